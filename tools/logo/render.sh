@@ -1,0 +1,7 @@
+#!/bin/sh
+# Rasterises the mark into the assets. Needs rsvg-convert (Debian: librsvg2-bin).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+assets="$here/../../assets"
+rsvg-convert -w 512 -h 512 "$here/logo.svg" -o "$assets/logo.png"
+rsvg-convert -w 64 -h 64 -s "$here/icon.css" "$here/logo.svg" -o "$assets/logo_64.png"
