@@ -1,0 +1,107 @@
+#include "app/registry.h"
+#include "app/platform.h"
+#include "features/topic/topic_service.h"
+#include "shared/services/local_db_sqflite_impl.h"
+#include "shared/services/local_storage.h"
+#include "utils/assets.h"
+#include "utils/event_bus.h"
+
+namespace {
+Registry *g_instance = nullptr;
+}
+
+Registry *Registry::instance() { return g_instance; }
+void Registry::setInstance(Registry *registry) { g_instance = registry; }
+
+Registry::Registry() : Registry(Options()) {}
+
+Registry::Registry(Options options)
+    : m_options(std::move(options)),
+      m_topicsByParent([this](int id) {
+          return topicValue<QList<Topic>>(QStringLiteral("topicsByParentProvider"),
+                                          [id](TopicService &s) { return s.byParent(id); });
+      }),
+      m_topicHaveChildren([this](int id) {
+          return topicValue<bool>(QStringLiteral("topicHaveChildrenProvider"),
+                                  [id](TopicService &s) { return s.haveChildren(id); });
+      }),
+      m_isTopic([this](int id) {
+          return topicValue<bool>(QStringLiteral("isTopicProvider"), [id](TopicService &s) { return s.isTopic(id); });
+      }),
+      m_referenceById([this](int id) {
+          return topicValue<Reference>(QStringLiteral("referenceByIdProvider"),
+                                       [id](TopicService &s) { return s.referenceById(id); });
+      })
+{
+}
+
+Registry::~Registry()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+PlatformUtils &Registry::platformUtils()
+{
+    if (!m_platformUtils)
+        m_platformUtils = std::make_unique<DesktopPlatformUtils>();
+    return *m_platformUtils;
+}
+
+EventBus &Registry::eventBus()
+{
+    if (!m_eventBus)
+        m_eventBus = std::make_unique<EventBus>();
+    return *m_eventBus;
+}
+
+LocalStorage &Registry::localStorage()
+{
+    if (!m_localStorage)
+        m_localStorage = std::make_unique<LocalStorageSharedPrefImpl>(m_options.settingsPath);
+    return *m_localStorage;
+}
+
+AssetLoader &Registry::assets()
+{
+    if (!m_assets)
+        m_assets = std::make_unique<AssetLoader>(m_options.assetsRoot.isEmpty() ? AssetLoader::defaultRoot()
+                                                                                : m_options.assetsRoot);
+    return *m_assets;
+}
+
+LocalDb &Registry::localDb()
+{
+    if (!m_localDb) {
+        platformUtils();
+        AssetLoader *loader = &assets();
+        m_localDb = std::make_unique<LocalDbSqfliteImpl>(LocalDbSqfliteImpl::Options{
+            m_options.databasePath.isEmpty() ? LocalDbSqfliteImpl::defaultDatabasePath() : m_options.databasePath,
+            [loader] { return loader->loadBytes(QStringLiteral("assets/radon0.12")); },
+            m_options.packageInfo.buildNumber});
+    }
+    return *m_localDb;
+}
+
+TopicService &Registry::topicService()
+{
+    if (!m_topicService)
+        m_topicService = std::make_unique<LocalDbTopicServiceImpl>(localDb(), [this]() -> TopicTabRemover * {
+            return m_tabRemover.lock().get();
+        });
+    return *m_topicService;
+}
+
+template <class T>
+std::shared_ptr<AsyncProvider<T>> Registry::topicValue(QString name, std::function<QCoro::Task<T>(TopicService &)> compute)
+{
+    TopicService *service = &topicService();
+    auto provider = makeQObjectShared<AsyncProvider<T>>(std::move(name), [service, compute] { return compute(*service); });
+    provider->listenAndRefresh(eventBus(), eventTypes<UpdateEvent>());
+    return provider;
+}
+
+std::shared_ptr<AsyncProvider<QList<Topic>>> Registry::topicsByParent(int parentId) { return m_topicsByParent.watch(parentId); }
+std::shared_ptr<AsyncProvider<bool>> Registry::topicHaveChildren(int topicId) { return m_topicHaveChildren.watch(topicId); }
+std::shared_ptr<AsyncProvider<bool>> Registry::isTopic(int topicId) { return m_isTopic.watch(topicId); }
+std::shared_ptr<AsyncProvider<Reference>> Registry::referenceById(int referenceId) { return m_referenceById.watch(referenceId); }

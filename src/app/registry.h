@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/provider.h"
+#include "features/app_info/package_info.h"
+#include "features/topic/topic_models.h"
+#include "shared/models/reference.h"
+
+#include <QString>
+#include <memory>
+
+class AssetLoader;
+class EventBus;
+class LocalDb;
+class LocalStorage;
+class PlatformUtils;
+class TopicService;
+class TopicTabRemover;
+
+// Owns every service, controller and shared value of the application.
+class Registry {
+public:
+    struct Options {
+        QString databasePath;  // empty: the platform's application-data folder
+        QString settingsPath;  // empty: the platform's preference store
+        QString assetsRoot;    // empty: beside the executable
+        PackageInfo packageInfo = PackageInfo::current();
+    };
+
+    Registry();
+    explicit Registry(Options options);
+    ~Registry();
+    Registry(const Registry &) = delete;
+    Registry &operator=(const Registry &) = delete;
+
+    const Options &options() const { return m_options; }
+
+    // Kept alive.
+    PlatformUtils &platformUtils();
+    EventBus &eventBus();
+    LocalStorage &localStorage();
+    LocalDb &localDb();
+    AssetLoader &assets();
+    TopicService &topicService();
+    const PackageInfo &packageInfo() const { return m_options.packageInfo; }
+
+    // Auto-dispose families keyed by topic or reference id.
+    std::shared_ptr<AsyncProvider<QList<Topic>>> topicsByParent(int parentId);
+    std::shared_ptr<AsyncProvider<bool>> topicHaveChildren(int topicId);
+    std::shared_ptr<AsyncProvider<bool>> isTopic(int topicId);
+    std::shared_ptr<AsyncProvider<Reference>> referenceById(int referenceId);
+
+    // The tab owner the topic service tells about vanished topics.
+    void setTopicTabRemover(std::weak_ptr<TopicTabRemover> remover) { m_tabRemover = std::move(remover); }
+
+    // The registry of the running application (set by App::init).
+    static Registry *instance();
+    static void setInstance(Registry *registry);
+
+private:
+    template <class T>
+    std::shared_ptr<AsyncProvider<T>> topicValue(QString name, std::function<QCoro::Task<T>(TopicService &)> compute);
+
+    Options m_options;
+    std::unique_ptr<PlatformUtils> m_platformUtils;
+    std::unique_ptr<EventBus> m_eventBus;
+    std::unique_ptr<LocalStorage> m_localStorage;
+    std::unique_ptr<LocalDb> m_localDb;
+    std::unique_ptr<AssetLoader> m_assets;
+    std::unique_ptr<TopicService> m_topicService;
+    std::weak_ptr<TopicTabRemover> m_tabRemover;
+
+    Family<AsyncProvider<QList<Topic>>> m_topicsByParent;
+    Family<AsyncProvider<bool>> m_topicHaveChildren;
+    Family<AsyncProvider<bool>> m_isTopic;
+    Family<AsyncProvider<Reference>> m_referenceById;
+};

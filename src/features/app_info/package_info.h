@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+struct PackageInfo {
+    QString appName;
+    QString packageName;
+    QString version;
+    QString buildNumber;
+    QString buildSignature;
+    QString installerStore;
+    bool operator==(const PackageInfo &) const = default;
+
+    // This build's own record.
+    static PackageInfo current();
+};

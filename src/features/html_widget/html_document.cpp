@@ -1,0 +1,173 @@
+#include "features/html_widget/html_document.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/parser.h>
+
+#include <mutex>
+
+namespace {
+
+constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
+                              | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD;
+
+const xmlChar *X(const char *s)
+{
+    return reinterpret_cast<const xmlChar *>(s);
+}
+
+xmlNode *findChild(xmlNode *parent, const char *name)
+{
+    for (xmlNode *n = parent ? parent->children : nullptr; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE && xmlStrcasecmp(n->name, X(name)) == 0)
+            return n;
+    }
+    return nullptr;
+}
+
+QString dump(xmlDoc *doc, xmlNode *onlyChildrenOf)
+{
+    if (!doc)
+        return {};
+    struct CloseBuffer {
+        void operator()(xmlOutputBuffer *b) const { xmlOutputBufferClose(b); }
+    };
+    std::unique_ptr<xmlOutputBuffer, CloseBuffer> out(xmlAllocOutputBuffer(nullptr));
+    if (!out)
+        return {};
+    if (onlyChildrenOf) {
+        for (xmlNode *n = onlyChildrenOf->children; n; n = n->next)
+            htmlNodeDumpFormatOutput(out.get(), doc, n, "UTF-8", 0);
+    } else {
+        htmlDocContentDumpFormatOutput(out.get(), doc, "UTF-8", 0);
+    }
+    xmlOutputBufferFlush(out.get());
+    QString html = QString::fromUtf8(reinterpret_cast<const char *>(xmlOutputBufferGetContent(out.get())),
+                                     qsizetype(xmlOutputBufferGetSize(out.get())));
+    // libxml2 writes U+00A0 as raw UTF-8; stored bodies and the replacements use the entity.
+    if (html.contains(QChar(0xA0)))
+        html.replace(QChar(0xA0), QStringLiteral("&nbsp;"));
+    return html;
+}
+
+} // namespace
+
+HtmlDocument HtmlDocument::parse(const QString &html)
+{
+    static std::once_flag init;
+    std::call_once(init, [] { xmlInitParser(); });
+
+    HtmlDocument result;
+    const QByteArray utf8 = html.toUtf8();
+    if (!utf8.isEmpty())
+        result.m_doc.reset(htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", kParseOptions));
+    if (!result.m_doc)
+        result.m_doc.reset(htmlNewDocNoDtD(nullptr, nullptr));
+    xmlDoc *doc = result.m_doc.get();
+    xmlNode *root = xmlDocGetRootElement(doc);
+    if (!root) {
+        root = xmlNewDocNode(doc, nullptr, X("html"), nullptr);
+        xmlDocSetRootElement(doc, root);
+    }
+    if (!findChild(root, "body"))
+        xmlAddChild(root, xmlNewDocNode(doc, nullptr, X("body"), nullptr));
+    return result;
+}
+
+xmlNode *HtmlDocument::body() const
+{
+    return m_doc ? findChild(xmlDocGetRootElement(m_doc.get()), "body") : nullptr;
+}
+
+QString HtmlDocument::toHtml() const
+{
+    return dump(m_doc.get(), nullptr);
+}
+
+QString HtmlDocument::bodyHtml() const
+{
+    xmlNode *b = body();
+    return b ? dump(m_doc.get(), b) : QString();
+}
+
+QStringList HtmlDocument::anchorHrefs(const QString &id) const
+{
+    QStringList hrefs;
+    xmlNode *root = m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr;
+    // Iterative pre-order walk: deep documents must not exhaust the stack.
+    for (xmlNode *n = root; n;) {
+        if (n->type == XML_ELEMENT_NODE && xml::name(n) == u"a" && xml::hasAttribute(n, "id")
+            && xml::attribute(n, "id") == id)
+            hrefs.append(xml::attribute(n, "href"));
+        if (n->children && n->type == XML_ELEMENT_NODE) {
+            n = n->children;
+            continue;
+        }
+        while (n && !n->next && n != root)
+            n = n->parent;
+        n = (n && n != root) ? n->next : nullptr;
+    }
+    return hrefs;
+}
+
+namespace xml {
+
+QString name(const xmlNode *node)
+{
+    return node && node->name ? QString::fromUtf8(reinterpret_cast<const char *>(node->name)).toLower() : QString();
+}
+
+QString text(const xmlChar *content)
+{
+    return content ? QString::fromUtf8(reinterpret_cast<const char *>(content)) : QString();
+}
+
+QString attribute(const xmlNode *node, const char *name)
+{
+    xmlChar *value = xmlGetProp(node, X(name));
+    const QString result = text(value);
+    xmlFree(value);
+    return result;
+}
+
+bool hasAttribute(const xmlNode *node, const char *name)
+{
+    return xmlHasProp(node, X(name)) != nullptr;
+}
+
+void setAttribute(xmlNode *node, const char *name, const QString &value)
+{
+    xmlSetProp(node, X(name), X(value.toUtf8().constData()));
+}
+
+void linkAfter(xmlNode *ref, xmlNode *node)
+{
+    node->parent = ref->parent;
+    node->prev = ref;
+    node->next = ref->next;
+    if (ref->next)
+        ref->next->prev = node;
+    else if (ref->parent)
+        ref->parent->last = node;
+    ref->next = node;
+}
+
+void linkBefore(xmlNode *ref, xmlNode *node)
+{
+    node->parent = ref->parent;
+    node->next = ref;
+    node->prev = ref->prev;
+    if (ref->prev)
+        ref->prev->next = node;
+    else if (ref->parent)
+        ref->parent->children = node;
+    ref->prev = node;
+}
+
+void remove(xmlNode *node)
+{
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+}
+
+} // namespace xml

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <libxml/tree.h>
+
+#include <memory>
+
+// An owned libxml2 HTML document. Parsing never fails: bad markup is recovered and
+// an empty text still gives <html><body></body></html>.
+class HtmlDocument
+{
+public:
+    HtmlDocument() = default;
+    static HtmlDocument parse(const QString &html);
+
+    bool isNull() const { return !m_doc; }
+    xmlDoc *get() const { return m_doc.get(); }
+    xmlNode *body() const;
+
+    // The whole document; a no-break space is written as "&nbsp;" so the text
+    // replacements that follow still see the entity.
+    QString toHtml() const;
+    // The children of body only (for logging).
+    QString bodyHtml() const;
+
+    // The href of every `a` whose id equals `id`, in document order.
+    QStringList anchorHrefs(const QString &id) const;
+
+private:
+    struct Free {
+        void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+    };
+    std::unique_ptr<xmlDoc, Free> m_doc;
+};
+
+// Small helpers over libxml2 nodes, shared by the preparation and the render adapter.
+namespace xml {
+QString name(const xmlNode *node);
+QString attribute(const xmlNode *node, const char *name);
+bool hasAttribute(const xmlNode *node, const char *name);
+void setAttribute(xmlNode *node, const char *name, const QString &value);
+QString text(const xmlChar *content);
+// Links `node` after `ref` without the text-node merging xmlAddNextSibling does.
+void linkAfter(xmlNode *ref, xmlNode *node);
+// Links `node` before `ref`, same reason.
+void linkBefore(xmlNode *ref, xmlNode *node);
+// Unlinks and frees.
+void remove(xmlNode *node);
+} // namespace xml

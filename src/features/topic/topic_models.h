@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+struct Topic {
+    int id = 0;
+    QString title;
+    QString body;
+    QList<Topic> children;
+
+    bool operator==(const Topic &) const = default;
+    QJsonObject toJson() const;
+    static Topic fromJson(const QJsonObject &json);
+    QString toString() const { return QStringLiteral("Topic(id: %1, title: %2)").arg(id).arg(title); }
+};
+
+// A light list entry for search, index and notes lists.
+struct RawTopic {
+    int id = 0;
+    QString text;
+
+    bool operator==(const RawTopic &) const = default;
+    QJsonObject toJson() const { return {{QStringLiteral("id"), id}, {QStringLiteral("text"), text}}; }
+    static RawTopic fromJson(const QVariantMap &json)
+    {
+        return {json.value(QStringLiteral("id")).toInt(), json.value(QStringLiteral("text")).toString()};
+    }
+};

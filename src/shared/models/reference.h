@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+struct Reference {
+    int id = 0;
+    QString title; // empty when the stored title is null
+    QString body;
+    bool operator==(const Reference &) const = default;
+};

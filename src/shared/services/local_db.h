@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+
+using DbRow = QVariantMap;
+using DbRows = QList<DbRow>;
+
+enum class LocalDbTableNames { annotation, bookmark, note };
+QString tableName(LocalDbTableNames table);
+
+// The only way to the content database. Every operation except init fails
+// only with AppException.
+class LocalDb {
+public:
+    virtual ~LocalDb() = default;
+
+    virtual QCoro::Task<void> init() = 0;
+    virtual QCoro::Task<DbRows> rawQuery(QString sql, QVariantList arguments = {}) = 0;
+    virtual QCoro::Task<DbRows> getRows(LocalDbTableNames table, QString where, QVariantList whereArgs) = 0;
+    virtual QCoro::Task<qint64> insert(LocalDbTableNames table, QVariantMap json) = 0;
+    virtual QCoro::Task<int> remove(LocalDbTableNames table, QString where, QVariantList whereArgs) = 0;
+
+    template <class T>
+    QCoro::Task<QList<T>> get(LocalDbTableNames table, std::function<T(const DbRow &)> fromJson, QString where,
+                              QVariantList whereArgs)
+    {
+        const DbRows rows = co_await getRows(table, std::move(where), std::move(whereArgs));
+        QList<T> items;
+        items.reserve(rows.size());
+        for (const DbRow &row : rows)
+            items.append(fromJson(row));
+        co_return items;
+    }
+};

@@ -1,0 +1,345 @@
+#include "shared/services/local_db_sqflite_impl.h"
+#include "shared/services/sqlite_exception.h"
+#include "utils/exception.h"
+#include "utils/logger.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <sqlite3.h>
+
+QString tableName(LocalDbTableNames table)
+{
+    switch (table) {
+    case LocalDbTableNames::annotation: return QStringLiteral("xenon_annotation2");
+    case LocalDbTableNames::bookmark: return QStringLiteral("xenon_bookmark");
+    case LocalDbTableNames::note: return QStringLiteral("xenon_note");
+    }
+    return {};
+}
+
+QString messageForDatabaseFailure(const SqliteException &e)
+{
+    const QString &t = e.message();
+    if (e.kind() == SqliteException::Kind::closed)
+        return QStringLiteral("Database is closed");
+    if (t.contains(QLatin1String("duplicate column name: ")))
+        return QStringLiteral("Duplicate column");
+    if (t.contains(QLatin1String("no such table: ")))
+        return QStringLiteral("No such table");
+    if (t.contains(QLatin1String("NOT NULL constraint failed: "), Qt::CaseInsensitive))
+        return QStringLiteral("Not null constraint");
+    if (e.kind() == SqliteException::Kind::open)
+        return QStringLiteral("Open failed");
+    if (t.contains(QLatin1String("readonly")))
+        return QStringLiteral("Read only");
+    if (t.contains(QLatin1String("syntax error")))
+        return QStringLiteral("Syntax error");
+    if (t.contains(QLatin1String("UNIQUE constraint failed: "), Qt::CaseInsensitive))
+        return QStringLiteral("Data already exists");
+    return QStringLiteral("Unknown error");
+}
+
+namespace {
+
+[[noreturn]] void throwSqlite(sqlite3 *db, SqliteException::Kind kind = SqliteException::Kind::statement)
+{
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_MISUSE;
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    throw SqliteException(kind, code, msg);
+}
+
+void bindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    int rc;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray s = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt, index, s.constData(), sqlite3_uint64(s.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throwSqlite(db);
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+    default: return QVariant();
+    }
+}
+
+struct StatementGuard {
+    sqlite3_stmt *stmt = nullptr;
+    ~StatementGuard() { sqlite3_finalize(stmt); }
+};
+
+QString quoteIdentifier(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+void ensureOpen(sqlite3 *db)
+{
+    if (!db)
+        throw SqliteException(SqliteException::Kind::closed, SQLITE_MISUSE, QStringLiteral("database is closed"));
+}
+
+} // namespace
+
+DbRows executeSql(sqlite3 *db, const QString &sql, const QVariantList &arguments)
+{
+    ensureOpen(db);
+    const QByteArray text = sql.toUtf8();
+    const char *cursor = text.constData();
+    const char *end = cursor + text.size();
+    DbRows rows;
+    bool first = true;
+    while (cursor < end) {
+        StatementGuard g;
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(db, cursor, int(end - cursor), &g.stmt, &tail) != SQLITE_OK)
+            throwSqlite(db);
+        cursor = tail;
+        if (!g.stmt) // only white space or a comment was left
+            continue;
+        if (first) {
+            const int expected = sqlite3_bind_parameter_count(g.stmt);
+            if (expected != arguments.size())
+                throw SqliteException(SqliteException::Kind::statement, SQLITE_RANGE,
+                                      QStringLiteral("expected %1 bound values, got %2").arg(expected).arg(arguments.size()));
+            for (int i = 0; i < arguments.size(); ++i)
+                bindValue(db, g.stmt, i + 1, arguments.at(i));
+            first = false;
+        }
+        const int columns = sqlite3_column_count(g.stmt);
+        for (;;) {
+            const int rc = sqlite3_step(g.stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throwSqlite(db);
+            DbRow row;
+            for (int i = 0; i < columns; ++i)
+                row.insert(QString::fromUtf8(sqlite3_column_name(g.stmt, i)), columnValue(g.stmt, i));
+            rows.append(std::move(row));
+        }
+    }
+    return rows;
+}
+
+LocalDbSqfliteImpl::LocalDbSqfliteImpl(Options options) : m_options(std::move(options))
+{
+    m_pool.setMaxThreadCount(1);
+    m_pool.setExpiryTimeout(-1);
+}
+
+LocalDbSqfliteImpl::~LocalDbSqfliteImpl()
+{
+    m_pool.waitForDone();
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+QString LocalDbSqfliteImpl::defaultDatabasePath()
+{
+#if defined(Q_OS_WIN)
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#elif defined(Q_OS_MACOS)
+    const QString base = QDir::homePath() + QStringLiteral("/Library");
+#else
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#endif
+    return base + QStringLiteral("/QLN/radon0.12");
+}
+
+void LocalDbSqfliteImpl::copySeed(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw AppException(QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()));
+    // QSaveFile writes a temporary file beside the target, syncs it and renames
+    // it into place on commit: a copy broken off half-way leaves no database.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppException(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw AppException(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+QCoro::Task<void> LocalDbSqfliteImpl::init()
+{
+    const QString path = m_options.databasePath;
+    const bool exists = QFileInfo::exists(path);
+
+    bool ok = false;
+    const int version = m_options.buildNumber.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw AppException(QStringLiteral("Build number \"%1\" is not an integer").arg(m_options.buildNumber));
+
+    if (exists) {
+        logInfo(QStringLiteral("---Opening existing db---"));
+    } else {
+        logInfo(QStringLiteral("---Creating new db from asset---"));
+        const QByteArray seed = m_options.loadSeed();
+        co_await QtConcurrent::run(&m_pool, [path, seed] { copySeed(path, seed); });
+    }
+
+    sqlite3 *opened = co_await QtConcurrent::run(&m_pool, [path, version]() -> sqlite3 * {
+        sqlite3 *db = nullptr;
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+            const int code = db ? sqlite3_extended_errcode(db) : rc;
+            sqlite3_close_v2(db);
+            throw SqliteException(SqliteException::Kind::open, code, msg);
+        }
+        sqlite3_extended_result_codes(db, 1);
+        try {
+            // Reading the header also proves the file is a database at all.
+            const DbRows current = executeSql(db, QStringLiteral("PRAGMA user_version"), {});
+            if (current.isEmpty() || current.first().value(QStringLiteral("user_version")).toInt() != version)
+                executeSql(db, QStringLiteral("PRAGMA user_version = %1").arg(version), {});
+        } catch (const SqliteException &e) {
+            sqlite3_close_v2(db);
+            throw SqliteException(SqliteException::Kind::open, e.code(), e.message());
+        }
+        return db;
+    });
+    m_db = opened;
+}
+
+QCoro::Task<void> LocalDbSqfliteImpl::close()
+{
+    sqlite3 *db = m_db;
+    m_db = nullptr;
+    co_await QtConcurrent::run(&m_pool, [db] { sqlite3_close_v2(db); });
+}
+
+namespace {
+template <class R>
+struct Outcome {
+    R value{};
+    std::exception_ptr failure;
+};
+}
+
+template <class R>
+QCoro::Task<R> LocalDbSqfliteImpl::runOnDb(std::function<R(sqlite3 *)> work, QString label)
+{
+    sqlite3 *db = m_db;
+    Outcome<R> out = co_await QtConcurrent::run(&m_pool, [db, work = std::move(work)]() {
+        Outcome<R> o;
+        try {
+            o.value = work(db);
+        } catch (...) {
+            o.failure = std::current_exception();
+        }
+        return o;
+    });
+    if (out.failure)
+        rethrowMapped(out.failure, label);
+    co_return std::move(out.value);
+}
+
+void LocalDbSqfliteImpl::rethrowMapped(std::exception_ptr failure, const QString &label)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SqliteException &e) {
+        logError(QStringLiteral("Error in LocalDbSqfliteImpl.") + label, failure);
+        const QString message = messageForDatabaseFailure(e);
+        logWarning(QStringLiteral("code: %1").arg(e.code()));
+        throw AppException(message);
+    } catch (const AppException &) {
+        throw;
+    } catch (...) {
+        if (isProgrammingError(failure)) {
+            logError(QStringLiteral("Unknown error in LocalDbSqfliteImpl.") + label, failure);
+            throw AppException(QStringLiteral("Unknown error"));
+        }
+        logError(QStringLiteral("Exception in LocalDbSqfliteImpl.") + label, failure);
+        throw AppException(describeException(failure));
+    }
+}
+
+QCoro::Task<DbRows> LocalDbSqfliteImpl::rawQuery(QString sql, QVariantList arguments)
+{
+    co_return co_await runOnDb<DbRows>(
+        [sql, arguments](sqlite3 *db) { return executeSql(db, sql, arguments); }, QStringLiteral("rawQuery"));
+}
+
+QCoro::Task<DbRows> LocalDbSqfliteImpl::getRows(LocalDbTableNames table, QString where, QVariantList whereArgs)
+{
+    const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(tableName(table)) + QStringLiteral(" WHERE ") + where;
+    co_return co_await runOnDb<DbRows>([sql, whereArgs](sqlite3 *db) { return executeSql(db, sql, whereArgs); },
+                                       QStringLiteral("get"));
+}
+
+QCoro::Task<qint64> LocalDbSqfliteImpl::insert(LocalDbTableNames table, QVariantMap json)
+{
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = json.cbegin(); it != json.cend(); ++it) {
+        columns << quoteIdentifier(it.key());
+        marks << QStringLiteral("?");
+        values << it.value();
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdentifier(tableName(table)), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    co_return co_await runOnDb<qint64>(
+        [sql, values](sqlite3 *db) {
+            executeSql(db, sql, values);
+            return qint64(sqlite3_last_insert_rowid(db));
+        },
+        QStringLiteral("insert"));
+}
+
+QCoro::Task<int> LocalDbSqfliteImpl::remove(LocalDbTableNames table, QString where, QVariantList whereArgs)
+{
+    const QString sql = QStringLiteral("DELETE FROM ") + quoteIdentifier(tableName(table)) + QStringLiteral(" WHERE ") + where;
+    co_return co_await runOnDb<int>(
+        [sql, whereArgs](sqlite3 *db) {
+            executeSql(db, sql, whereArgs);
+            return sqlite3_changes(db);
+        },
+        QStringLiteral("delete"));
+}

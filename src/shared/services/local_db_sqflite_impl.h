@@ -1,0 +1,56 @@
+#pragma once
+
+#include "shared/services/local_db.h"
+
+#include <QString>
+#include <QThreadPool>
+#include <exception>
+#include <functional>
+
+struct sqlite3;
+
+// LocalDb over the SQLite C API: one connection, used only from one worker thread.
+class LocalDbSqfliteImpl : public LocalDb {
+public:
+    struct Options {
+        QString databasePath;              // <app data>/QLN/radon0.12
+        std::function<QByteArray()> loadSeed; // the seed asset's bytes; throws when missing
+        QString buildNumber;               // becomes the file's user_version
+    };
+
+    explicit LocalDbSqfliteImpl(Options options);
+    ~LocalDbSqfliteImpl() override;
+
+    static QString defaultDatabasePath();
+
+    QCoro::Task<void> init() override;
+    QCoro::Task<DbRows> rawQuery(QString sql, QVariantList arguments = {}) override;
+    QCoro::Task<DbRows> getRows(LocalDbTableNames table, QString where, QVariantList whereArgs) override;
+    QCoro::Task<qint64> insert(LocalDbTableNames table, QVariantMap json) override;
+    QCoro::Task<int> remove(LocalDbTableNames table, QString where, QVariantList whereArgs) override;
+
+    // Ends the connection; later operations fail with "Database is closed".
+    QCoro::Task<void> close();
+
+    const QString &path() const { return m_options.databasePath; }
+    // For work that must run beside the gateway's statements on its thread
+    // (the search index); never call from the UI thread.
+    sqlite3 *connectionOnWorker() const { return m_db; }
+    QThreadPool &worker() { return m_pool; }
+
+    // Copies the seed to path through a temporary file that is renamed into
+    // place only once complete.
+    static void copySeed(const QString &path, const QByteArray &bytes);
+
+private:
+    template <class R>
+    QCoro::Task<R> runOnDb(std::function<R(sqlite3 *)> work, QString label);
+    [[noreturn]] void rethrowMapped(std::exception_ptr failure, const QString &label);
+
+    Options m_options;
+    QThreadPool m_pool;
+    sqlite3 *m_db = nullptr;
+};
+
+// Runs every statement of sql on db with the arguments bound to the first one.
+DbRows executeSql(sqlite3 *db, const QString &sql, const QVariantList &arguments);

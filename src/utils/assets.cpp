@@ -1,0 +1,34 @@
+#include "utils/assets.h"
+#include "utils/exception.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+AssetLoader::AssetLoader(QString root) : m_root(std::move(root)) {}
+
+QString AssetLoader::defaultRoot()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString AssetLoader::pathOf(const QString &assetName) const
+{
+    return m_root + QLatin1Char('/') + assetName;
+}
+
+QByteArray AssetLoader::loadBytes(const QString &assetName) const
+{
+    QFile file(pathOf(assetName));
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppException(QStringLiteral("Unable to load asset: \"%1\"").arg(assetName));
+    return file.readAll();
+}
+
+QString AssetLoader::loadString(const QString &assetName)
+{
+    if (auto it = m_cache.constFind(assetName); it != m_cache.constEnd())
+        return *it;
+    QString text = QString::fromUtf8(loadBytes(assetName));
+    m_cache.insert(assetName, text);
+    return text;
+}

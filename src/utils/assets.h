@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// Reads the application's assets ("assets/…") from the folder beside the
+// executable and caches what it has read as text.
+class AssetLoader {
+public:
+    explicit AssetLoader(QString root = defaultRoot());
+    static QString defaultRoot();
+
+    const QString &root() const { return m_root; }
+    QString pathOf(const QString &assetName) const;
+    // Throws AppException when the asset cannot be read.
+    QByteArray loadBytes(const QString &assetName) const;
+    QString loadString(const QString &assetName);
+    bool isCached(const QString &assetName) const { return m_cache.contains(assetName); }
+
+private:
+    QString m_root;
+    QHash<QString, QString> m_cache;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QByteArray>
+#include <exception>
+#include <stdexcept>
+
+// The one failure whose message is meant for the user.
+class AppException : public std::exception {
+public:
+    explicit AppException(QString message, QString stackTrace = {})
+        : m_message(std::move(message)), m_stackTrace(std::move(stackTrace)), m_what(m_message.toUtf8()) {}
+    const QString &message() const { return m_message; }
+    const QString &stackTrace() const { return m_stackTrace; }
+    const char *what() const noexcept override { return m_what.constData(); }
+    virtual QString toString() const { return m_message; }
+
+private:
+    QString m_message;
+    QString m_stackTrace;
+    QByteArray m_what;
+};
+
+// Start-up failure shown on the start-up error screen; its text is the wrapped message.
+class AppInitializationException : public std::exception {
+public:
+    explicit AppInitializationException(AppException inner) : m_inner(std::move(inner)) {}
+    const AppException &exception() const { return m_inner; }
+    QString toString() const { return m_inner.message(); }
+    const char *what() const noexcept override { return m_inner.what(); }
+
+private:
+    AppException m_inner;
+};
+
+// Text form of any failure, as logs and the start-up screen show it.
+QString describeException(std::exception_ptr error);
+
+// Programming errors (logic errors, bad casts, throws of non-exceptions) as opposed
+// to exceptions that describe a condition of the outside world.
+bool isProgrammingError(std::exception_ptr error);
