@@ -1,0 +1,699 @@
+"""Writes the HTML bodies of topics and references.
+
+The mark-up is the one the reader prepares for display: bullet spans that it
+swaps for pictures, the class names of its style table, icons under Images/,
+spacer paragraphs, and three kinds of links to references. Text that would
+be taken for such mark-up ("&nbsp;" between tags, "Images/", "%20") appears
+only where meant.
+"""
+import html
+import re
+
+import curation as C
+
+LICENCES_REF = 50000
+WORDNET_REF = 50001
+USDA_REF = 50002
+GO_REF = 50003
+FIRST_LOCATOR_REF = 50010
+
+ICONS = {
+    'plant': 'Images/leaf.png',
+    'nutrient': 'Images/flask.png',
+    'body': 'Images/body.png',
+    'pathway': 'Images/pathway.png',
+    'warning': 'Images/Warning%20sign.png',   # the file name has a space
+}
+
+CATEGORY_ICON = {
+    'vitamins': 'nutrient', 'minerals': 'nutrient', 'amino': 'nutrient', 'fatty': 'nutrient',
+    'macro': 'nutrient', 'phyto': 'nutrient', 'hormones': 'nutrient', 'enzymes': 'nutrient',
+    'other': 'nutrient', 'vegetables': 'plant', 'fruits': 'plant', 'herbs': 'plant',
+    'nuts': 'plant', 'grains': 'plant', 'legumes': 'plant', 'medicinal': 'plant',
+    'poisonous': 'plant', 'systems': 'body', 'organs': 'body', 'bones': 'body', 'nerves': 'body',
+    'vessels': 'body',
+}
+
+SPACER = '<p>&nbsp;</p>'
+
+
+def esc(text):
+    return html.escape(text, quote=False)
+
+
+def attr(text):
+    return html.escape(text, quote=True)
+
+
+def bullet(inner, colour='green'):
+    return f'<p class="hdkbullet1"><span class="bullet_{colour}">&nbsp;</span>{inner}</p>'
+
+
+def inner_bullet(inner):
+    return f'<p class="hdkbullet1"><span class="inner_bullet">&nbsp;</span>{inner}</p>'
+
+
+def link(topic):
+    return f'<a href="{topic.id}">{esc(topic.title)}</a>'
+
+
+def icon(kind):
+    return f'<img src="{ICONS[kind]}"/> '
+
+
+def subheading(text):
+    return f'<div class="Subheadinghdk">{esc(text)}</div>'
+
+
+def subsubheading(text):
+    return f'<div class="hdksubsubheading">{esc(text)}</div>'
+
+
+def number(v):
+    if v >= 100:
+        s = f'{v:.0f}'
+    elif v >= 10:
+        s = f'{v:.1f}'
+    elif v >= 1:
+        s = f'{v:.2f}'
+    else:
+        s = f'{v:.3f}'
+    if '.' in s:
+        s = s.rstrip('0').rstrip('.')
+    return s
+
+
+class References:
+    """A topic's numbered list: source and locator references, cited as [n]."""
+
+    def __init__(self, composer):
+        self.composer = composer
+        self.items = []     # (reference id, label)
+
+    def cite(self, ref_id, label):
+        for i, (rid, _) in enumerate(self.items):
+            if rid == ref_id:
+                return i + 1
+        self.items.append((ref_id, label))
+        return len(self.items)
+
+    def marker(self, ref_id, label):
+        n = self.cite(ref_id, label)
+        return f' <a href="#ref-{n}">[{n}]</a>'
+
+    def html(self):
+        self.cite(LICENCES_REF, 'Licences of the sources')
+        out = [SPACER, '<div class="ref-container">', subsubheading('References'), '<ol>']
+        for i, (rid, label) in enumerate(self.items):
+            out.append(f'<li><a id="ref-{i + 1}" href="{rid}">{esc(label)}</a></li>')
+        out.append('</ol>')
+        names = {WORDNET_REF: 'WordNet 3.0', USDA_REF: 'USDA SR24', GO_REF: 'Gene Ontology'}
+        used = [rid for rid, _ in self.items if rid in names]
+        sources = ', '.join(f'<a href="reference:{rid}">{names[rid]}</a>' for rid in used)
+        out.append(f'<p>Compiled from {sources}; the texts are used under the terms in '
+                   f'<a href="reference:{LICENCES_REF}">the licences of the sources</a>.</p>')
+        out.append('</div>')
+        return ''.join(out)
+
+
+class Composer:
+    def __init__(self, content, licence_texts):
+        self.c = content
+        self.wn = content.wn
+        self.licence_texts = licence_texts
+        self.references = {}          # id -> (title, body)
+        self.locators = {}            # key -> reference id
+        self._next_ref = FIRST_LOCATOR_REF
+        self._build_link_map()
+        self._nutrient_topics()
+        self._definitions()
+        self._relations()
+
+    # ------------------------------------------------------------ links in text
+
+    def _build_link_map(self):
+        owners = {}
+        for t in self.c.topics:
+            if t.kind != 'synset':
+                continue
+            for lemma in t.synset.lemmas:
+                key = lemma.lower()
+                owners.setdefault(key, [])
+                if t not in owners[key]:
+                    owners[key].append(t)
+        self.link_map = {}
+        for key, ts in owners.items():
+            if len(ts) != 1 or len(key) < 4 or key in C.LINK_STOPWORDS:
+                continue
+            if ' ' not in key and key.replace(' ', '_') in self.wn.other_pos:
+                continue   # also an adjective or adverb: "cold", "bitter"
+            self.link_map[key] = ts[0]
+        self.lemma_topic = {}         # any lemma -> topic (for curated look-ups)
+        for key, ts in owners.items():
+            primary = [t for t in ts if t.synset.lemmas[0].lower() == key]
+            self.lemma_topic[key] = (primary or ts)[0]
+        self.poisoning = {}           # "lead" -> the topic "Lead poisoning"
+        for t in self.c.topics:
+            if t.kind == 'synset' and t.category in ('diseases', 'symptoms'):
+                for lemma in t.synset.lemmas:
+                    m = re.fullmatch(r'(.+) poisoning', lemma.lower())
+                    if m:
+                        self.poisoning.setdefault(m.group(1), t)
+
+    def linkify(self, text, me=None, limit=12, mentions=None):
+        tokens = [(m.start(), m.end()) for m in re.finditer(r"[A-Za-z0-9][A-Za-z0-9'-]*", text)]
+        out, pos, done, i = [], 0, set(), 0
+        if me is not None:
+            done.add(me.id)
+        while i < len(tokens):
+            hit = None
+            for n in (4, 3, 2, 1):
+                if i + n > len(tokens):
+                    continue
+                if any(text[tokens[k][1]:tokens[k + 1][0]] != ' ' for k in range(i, i + n - 1)):
+                    continue
+                phrase = text[tokens[i][0]:tokens[i + n - 1][1]]
+                low = phrase.lower()
+                target = self.link_map.get(low)
+                if target is None and low.endswith('s'):
+                    target = self.link_map.get(low[:-1])
+                if target is not None and target.id not in done:
+                    hit = (n, target)
+                    break
+            if hit and len(done) - (1 if me else 0) < limit:
+                n, target = hit
+                start, end = tokens[i][0], tokens[i + n - 1][1]
+                out.append(esc(text[pos:start]))
+                out.append(f'<a href="{target.id}">{esc(text[start:end])}</a>')
+                pos = end
+                done.add(target.id)
+                if mentions is not None:
+                    mentions.append(target)
+                i += n
+            else:
+                i += 1
+        out.append(esc(text[pos:]))
+        return ''.join(out)
+
+    def _definitions(self):
+        self.definition_html = {}
+        self.mentioned_by = {}        # topic id -> topics whose definition links to it
+        self.mentions = {}            # topic id -> topics its definition links to
+        for t in self.c.topics:
+            if t.kind != 'synset':
+                continue
+            mentions = []
+            self.definition_html[t.id] = self.linkify(t.synset.definition, t, mentions=mentions)
+            self.mentions[t.id] = mentions
+            for m in mentions:
+                self.mentioned_by.setdefault(m.id, []).append(t)
+
+    def _relations(self):
+        # plants and the foods they yield
+        self.foods_of_plant = {}
+        for t in self.c.topics:
+            if t.kind == 'synset' and t.category in C.FOOD_CATEGORIES:
+                for o in t.synset.targets('#p', '#m', '#s'):
+                    p = self.c.by_offset.get(o)
+                    if p is not None and p.category in ('medicinal', 'poisonous'):
+                        self.foods_of_plant.setdefault(p.id, []).append(t)
+        # pathways that name a topic
+        self.pathways_of = {}
+        for pid, _title, _go, related in C.PATHWAYS:
+            for lemma in related:
+                t = self.lemma_topic.get(lemma.lower())
+                if t is not None:
+                    self.pathways_of.setdefault(t.id, []).append(self.c.by_id[pid])
+
+    def _nutrient_topics(self):
+        self.nutrient_topic = {}      # XML nutrient name -> topic
+        for xml, _label, _unit, lemma, _section in C.NUTRIENTS:
+            if lemma:
+                t = self.lemma_topic.get(lemma.lower())
+                if t is not None:
+                    self.nutrient_topic[xml] = t
+        self.richest = {}             # topic id -> [(xml name, [(food topic, amount)])]
+        foods = self.c.food_topics
+        for xml in C.RICHEST_FOR:
+            t = self.nutrient_topic.get(xml)
+            if t is None:
+                continue
+            ranked = [(ft, ft.food.nutrients[xml]) for ft in foods
+                      if ft.food.nutrients.get(xml, 0) > 0]
+            ranked.sort(key=lambda p: (-p[1], p[0].title))
+            if ranked:
+                self.richest.setdefault(t.id, []).append((xml, ranked[:12]))
+
+    # ------------------------------------------------------------ references
+
+    def locator(self, key, title, body):
+        if key not in self.locators:
+            rid = self._next_ref
+            self._next_ref += 1
+            self.locators[key] = rid
+            self.references[rid] = (title, body)
+        return self.locators[key]
+
+    def synset_ref(self, t):
+        s = t.synset
+        words = ', '.join(esc(l) for l in s.lemmas)
+        examples = ''.join(f'<p><i>&ldquo;{esc(e)}&rdquo;</i></p>' for e in s.examples)
+        body = (f'<p><b>WordNet 3.0</b>, noun synset {s.offset:08d} '
+                f'(lexicographer file {s.lexname}).</p>'
+                f'<p>Words in the synset: {words}.</p>'
+                f'<p>Gloss: &ldquo;{esc(s.definition)}&rdquo;</p>{examples}'
+                f'<p>Used for the topic {link(t)}. Source: <a href="reference:{WORDNET_REF}">'
+                f'WordNet 3.0</a>; licence: <a href="reference:{LICENCES_REF}">'
+                f'licences of the sources</a>.</p>')
+        return self.locator(('wn', s.offset), f'WordNet 3.0, synset {s.key}', body)
+
+    def food_ref(self, t):
+        f = t.food
+        body = (f'<p><b>USDA National Nutrient Database for Standard Reference, Release 24</b>, '
+                f'NDB No. {f.ndb}: {esc(f.name)}.</p>'
+                f'<p>Nutrient values per 100 g of edible portion; food group {f.group}.</p>'
+                f'<p>Used for the topic {link(t)}. Source: <a href="reference:{USDA_REF}">USDA SR24'
+                f'</a> (public domain).</p>')
+        return self.locator(('ndb', f.ndb), f'USDA SR24, NDB No. {f.ndb}', body)
+
+    def go_ref(self, term, t=None):
+        syn = ', '.join(esc(s) for s in term.synonyms)
+        used = f'<p>Used for the topic {link(t)}.</p>' if t is not None else ''
+        body = (f'<p><b>Gene Ontology</b>, {term.go_id}: {esc(term.term)} (biological process), '
+                f'release {self.c.go.release}.</p>'
+                + (f'<p>Definition: &ldquo;{esc(term.definition)}&rdquo;</p>' if term.definition else '')
+                + (f'<p>Synonyms: {syn}.</p>' if syn else '')
+                + used +
+                f'<p>Source: <a href="reference:{GO_REF}">Gene Ontology</a>, CC BY 4.0.</p>')
+        return self.locator(('go', term.go_id), f'Gene Ontology, {term.go_id}', body)
+
+    # ------------------------------------------------------------ bodies
+
+    def compose_all(self):
+        for t in self.c.topics:
+            if t.kind == 'root':
+                t.body = self.root_body(t)
+            elif t.kind == 'category':
+                t.body = self.category_body(t)
+            elif t.kind == 'pathway':
+                t.body = self.pathway_body(t)
+            else:
+                t.body = self.synset_body(t)
+
+    def also_known(self, names):
+        if not names:
+            return ''
+        return f'<div class="hdkalsoknown"><b>Also known as:</b> {", ".join(esc(n) for n in names)}</div>'
+
+    def children_list(self, t, limit_inner=8):
+        out = []
+        for c in t.children:
+            out.append(bullet(link(c), 'green'))
+            for g in c.children[:limit_inner]:
+                out.append(inner_bullet(link(g)))
+            if len(c.children) > limit_inner:
+                out.append(inner_bullet(f'and {len(c.children) - limit_inner} more under {link(c)}'))
+        return ''.join(out)
+
+    def root_body(self, t):
+        refs = References(self)
+        parts = [f'<p>{esc(C.ROOT_INTROS[t.id])}</p>', SPACER]
+        if t.id == 6309:
+            parts.append(subheading('Pathways'))
+            parts += [bullet(link(p), 'green') for p in t.children]
+            refs.cite(GO_REF, 'Gene Ontology Consortium, Gene Ontology')
+        else:
+            parts.append(subheading('Categories'))
+            parts += [bullet(link(c), 'green') for c in t.children]
+            refs.cite(WORDNET_REF, 'Princeton University, WordNet 3.0')
+            if t.id in (830, 6):
+                refs.cite(USDA_REF, 'USDA National Nutrient Database, SR24')
+        parts.append(refs.html())
+        return ''.join(parts)
+
+    def category_body(self, t):
+        refs = References(self)
+        intro = next(c[4] for c in C.CATEGORIES if c[0] == t.category)
+        count = count_descendants(t)
+        kind = CATEGORY_ICON.get(t.category)
+        lead = icon(kind) if kind else ''
+        parts = [f'<p>{lead}{esc(intro)} This category holds {count} topics, each filed under '
+                 f'its nearest broader topic.</p>', SPACER, subheading('Topics')]
+        parts.append(self.children_list(t))
+        refs.cite(WORDNET_REF, 'Princeton University, WordNet 3.0')
+        if t.category in C.FOOD_CATEGORIES:
+            refs.cite(USDA_REF, 'USDA National Nutrient Database, SR24')
+        parts.append(refs.html())
+        return ''.join(parts)
+
+    def synset_body(self, t):
+        s = t.synset
+        refs = References(self)
+        parts = []
+        others = [l for l in s.lemmas if l.lower() != t.title.lower()]
+        parts.append(self.also_known(others))
+        kind = CATEGORY_ICON.get(t.category)
+        lead = icon(kind) if kind else ''
+        wn_ref = self.synset_ref(t)
+        definition = self.definition_html[t.id]
+        parts.append(f'<p>{lead}<b>{esc(t.title)}</b>: {definition}.'
+                     f'{refs.marker(wn_ref, f"WordNet 3.0, synset {s.key}")}</p>')
+        for e in s.examples:
+            parts.append(f'<p><i>&ldquo;{esc(e)}&rdquo;</i></p>')
+        parts.append(self.sidenotes(t))
+        parts.append(SPACER)
+
+        if t.food is not None or t.category in C.FOOD_CATEGORIES:
+            parts.append(self.botanical_source(t))
+        if t.category in ('medicinal', 'poisonous'):
+            parts.append(self.plant_section(t))
+        if t.food is not None:
+            parts.append(self.nutrient_table(t, refs))
+        if t.id in self.richest:
+            parts.append(self.richest_section(t, refs))
+        parts.append(self.classification(t))
+        if t.id in self.pathways_of:
+            parts.append(subsubheading('Biochemical pathways'))
+            parts += [bullet(link(p), 'green') for p in self.pathways_of[t.id]]
+        refs.cite(WORDNET_REF, 'Princeton University, WordNet 3.0')
+        if t.food is not None:
+            refs.cite(USDA_REF, 'USDA National Nutrient Database, SR24')
+        parts.append(refs.html())
+        return ''.join(p for p in parts if p)
+
+    def sidenotes(self, t):
+        s = t.synset
+        notes = []
+        mentioned = self.mentioned_by.get(t.id, [])
+        deficiency = [m for m in mentioned if m.category in ('diseases', 'symptoms')
+                      and re.search(r'deficien|lack of|inadequate', m.synset.definition)]
+        if deficiency and t.category in C.NUTRIENT_CATEGORIES + ['other']:
+            items = ''.join(bullet(f'{link(m)}: {esc(m.synset.definition)}', 'red') for m in deficiency)
+            notes.append(f'<div class="sidenote"><p>Deficiency: the sources name these conditions '
+                         f'as caused by too little {esc(t.title)}.</p>{items}</div>')
+        if t.category in ('diseases', 'symptoms') and re.search(r'deficien|lack of', s.definition):
+            causes = [m for m in self.mentions.get(t.id, [])
+                      if m.category in C.NUTRIENT_CATEGORIES + ['other']]
+            if causes:
+                items = ''.join(bullet(link(m), 'red') for m in causes)
+                notes.append(f'<div class="sidenote"><p>A deficiency condition: the sources name '
+                             f'a lack of these nutrients as its cause.</p>{items}</div>')
+        toxic = re.search(r'\b(toxic|poisonous|poison|lethal|fatal|deadly)\b', s.definition)
+        poisonings = [m for m in mentioned if m.category in ('diseases', 'symptoms')
+                      and re.search(r'poison|toxic', m.synset.definition + ' ' + m.title.lower())]
+        named = self.poisoning.get(s.lemmas[0].lower())
+        if named is not None and named not in poisonings and named is not t:
+            poisonings.insert(0, named)
+        if toxic or poisonings or t.category in ('metals', 'poisons', 'poisonous'):
+            sentence = (f'The sources describe {esc(t.title)} as {esc(toxic.group(1))}.' if toxic
+                        else f'{esc(t.title)} is listed among the toxins.')
+            items = ''.join(bullet(f'{link(m)}: {esc(m.synset.definition)}', 'red') for m in poisonings)
+            notes.append(f'<div class="sidenote"><p>{icon("warning")}{sentence}</p>{items}</div>')
+        return ''.join(notes)
+
+    def classification(self, t):
+        s = t.synset
+        out = []
+
+        def plain(o):
+            syn = self.wn.synsets[o]
+            hint = {'noun.food': ' (food)', 'noun.plant': ' (plant)'}.get(syn.lexname, '')
+            if syn.lexname == t.synset.lexname:
+                hint = ''
+            return esc(syn.lemmas[0]) + hint
+
+        def items(offsets, colour):
+            res, seen = [], set()
+            for o in offsets:
+                topic = self.c.by_offset.get(o)
+                text = link(topic) if topic is not None else plain(o)
+                if text not in seen:
+                    seen.add(text)
+                    res.append(bullet(text, colour))
+            return res
+
+        broader = s.targets('@', '@i')
+        if broader:
+            out.append(subsubheading('Broader topics'))
+            out += items(broader, 'black')
+        kinds = s.targets('~', '~i')
+        if kinds:
+            out.append(subsubheading('Kinds'))
+            seen = set()
+            for o in kinds[:40]:
+                topic = self.c.by_offset.get(o)
+                if topic is not None:
+                    out.append(bullet(link(topic), 'green'))
+                    for g in topic.children[:6]:
+                        out.append(inner_bullet(link(g)))
+                elif plain(o) not in seen:
+                    seen.add(plain(o))
+                    out.append(bullet(plain(o), 'green'))
+            if len(kinds) > 40:
+                out.append(inner_bullet(f'and {len(kinds) - 40} more kinds'))
+        parts = s.targets('%p', '%s', '%m')
+        if parts:
+            out.append(subsubheading('Parts'))
+            out += items(parts[:30], 'green')
+        part_of = s.targets('#p', '#s', '#m')
+        if part_of:
+            out.append(subsubheading('Part of'))
+            out += items(part_of, 'black')
+        if not out:
+            return ''
+        return subheading('Classification') + ''.join(out)
+
+    def plant_of_food(self, t):
+        for o in t.synset.targets('#p', '#m', '#s'):
+            p = self.wn.synsets[o]
+            if p.lexname == 'noun.plant':
+                return p
+        p = self.wn.lookup(t.synset.lemmas[0], lexname='noun.plant')
+        return p
+
+    def binomial(self, plant):
+        for l in reversed(plant.lemmas):
+            if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l) and not l.startswith('genus '):
+                return l
+        return None
+
+    def genus_and_family(self, plant):
+        name = self.binomial(plant)
+        genus = family = None
+        if name:
+            genus = self.wn.lookup('genus ' + name.split()[0])
+        if genus is None:
+            for o in plant.targets('#m'):
+                if self.wn.synsets[o].lemmas[0].startswith('genus '):
+                    genus = self.wn.synsets[o]
+        if genus is not None:
+            for o in genus.targets('#m'):
+                cand = self.wn.synsets[o]
+                if any(l.startswith('family ') for l in cand.lemmas):
+                    family = cand
+        return name, genus, family
+
+    def botanical_source(self, t):
+        plant = self.plant_of_food(t)
+        if plant is None:
+            return ''
+        name, genus, family = self.genus_and_family(plant)
+        topic = self.c.by_offset.get(plant.offset)
+        label = link(topic) if topic is not None else esc(cap(plant.lemmas[0]))
+        out = [subheading('Botanical source')]
+        line = label + (f', <i>{esc(name)}</i>' if name else '')
+        out.append(bullet(line, 'green'))
+        out.append(f'<p>{esc(plant.definition[:1].upper() + plant.definition[1:])}.</p>')
+        if genus is not None:
+            out.append(inner_bullet(f'Genus: {esc(genus.lemmas[0].replace("genus ", ""))}'))
+        if family is not None:
+            out.append(inner_bullet(f'Family: {esc(family_name(family))}'))
+        return ''.join(out)
+
+    def plant_section(self, t):
+        name, genus, family = self.genus_and_family(t.synset)
+        out = [subheading('Botany')]
+        if name:
+            out.append(bullet(f'Scientific name: <i>{esc(name)}</i>', 'green'))
+        if genus is not None:
+            out.append(bullet(f'Genus: {esc(genus.lemmas[0].replace("genus ", ""))}', 'green'))
+            out.append(f'<p>{esc(genus.definition[:1].upper() + genus.definition[1:])}.</p>')
+        if family is not None:
+            out.append(bullet(f'Family: {esc(family_name(family))}', 'green'))
+        foods = self.foods_of_plant.get(t.id, [])
+        if foods:
+            out.append(subsubheading('Used as food'))
+            out += [bullet(link(f), 'green') for f in foods]
+        return ''.join(out) if len(out) > 1 else ''
+
+    def nutrient_table(self, t, refs):
+        f = t.food
+        rid = self.food_ref(t)
+        mark = refs.marker(rid, f'USDA SR24, NDB No. {f.ndb}')
+        out = [subheading('Nutrients per 100 g'),
+               f'<p>Values for <i>{esc(f.name)}</i> (NDB No. {f.ndb}), per 100 g of edible '
+               f'portion.{mark}</p>',
+               '<table border="1" cellspacing="0" cellpadding="3" width="100%">',
+               '<tr><th align="left">Nutrient</th><th align="right">Amount</th>'
+               '<th align="left">Unit</th></tr>']
+        section = None
+        for xml, label, unit, _lemma, sec in C.NUTRIENTS:
+            if xml not in f.nutrients:
+                continue
+            if sec != section:
+                section = sec
+                out.append(f'<tr><td colspan="3"><b>{esc(sec)}</b></td></tr>')
+            nt = self.nutrient_topic.get(xml)
+            name = f'<a href="{nt.id}">{esc(label)}</a>' if nt is not None else esc(label)
+            out.append(f'<tr><td>{name}</td><td align="right">{number(f.nutrients[xml])}</td>'
+                       f'<td>{unit}</td></tr>')
+        out.append('</table>')
+        return ''.join(out)
+
+    def richest_section(self, t, refs):
+        out = [subheading('Richest plant foods')]
+        for xml, ranked in self.richest[t.id]:
+            label, unit = next((n[1], n[2]) for n in C.NUTRIENTS if n[0] == xml)
+            mark = refs.marker(USDA_REF, 'USDA National Nutrient Database, SR24')
+            out.append(subsubheading(f'{label}, per 100 g'))
+            phrase = label if label.startswith('Vitamin') else label[:1].lower() + label[1:]
+            out.append(f'<p>The plant foods of this encyclopedia with the most {esc(phrase)}, '
+                       f'by their USDA values.{mark}</p>')
+            for ft, amount in ranked:
+                out.append(bullet(f'{link(ft)}: {number(amount)} {unit}', 'green'))
+        return ''.join(out)
+
+    # ------------------------------------------------------------ pathways
+
+    def pathway_body(self, t):
+        refs = References(self)
+        pid = t.id
+        related = next(p[3] for p in C.PATHWAYS if p[0] == pid)
+        parts = []
+        term = t.go
+        if term is not None:
+            parts.append(self.also_known([cap(term.term)] + [cap(s) for s in term.synonyms]))
+            rid = self.go_ref(term, t)
+            mark = refs.marker(rid, f'Gene Ontology, {term.go_id}')
+            if term.definition:
+                parts.append(f'<p>{icon("pathway")}{self.linkify(term.definition)}{mark}</p>')
+            else:
+                parts.append(self.written_lipoxin(term, mark))
+        else:
+            parts.append(self.written_aspartame(refs))
+        parts.append(SPACER)
+        links = [self.lemma_topic[l.lower()] for l in related if l.lower() in self.lemma_topic]
+        if links:
+            parts.append(subheading('Substances and topics involved'))
+            parts += [bullet(link(x), 'green') for x in links]
+        if term is not None:
+            if term.parents:
+                parts.append(subheading('Place in the Gene Ontology'))
+                parts.append(subsubheading('Broader processes'))
+                parts += [bullet(f'{esc(cap(name))} ({gid}, {RELATIONS.get(rel, rel)})', 'black')
+                          for gid, name, rel in term.parents]
+            if term.children:
+                parts.append(subsubheading('Narrower processes'))
+                for gid, name, rel in term.children[:20]:
+                    parts.append(inner_bullet(f'{esc(cap(name))} ({gid})'))
+                if len(term.children) > 20:
+                    parts.append(inner_bullet(f'and {len(term.children) - 20} more'))
+        refs.cite(GO_REF, 'Gene Ontology Consortium, Gene Ontology')
+        if links:
+            refs.cite(WORDNET_REF, 'Princeton University, WordNet 3.0')
+        parts.append(refs.html())
+        return ''.join(parts)
+
+    def written_lipoxin(self, term, mark):
+        parents = ', '.join(esc(n) for _g, n, _r in term.parents) or 'no broader process'
+        kids = ', '.join(esc(n) for _g, n, _r in term.children)
+        text = (f'<p>{icon("pathway")}Lipoxins are formed in the body from '
+                f'{self.linkify("arachidonic acid and other omega-6 fatty acid")} precursors. The '
+                f'Gene Ontology files their formation, {esc(term.term)} ({term.go_id}), under '
+                f'{parents}, without a definition of its own.{mark}</p>')
+        if kids:
+            text += f'<p>Its narrower processes are {kids}.</p>'
+        return text
+
+    def written_aspartame(self, refs):
+        sweetener = self.lemma_topic.get('aspartame')
+        out = []
+        if sweetener is not None:
+            mark = refs.marker(self.synset_ref(sweetener), f'WordNet 3.0, synset {sweetener.synset.key}')
+            out.append(f'<p>{icon("pathway")}{link(sweetener)}: '
+                       f'{self.linkify(sweetener.synset.definition, sweetener)}.{mark}</p>')
+        out.append('<p>The Gene Ontology has no process for aspartame itself. Its breakdown in '
+                   'the gut yields an amino acid, phenylalanine, a second amino acid, aspartate, '
+                   'and methanol; the processes below carry each of them on.</p>')
+        for name in C.ASPARTAME_RELATED_GO:
+            term = self.c.go.term(name)
+            if term is None:
+                continue
+            rid = self.go_ref(term)
+            mark = refs.marker(rid, f'Gene Ontology, {term.go_id}')
+            out.append(bullet(f'<b>{esc(cap(term.term))}</b> ({term.go_id}): '
+                              f'{self.linkify(term.definition or "")}{mark}', 'green'))
+        return ''.join(out)
+
+    # ------------------------------------------------------------ source references
+
+    def source_references(self, versions):
+        wn_v, usda_v, go_v = versions['wordnet-base'], versions['cronometer'], versions['r-bioc-go.db']
+        units = ''.join(f'<tr><td>{esc(label)}</td><td>{unit}</td></tr>'
+                        for _x, label, unit, _l, _s in C.NUTRIENTS)
+        self.references[WORDNET_REF] = ('Princeton University, WordNet 3.0', (
+            '<p>Princeton University. <b>WordNet 3.0</b> (2006), the noun database: definitions, '
+            'examples, synonyms and the relations between synsets (broader and narrower terms, '
+            'parts and wholes).</p>'
+            f'<p>Read from the files data.noun and index.noun of the Debian package wordnet-base '
+            f'{esc(wn_v)}.</p>'
+            '<p>WordNet 3.0 Copyright 2006 by Princeton University. All rights reserved. The '
+            f'licence, with its disclaimer, is reproduced in <a href="reference:{LICENCES_REF}">the '
+            'licences of the sources</a>.</p>'))
+        self.references[USDA_REF] = ('USDA National Nutrient Database, SR24', (
+            '<p>U.S. Department of Agriculture, Agricultural Research Service. 2011. <b>USDA '
+            'National Nutrient Database for Standard Reference, Release 24</b>. Nutrient Data '
+            'Laboratory.</p>'
+            f'<p>Read from usda_sr24.jar of the Debian package cronometer {esc(usda_v)}. Values are '
+            'per 100 g of edible portion. The data files carry no units; the units below are those '
+            'of the SR24 documentation for each nutrient.</p>'
+            f'<table border="1" cellspacing="0" cellpadding="3"><tr><th align="left">Nutrient</th>'
+            f'<th align="left">Unit</th></tr>{units}</table>'
+            '<p>Vitamin A and vitamin D are given in international units (IU); folate is total '
+            'folate.</p>'
+            f'<p>Public domain: see <a href="reference:{LICENCES_REF}">the licences of the '
+            'sources</a>.</p>'))
+        self.references[GO_REF] = ('Gene Ontology Consortium, Gene Ontology', (
+            f'<p>The Gene Ontology Consortium. <b>Gene Ontology</b>, release {esc(self.c.go.release)} '
+            '(go-basic): biological-process terms with their definitions, synonyms and '
+            'relations.</p>'
+            f'<p>Read from GO.sqlite of the Debian package r-bioc-go.db {esc(go_v)} (the Bioconductor '
+            'package GO.db 3.16.0).</p>'
+            '<p>Ashburner M. et al. Gene ontology: tool for the unification of biology. Nature '
+            'Genetics 25(1):25-29 (2000). The Gene Ontology Consortium. The Gene Ontology '
+            'resource: enriching a GOld mine. Nucleic Acids Research 49(D1):D325-D334 (2021).</p>'
+            '<p>Licensed under the Creative Commons Attribution 4.0 International licence '
+            f'(CC BY 4.0): see <a href="reference:{LICENCES_REF}">the licences of the '
+            'sources</a>.</p>'))
+        self.references[LICENCES_REF] = ('Licences of the sources', self.licence_texts)
+
+
+RELATIONS = {'isa': 'is a', 'part_of': 'part of', 'regulates': 'regulates',
+             'negatively_regulates': 'negatively regulates',
+             'positively_regulates': 'positively regulates'}
+
+
+def cap(s):
+    return s[:1].upper() + s[1:]
+
+
+def family_name(family):
+    latin = [l for l in family.lemmas if not l.startswith('family ') and l[:1].isupper()]
+    common = [l for l in family.lemmas if l.endswith(' family') and not l.startswith('family ')]
+    if latin and common:
+        return f'{latin[0]} ({common[0]})'
+    return (latin or common or family.lemmas)[0]
+
+
+def count_descendants(t):
+    return sum(1 + count_descendants(c) for c in t.children)

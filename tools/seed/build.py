@@ -1,0 +1,363 @@
+"""Turns the three sources into a tree of topics with titles, ids and index terms."""
+import re
+
+import curation as C
+
+RESERVED_IDS = {r[0] for r in C.ROOTS} | {p[0] for p in C.PATHWAYS}
+
+
+class Topic:
+    def __init__(self, key, title, kind, category=None, synset=None):
+        self.key = key
+        self.id = None
+        self.parent = None
+        self.children = []
+        self.title = title
+        self.kind = kind            # root, category, synset, pathway
+        self.category = category    # category key for synset topics
+        self.synset = synset
+        self.terms = []
+        self.food = None            # matched USDA food
+        self.go = None              # GoTerm of a pathway
+        self.body = ''
+
+    def __repr__(self):
+        return f'Topic({self.id}, {self.title!r})'
+
+
+class Content:
+    """Everything the bodies are written from."""
+
+    def __init__(self, wn, foods, go):
+        self.wn, self.foods, self.go = wn, foods, go
+        self.topics = []                 # in id order after assign_ids
+        self.by_offset = {}              # synset offset -> Topic
+        self.by_key = {}
+        self.categories = {}             # key -> Topic
+        self.hubs = set()                # offsets of the heads of selected subtrees
+        self.warnings = []
+
+    # ------------------------------------------------------------ selection
+
+    def build(self):
+        self._make_roots_and_categories()
+        self._select_synsets()
+        self._nest()
+        self._make_pathways()
+        self._titles()
+        self._assign_ids()
+        self._index_terms()
+        self._match_foods()
+
+    def _add(self, topic):
+        self.by_key[topic.key] = topic
+        return topic
+
+    def _make_roots_and_categories(self):
+        self.roots = {rid: self._add(Topic(f'root:{rid}', title, 'root')) for rid, title in C.ROOTS}
+        for rid, _ in C.ROOTS:
+            self.roots[rid].id = rid
+        for key, title, root, _sel, _intro in C.CATEGORIES:
+            t = self._add(Topic(f'cat:{key}', title, 'category', category=key))
+            t.parent = self.roots[root]
+            self.categories[key] = t
+        for rid, keys in C.ROOT_ORDER.items():
+            self.roots[rid].children = [self.categories[k] for k in keys]
+
+    def _subtree(self, start, skip, depth_limit=None):
+        out, seen = [], set()
+        stack = [(start.offset, 0)]
+        while stack:
+            o, d = stack.pop()
+            if o in seen:
+                continue
+            seen.add(o)
+            s = self.wn.synsets[o]
+            if o != start.offset and skip(s):
+                continue
+            out.append(s)
+            if depth_limit is None or d < depth_limit:
+                kids = s.targets('~', '~i')
+                stack.extend((k, d + 1) for k in reversed(kids))
+        return out
+
+    def _select_synsets(self):
+        wn = self.wn
+        excluded = set()
+        for lemma, lex in C.EXCLUDE_SUBTREES:
+            s = wn.lookup(lemma, lexname=lex)
+            if s is None:
+                self.warnings.append(f'exclusion not found: {lemma}')
+                continue
+            excluded |= {x.offset for x in self._subtree(s, lambda _: False)}
+        excluded_lemmas = {l.lower() for l in C.EXCLUDE_LEMMAS}
+        slang = re.compile(C.SLANG)
+        animal = re.compile(C.ANIMAL)
+        body_categories = {'systems', 'organs', 'bones', 'nerves', 'vessels', 'diseases', 'symptoms'}
+
+        claimed = {}
+        self.members = {}
+        for key, _title, _root, selectors, _intro in C.CATEGORIES:
+            def skip(s, key=key):
+                if s.offset in excluded or s.lemmas[0].lower() in excluded_lemmas:
+                    return True
+                if slang.search(s.definition):
+                    return True
+                if key in body_categories and animal.search(s.definition):
+                    return True
+                return False
+
+            members = []
+            for kind, lemma, lex, hint in selectors:
+                if kind in ('sub', 'sub1', 'pick'):
+                    start = wn.lookup(lemma, lexname=lex, gloss=hint)
+                    if start is None:
+                        self.warnings.append(f'{key}: no synset for {lemma!r}')
+                        continue
+                    if kind == 'pick':
+                        found = [] if skip(start) else [start]
+                    else:
+                        found = self._subtree(start, skip, 1 if kind == 'sub1' else None)
+                        if start.offset not in claimed:
+                            self.hubs.add(start.offset)
+                else:  # a pattern over the definitions of one lexicographer file
+                    lexname, pattern = lemma, re.compile(lex)
+                    found = [s for o, s in sorted(wn.synsets.items())
+                             if s.lexname == lexname and pattern.search(s.definition)
+                             and not any(l.startswith(('genus ', 'family ', 'order ')) for l in s.lemmas)
+                             and not skip(s)]
+                for s in found:
+                    if s.offset in claimed:
+                        continue
+                    claimed[s.offset] = key
+                    members.append(s)
+            self.members[key] = members
+            for s in members:
+                t = self._add(Topic(f'wn:{s.offset}', cap(s.lemmas[0]), 'synset', category=key, synset=s))
+                self.by_offset[s.offset] = t
+
+    def _nest(self):
+        """Each topic goes under its nearest broader topic of the same category."""
+        for key, members in self.members.items():
+            in_cat = {s.offset for s in members}
+            cat = self.categories[key]
+            for s in members:
+                parent = None
+                frontier, seen = [s.offset], {s.offset}
+                for _ in range(10):
+                    nxt = []
+                    for o in frontier:
+                        for h in self.wn.synsets[o].targets('@', '@i'):
+                            if h in seen:
+                                continue
+                            seen.add(h)
+                            if h in in_cat:
+                                parent = h
+                                break
+                            nxt.append(h)
+                        if parent is not None:
+                            break
+                    if parent is not None or not nxt:
+                        break
+                    frontier = nxt
+                t = self.by_offset[s.offset]
+                # the head of a selected subtree stands beside its kinds, not above them
+                if parent is None or parent in self.hubs:
+                    t.parent = cat
+                else:
+                    t.parent = self.by_offset[parent]
+        for t in self.by_key.values():
+            if t.kind == 'synset':
+                t.parent.children.append(t)
+
+    def _make_pathways(self):
+        root = self.roots[6309]
+        for pid, title, go_name, _related in C.PATHWAYS:
+            t = self._add(Topic(f'go:{pid}', title, 'pathway'))
+            t.id = pid
+            t.parent = root
+            if go_name:
+                t.go = self.go.term(go_name)
+                if t.go is None:
+                    self.warnings.append(f'pathway {title}: no GO term {go_name!r}')
+            root.children.append(t)
+
+    def _titles(self):
+        taken = {}
+        for t in self.by_key.values():
+            if t.kind != 'synset':
+                low = t.title.lower()
+                if low in taken:
+                    raise SystemExit(f'fixed title used twice: {t.title}')
+                taken[low] = t
+        for t in self.by_key.values():
+            if t.kind != 'synset':
+                continue
+            if t.title.lower() not in taken:
+                taken[t.title.lower()] = t
+                continue
+            for q in self._qualifiers(t):
+                candidate = f'{t.title} ({q})'
+                if candidate.lower() not in taken:
+                    t.title = candidate
+                    break
+            else:
+                n = 2
+                while f'{t.title} ({n})'.lower() in taken:
+                    n += 1
+                t.title = f'{t.title} ({n})'
+            taken[t.title.lower()] = t
+
+    def _qualifiers(self, t):
+        s = t.synset
+        out = []
+        for l in reversed(s.lemmas[1:]):   # the scientific name comes last
+            if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l):
+                out.append(l)
+        for h in s.targets('@', '@i'):
+            out.append(self.wn.synsets[h].lemmas[0])
+        out.append(self.categories[t.category].title)
+        for l in s.lemmas[1:]:
+            out.append(l)
+        return out
+
+    def _assign_ids(self):
+        next_id = [1]
+
+        def take():
+            while next_id[0] in RESERVED_IDS:
+                next_id[0] += 1
+            v = next_id[0]
+            next_id[0] += 1
+            return v
+
+        order = []
+        # categories first so that their ids are small and stable
+        for rid, _ in C.ROOTS:
+            for cat in self.roots[rid].children:
+                if cat.kind == 'category':
+                    cat.id = take()
+        for rid, _ in C.ROOTS:
+            order.append(self.roots[rid])
+
+        def visit(t):
+            # children in title order: the reader lists children in id order
+            if t.kind != 'root':
+                t.children.sort(key=lambda c: (c.title.casefold(), c.title))
+            for c in t.children:
+                if c.id is None:
+                    c.id = take()
+                order.append(c)
+            for c in t.children:
+                visit(c)
+
+        for rid, _ in C.ROOTS:
+            if rid == 6309:
+                order.extend(self.roots[6309].children)   # fixed ids, fixed order
+            else:
+                visit(self.roots[rid])
+        self.topics = sorted(order, key=lambda t: t.id)
+        self.by_id = {t.id: t for t in self.topics}
+        if len(self.by_id) != len(self.topics):
+            raise SystemExit('duplicate topic ids')
+
+    def _index_terms(self):
+        for t in self.topics:
+            terms = [t.title]
+            if t.kind == 'synset':
+                terms += [cap(l) for l in t.synset.lemmas]
+            elif t.kind == 'pathway' and t.go is not None:
+                terms += [cap(t.go.term)] + [cap(s) for s in t.go.synonyms]
+            seen, out = set(), []
+            for term in terms:
+                if term.lower() not in seen:
+                    seen.add(term.lower())
+                    out.append(term)
+            t.terms = out
+
+    # ------------------------------------------------------------ USDA
+
+    def _match_foods(self):
+        index = {}
+        for ndb in sorted(self.foods):
+            f = self.foods[ndb]
+            if f.group not in C.PLANT_FOOD_GROUPS:
+                continue
+            for key in food_keys(f.name):
+                index.setdefault(key, []).append(f)
+        self.food_topics = []
+        used = set()
+        for t in self.topics:
+            if t.kind != 'synset' or t.category not in C.FOOD_CATEGORIES:
+                continue
+            best = None
+            first = t.synset.lemmas[0]
+            if first in C.FOOD_OVERRIDES:
+                ndb = C.FOOD_OVERRIDES[first]
+                if ndb is not None:
+                    best = self.foods[ndb]
+                    used.add(ndb)
+                    t.food = best
+                    self.food_topics.append(t)
+                continue
+            for lemma in t.synset.lemmas:
+                cands = index.get(norm_food(lemma), [])
+                cands = [f for f in cands if f.ndb not in used]
+                if cands:
+                    best = min(cands, key=food_rank)
+                    break
+            if best is not None:
+                t.food = best
+                used.add(best.ndb)
+                self.food_topics.append(t)
+
+
+def cap(s):
+    return s[:1].upper() + s[1:]
+
+
+def singular(w):
+    if len(w) > 4 and w.endswith('ies'):
+        return w[:-3] + 'y'
+    if len(w) > 4 and w.endswith(('oes', 'ches', 'shes', 'sses', 'xes')):
+        return w[:-2]
+    if len(w) > 3 and w.endswith('s') and not w.endswith(('ss', 'us', 'is')):
+        return w[:-1]
+    return w
+
+
+def norm_food(text):
+    words = re.sub(r'[^a-z0-9 -]', ' ', text.lower()).split()
+    if not words:
+        return ''
+    words[-1] = singular(words[-1])
+    return ' '.join(words)
+
+
+GENERIC_HEADS = {'nuts', 'seeds', 'spices'}
+
+
+def food_keys(name):
+    segs = [s.strip() for s in name.split(',')]
+    keys = [norm_food(segs[0])]
+    if len(segs) > 1:
+        keys.append(norm_food(segs[1] + ' ' + segs[0]))
+        if segs[0].lower() in GENERIC_HEADS:
+            keys.append(norm_food(segs[1]))
+    return [k for k in keys if k]
+
+
+def food_rank(f):
+    """Prefer the plain raw food: 'raw', few qualifiers, not cooked or processed."""
+    name = f.name.lower()
+    penalty = 0
+    if 'raw' not in name:
+        penalty += 10
+    for word in ('cooked', 'canned', 'frozen', 'boiled', 'baked', 'fried', 'roasted', 'juice',
+                 'sweetened', 'salt', 'drained', 'dehydrated', 'prepared', 'instant', 'flour',
+                 'oil', 'candied', 'pickled', 'sprouted', 'immature'):
+        if word in name:
+            penalty += 3
+    if f.group == '02' and 'dried' in name:
+        penalty -= 2     # spices are sold dried
+    return (penalty, name.count(','), len(name), f.ndb)
