@@ -1,5 +1,12 @@
 #include "app/registry.h"
 #include "app/platform.h"
+#include "features/home/home_controller.h"
+#include "features/index/index_controller.h"
+#include "features/index/index_service.h"
+#include "features/search/search_controller.h"
+#include "features/search/search_index.h"
+#include "features/search/search_service.h"
+#include "features/search_list/search_list_provider.h"
 #include "features/topic/topic_service.h"
 #include "shared/services/local_db_sqflite_impl.h"
 #include "shared/services/local_storage.h"
@@ -79,6 +86,7 @@ LocalDb &Registry::localDb()
             m_options.databasePath.isEmpty() ? LocalDbSqfliteImpl::defaultDatabasePath() : m_options.databasePath,
             [loader] { return loader->loadBytes(QStringLiteral("assets/radon0.12")); },
             m_options.packageInfo.buildNumber});
+        m_searchIndex = std::make_unique<SearchIndex>(static_cast<LocalDbSqfliteImpl &>(*m_localDb), eventBus());
     }
     return *m_localDb;
 }
@@ -101,7 +109,59 @@ std::shared_ptr<AsyncProvider<T>> Registry::topicValue(QString name, std::functi
     return provider;
 }
 
+std::shared_ptr<HomeController> Registry::homeController()
+{
+    if (auto live = m_homeController.lock())
+        return live;
+    auto created = makeQObjectShared<HomeController>(*this);
+    m_homeController = created;
+    setTopicTabRemover(created);
+    return created;
+}
+
 std::shared_ptr<AsyncProvider<QList<Topic>>> Registry::topicsByParent(int parentId) { return m_topicsByParent.watch(parentId); }
 std::shared_ptr<AsyncProvider<bool>> Registry::topicHaveChildren(int topicId) { return m_topicHaveChildren.watch(topicId); }
 std::shared_ptr<AsyncProvider<bool>> Registry::isTopic(int topicId) { return m_isTopic.watch(topicId); }
 std::shared_ptr<AsyncProvider<Reference>> Registry::referenceById(int referenceId) { return m_referenceById.watch(referenceId); }
+
+SearchIndex *Registry::searchIndex()
+{
+    localDb();
+    return m_searchIndex.get();
+}
+
+SearchService &Registry::searchService()
+{
+    if (!m_searchService)
+        m_searchService = std::make_unique<LocalDbSearchServiceImpl>(localDb(), searchIndex());
+    return *m_searchService;
+}
+
+IndexService &Registry::indexService()
+{
+    if (!m_indexService)
+        m_indexService = std::make_unique<LocalDbIndexServiceImpl>(localDb());
+    return *m_indexService;
+}
+
+SearchListControllerProvider &Registry::searchController()
+{
+    if (!m_searchController) {
+        SearchService *service = &searchService();
+        m_searchController = std::make_unique<SearchListControllerProvider>(
+            QStringLiteral("searchControllerProvider"), eventBus(),
+            [service] { return makeQObjectShared<SearchController>(*service); });
+    }
+    return *m_searchController;
+}
+
+SearchListControllerProvider &Registry::indexController()
+{
+    if (!m_indexController) {
+        IndexService *service = &indexService();
+        m_indexController = std::make_unique<SearchListControllerProvider>(
+            QStringLiteral("indexControllerProvider"), eventBus(),
+            [service] { return makeQObjectShared<IndexController>(*service); });
+    }
+    return *m_indexController;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+class Registry;
+
+// How list rows bind their two gestures: the builder gets two actions, the
+// first opening the topic on a new tab, the second opening it in place; the
+// row decides which gesture runs which. The actions reach the home controller
+// when they run, so they act on the one the home screen shows.
+class TopicOpener {
+public:
+    using Action = std::function<void()>;
+
+    TopicOpener(Registry &registry, int topicId) : m_registry(registry), topicId(topicId) {}
+
+    template <class Builder>
+    auto operator()(Builder &&builder) const
+    {
+        return std::forward<Builder>(builder)(openOnNewTab(), open());
+    }
+
+    Action openOnNewTab() const;
+    Action open() const;
+
+private:
+    Registry &m_registry;
+
+public:
+    const int topicId;
+};
