@@ -244,6 +244,8 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
         return db;
     });
     m_db = opened;
+    if (m_onOpened)
+        m_onOpened();
 }
 
 QCoro::Task<void> LocalDbSqfliteImpl::close()
@@ -298,6 +300,16 @@ void LocalDbSqfliteImpl::rethrowMapped(std::exception_ptr failure, const QString
         logError(QStringLiteral("Exception in LocalDbSqfliteImpl.") + label, failure);
         throw AppException(describeException(failure));
     }
+}
+
+QCoro::Task<void> LocalDbSqfliteImpl::runOnWorker(std::function<void(sqlite3 *)> work, QString label)
+{
+    co_await runOnDb<int>(
+        [work = std::move(work)](sqlite3 *db) {
+            work(db);
+            return 0;
+        },
+        std::move(label));
 }
 
 QCoro::Task<DbRows> LocalDbSqfliteImpl::rawQuery(QString sql, QVariantList arguments)

@@ -37,6 +37,11 @@ public:
     // (the search index); never call from the UI thread.
     sqlite3 *connectionOnWorker() const { return m_db; }
     QThreadPool &worker() { return m_pool; }
+    // Runs work on the worker with the connection (null when closed); failures
+    // are mapped and logged as for rawQuery.
+    QCoro::Task<void> runOnWorker(std::function<void(sqlite3 *)> work, QString label);
+    // Called on the caller's thread each time init has opened the connection.
+    void setOnOpened(std::function<void()> callback) { m_onOpened = std::move(callback); }
 
     // Copies the seed to path through a temporary file that is renamed into
     // place only once complete.
@@ -50,6 +55,7 @@ private:
     Options m_options;
     QThreadPool m_pool;
     sqlite3 *m_db = nullptr;
+    std::function<void()> m_onOpened;
 };
 
 // Runs every statement of sql on db with the arguments bound to the first one.

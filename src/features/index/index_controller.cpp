@@ -1,0 +1,5 @@
+#include "features/index/index_controller.h"
+#include "features/index/index_service.h"
+
+IndexController::IndexController(IndexService &service, QObject *parent)
+    : SearchListController(service, true, true, parent) {}

@@ -1,0 +1,357 @@
+#include "features/search/search_index.h"
+#include "features/search/visible_text.h"
+#include "shared/services/local_db_sqflite_impl.h"
+#include "shared/services/sqlite_exception.h"
+#include "utils/exception.h"
+#include "utils/logger.h"
+#include "utils/run_async.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <sqlite3.h>
+
+namespace {
+
+// Bump when visibleText changes what it extracts: stored indexes are rebuilt.
+const QString kRuleVersion = QStringLiteral("1");
+
+const char *const kTriggers[] = {"xenon_search_ai", "xenon_search_au", "xenon_search_ad"};
+
+[[noreturn]] void fail(sqlite3 *db)
+{
+    throw SqliteException(SqliteException::Kind::statement, sqlite3_extended_errcode(db),
+                          QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            fail(db);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *get() const { return m_stmt; }
+    // True while rows come.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(m_db);
+        return false;
+    }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    void bindInt(int i, sqlite3_int64 v) { sqlite3_bind_int64(m_stmt, i, v); }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+qint64 scalar(sqlite3 *db, const char *sql)
+{
+    Statement s(db, sql);
+    return s.step() ? sqlite3_column_int64(s.get(), 0) : 0;
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : "");
+        sqlite3_free(error);
+        throw SqliteException(SqliteException::Kind::statement, sqlite3_extended_errcode(db), message);
+    }
+}
+
+// Runs work inside a savepoint, so it also nests in a transaction a content
+// update may have left open.
+template <class F>
+auto inSavepoint(sqlite3 *db, const char *name, F &&work)
+{
+    exec(db, (QByteArray("SAVEPOINT ") + name).constData());
+    try {
+        auto result = work();
+        exec(db, (QByteArray("RELEASE ") + name).constData());
+        return result;
+    } catch (...) {
+        sqlite3_exec(db, (QByteArray("ROLLBACK TO ") + name).constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, (QByteArray("RELEASE ") + name).constData(), nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+bool structureIntact(sqlite3 *db)
+{
+    int tables = 0;
+    int triggers = 0;
+    Statement s(db,
+                "SELECT type, tbl_name FROM sqlite_master WHERE name IN "
+                "('xenon_search', 'xenon_search_pending', 'xenon_search_meta', "
+                "'xenon_search_ai', 'xenon_search_au', 'xenon_search_ad')");
+    while (s.step()) {
+        const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
+        const QByteArray table(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1)));
+        if (type == "table")
+            ++tables;
+        else if (type == "trigger" && table == "xenon_data")
+            ++triggers;
+    }
+    if (tables != 3 || triggers != 3)
+        return false;
+    Statement rule(db, "SELECT val FROM xenon_search_meta WHERE key = 'rule'");
+    return rule.step()
+        && QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rule.get(), 0))) == kRuleVersion;
+}
+
+} // namespace
+
+const QString &SearchIndexWorker::plainStatement()
+{
+    static const QString sql = QStringLiteral(
+        "SELECT id, title FROM xenon_data WHERE title LIKE ?1 OR body LIKE ?2 ORDER BY title");
+    return sql;
+}
+
+const QString &SearchIndexWorker::indexedStatement()
+{
+    // The trigram table answers LIKE exactly as plain LIKE would; patterns
+    // without three plain characters in a row make it scan its stored text.
+    static const QString sql = QStringLiteral(
+        "SELECT id, title FROM xenon_data WHERE rowid IN ("
+        "SELECT rowid FROM xenon_search WHERE title LIKE ?1 "
+        "UNION SELECT rowid FROM xenon_search WHERE text LIKE ?2) "
+        "ORDER BY title");
+    return sql;
+}
+
+DbRows SearchIndexWorker::searchPlain(sqlite3 *db, const QString &query)
+{
+    return executeSql(db, plainStatement(),
+                      QVariantList() << query << (QLatin1Char('%') + query + QLatin1Char('%')));
+}
+
+DbRows SearchIndexWorker::searchIndexed(sqlite3 *db, const QString &query)
+{
+    return executeSql(db, indexedStatement(),
+                      QVariantList() << query << (QLatin1Char('%') + query + QLatin1Char('%')));
+}
+
+void SearchIndexWorker::rebuildStructure(sqlite3 *db)
+{
+    inSavepoint(db, "xenon_search_build", [db] {
+        for (const char *trigger : kTriggers)
+            exec(db, (QByteArray("DROP TRIGGER IF EXISTS ") + trigger).constData());
+        exec(db,
+             "DROP TABLE IF EXISTS xenon_search;"
+             "DROP TABLE IF EXISTS xenon_search_pending;"
+             "DROP TABLE IF EXISTS xenon_search_meta;"
+             "CREATE VIRTUAL TABLE xenon_search USING fts5(title, text, tokenize = 'trigram');"
+             "CREATE TABLE xenon_search_pending (doc INTEGER PRIMARY KEY);"
+             "CREATE TABLE xenon_search_meta (key TEXT PRIMARY KEY, val TEXT);"
+             // Triggers only log rowids: a connection without this program's
+             // code can still write topics, and the log is worked off later.
+             "CREATE TRIGGER xenon_search_ai AFTER INSERT ON xenon_data BEGIN "
+             "INSERT OR IGNORE INTO xenon_search_pending (doc) VALUES (new.rowid); END;"
+             "CREATE TRIGGER xenon_search_au AFTER UPDATE ON xenon_data BEGIN "
+             "INSERT OR IGNORE INTO xenon_search_pending (doc) VALUES (old.rowid); "
+             "INSERT OR IGNORE INTO xenon_search_pending (doc) VALUES (new.rowid); END;"
+             "CREATE TRIGGER xenon_search_ad AFTER DELETE ON xenon_data BEGIN "
+             "INSERT OR IGNORE INTO xenon_search_pending (doc) VALUES (old.rowid); END;"
+             "INSERT INTO xenon_search_pending (doc) SELECT rowid FROM xenon_data;");
+        Statement meta(db, "INSERT INTO xenon_search_meta (key, val) VALUES ('rule', ?)");
+        const QByteArray version = kRuleVersion.toUtf8();
+        sqlite3_bind_text(meta.get(), 1, version.constData(), int(version.size()), SQLITE_TRANSIENT);
+        meta.step();
+        return 0;
+    });
+}
+
+bool SearchIndexWorker::verify(sqlite3 *db)
+{
+    if (!db) {
+        m_verifiedOn = nullptr;
+        m_usable = false;
+        return false;
+    }
+    try {
+        const qint64 schema = scalar(db, "PRAGMA schema_version");
+        if (db == m_verifiedOn && schema == m_verifiedSchema)
+            return m_usable;
+        const bool firstCheck = db != m_verifiedOn;
+        m_verifiedOn = db;
+        bool intact = structureIntact(db);
+        if (intact && firstCheck && pendingCount(db) == 0) {
+            // Once per connection: a row count that differs means the file was
+            // changed without the triggers at some point.
+            intact = scalar(db, "SELECT count(*) FROM xenon_data") == scalar(db, "SELECT count(*) FROM xenon_search");
+        }
+        if (!intact) {
+            logInfo(QStringLiteral("Search index missing or out of step: rebuilding"));
+            rebuildStructure(db);
+        }
+        m_usable = true;
+    } catch (const std::exception &e) {
+        if (m_usable || m_verifiedSchema == -1)
+            logWarning(QStringLiteral("Search index unusable, searching without it: ") + QString::fromUtf8(e.what()));
+        m_usable = false;
+    }
+    m_verifiedSchema = scalar(db, "PRAGMA schema_version");
+    return m_usable;
+}
+
+int SearchIndexWorker::pendingCount(sqlite3 *db)
+{
+    return int(scalar(db, "SELECT count(*) FROM xenon_search_pending"));
+}
+
+int SearchIndexWorker::drain(sqlite3 *db, int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    inSavepoint(db, "xenon_search_drain", [&] {
+        Statement next(db, "SELECT doc FROM xenon_search_pending ORDER BY doc LIMIT 64");
+        Statement remove(db, "DELETE FROM xenon_search WHERE rowid = ?");
+        Statement read(db, "SELECT title, body FROM xenon_data WHERE rowid = ?");
+        Statement insert(db, "INSERT INTO xenon_search (rowid, title, text) VALUES (?, ?, ?)");
+        Statement done(db, "DELETE FROM xenon_search_pending WHERE doc = ?");
+        for (;;) {
+            QList<sqlite3_int64> docs;
+            while (next.step())
+                docs.append(sqlite3_column_int64(next.get(), 0));
+            next.reset();
+            if (docs.isEmpty())
+                break;
+            for (const sqlite3_int64 doc : docs) {
+                remove.bindInt(1, doc);
+                remove.step();
+                remove.reset();
+                read.bindInt(1, doc);
+                if (read.step()) {
+                    insert.bindInt(1, doc);
+                    sqlite3_bind_value(insert.get(), 2, sqlite3_column_value(read.get(), 0));
+                    if (sqlite3_column_type(read.get(), 1) == SQLITE_NULL) {
+                        sqlite3_bind_null(insert.get(), 3);
+                    } else {
+                        const auto *body = reinterpret_cast<const char *>(sqlite3_column_text(read.get(), 1));
+                        const QByteArray text = visibleText(QByteArrayView(body, sqlite3_column_bytes(read.get(), 1)));
+                        sqlite3_bind_text(insert.get(), 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                    }
+                    insert.step();
+                    insert.reset();
+                }
+                read.reset();
+                done.bindInt(1, doc);
+                done.step();
+                done.reset();
+            }
+            if (clock.elapsed() >= budgetMs)
+                break;
+        }
+        return 0;
+    });
+    return pendingCount(db);
+}
+
+SearchIndexWorker::Answer SearchIndexWorker::search(sqlite3 *db, const QString &query)
+{
+    Answer answer;
+    bool usable = false;
+    try {
+        usable = verify(db);
+        if (usable) {
+            const int pending = pendingCount(db);
+            if (pending > inlineLimit) {
+                usable = false;
+                answer.needsCatchUp = true;
+            } else {
+                while (pending > 0 && drain(db, 1000) > 0) {
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        logWarning(QStringLiteral("Search index not brought up to date: ") + QString::fromUtf8(e.what()));
+        usable = false;
+    }
+    answer.rows = usable ? searchIndexed(db, query) : searchPlain(db, query);
+    answer.indexed = usable;
+    return answer;
+}
+
+SearchIndex::SearchIndex(LocalDbSqfliteImpl &db, EventBus &bus)
+    : m_db(db), m_worker(std::make_shared<SearchIndexWorker>())
+{
+    m_db.setOnOpened([this] { maintain(); });
+    m_updates = bus.onAll([this](const Event &) { maintain(); }, eventTypes<UpdateEvent>());
+}
+
+SearchIndex::~SearchIndex() { m_db.setOnOpened(nullptr); }
+
+QCoro::Task<SearchIndex::Result> SearchIndex::search(QString query)
+{
+    QPointer<SearchIndex> self(this);
+    auto worker = m_worker;
+    auto answer = std::make_shared<SearchIndexWorker::Answer>();
+    co_await m_db.runOnWorker([worker, answer, query](sqlite3 *db) { *answer = worker->search(db, query); },
+                              QStringLiteral("search"));
+    if (self && answer->needsCatchUp)
+        self->maintain();
+    Result result;
+    result.rows = std::move(answer->rows);
+    result.indexed = answer->indexed;
+    co_return result;
+}
+
+void SearchIndex::maintain()
+{
+    if (m_catchingUp)
+        return;
+    m_catchingUp = true;
+    runDetached(catchUp());
+}
+
+QCoro::Task<void> SearchIndex::catchUp()
+{
+    QPointer<SearchIndex> self(this);
+    LocalDbSqfliteImpl *db = &m_db;
+    auto worker = m_worker;
+    bool usable = false;
+    for (;;) {
+        auto ok = std::make_shared<bool>(false);
+        auto remaining = std::make_shared<int>(0);
+        try {
+            // Short slices: statements queued meanwhile run between them.
+            co_await db->runOnWorker(
+                [worker, ok, remaining](sqlite3 *connection) {
+                    *ok = worker->verify(connection);
+                    if (!*ok)
+                        return;
+                    try {
+                        *remaining = worker->drain(connection, 40);
+                    } catch (const std::exception &e) {
+                        logWarning(QStringLiteral("Search index catch-up failed: ") + QString::fromUtf8(e.what()));
+                        *ok = false;
+                    }
+                },
+                QStringLiteral("searchIndex"));
+        } catch (const AppException &) {
+            *ok = false;
+        }
+        if (!self)
+            co_return;
+        usable = *ok;
+        if (!usable || *remaining == 0)
+            break;
+    }
+    m_catchingUp = false;
+    Q_EMIT caughtUp(usable);
+}

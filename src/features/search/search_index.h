@@ -1,0 +1,87 @@
+#pragma once
+
+#include "shared/services/local_db.h"
+#include "utils/event_bus.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <memory>
+
+struct sqlite3;
+class LocalDbSqfliteImpl;
+
+// Worker-side half of the search index: every function takes the connection and
+// must run on the gateway's worker thread.
+//
+// The index is an FTS5 trigram table of each topic's title and visible text,
+// keyed by the topic row's rowid. Plain triggers (no custom functions, so any
+// connection may still write the topics) log changed rowids in a pending table;
+// pending rows are re-read before a search, or in chunks in the background when
+// there are many (a rebuild marks every row pending).
+class SearchIndexWorker {
+public:
+    // Rows at most re-indexed inside a search before it answers.
+    static constexpr int inlineLimit = 200;
+
+    // Checks tables, triggers and rule version; (re)builds the structure when
+    // anything is missing or stale, marking every topic pending. Cheap when the
+    // schema has not changed since the last check. False: the index is unusable.
+    bool verify(sqlite3 *db);
+    // Re-indexes pending rows for at most budgetMs (at least one row); returns
+    // how many rows are still pending.
+    int drain(sqlite3 *db, int budgetMs);
+    int pendingCount(sqlite3 *db);
+
+    struct Answer {
+        DbRows rows;
+        bool indexed = false;   // answered from the index
+        bool needsCatchUp = false; // too many pending rows: the caller should drain
+    };
+    // verify, drain a few pending rows, and answer from the index; falls back to
+    // the plain statement when the index cannot answer yet.
+    Answer search(sqlite3 *db, const QString &query);
+
+    static DbRows searchPlain(sqlite3 *db, const QString &query);
+    static DbRows searchIndexed(sqlite3 *db, const QString &query);
+    static const QString &plainStatement();
+    static const QString &indexedStatement();
+
+private:
+    void rebuildStructure(sqlite3 *db);
+
+    sqlite3 *m_verifiedOn = nullptr;
+    qint64 m_verifiedSchema = -1;
+    bool m_usable = false;
+};
+
+// UI-thread half: runs the worker half through the gateway, starts a background
+// catch-up at start-up, after content updates and whenever a search finds the
+// index far behind.
+class SearchIndex : public QObject {
+    Q_OBJECT
+public:
+    struct Result {
+        DbRows rows;
+        bool indexed = false;
+    };
+
+    SearchIndex(LocalDbSqfliteImpl &db, EventBus &bus);
+    ~SearchIndex() override;
+
+    QCoro::Task<Result> search(QString query);
+    // Starts a background check and catch-up unless one is running.
+    void maintain();
+    bool isCatchingUp() const { return m_catchingUp; }
+
+Q_SIGNALS:
+    // A background catch-up ended; the index answers searches from now on if usable.
+    void caughtUp(bool usable);
+
+private:
+    QCoro::Task<void> catchUp();
+
+    LocalDbSqfliteImpl &m_db;
+    std::shared_ptr<SearchIndexWorker> m_worker;
+    EventSubscription m_updates;
+    bool m_catchingUp = false;
+};

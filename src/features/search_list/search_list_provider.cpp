@@ -1,0 +1,13 @@
+#include "features/search_list/search_list_provider.h"
+
+SearchListControllerProvider::SearchListControllerProvider(QString name, EventBus &bus, Factory factory)
+    : m_name(std::move(name)), m_factory(std::move(factory)), m_controller(m_factory())
+{
+    m_subscription = bus.onAll([this](const Event &) { refresh(); }, eventTypes<UpdateEvent>());
+}
+
+void SearchListControllerProvider::refresh()
+{
+    m_controller = m_factory();
+    Q_EMIT changed();
+}

@@ -1,0 +1,34 @@
+#include "features/search_list/search_list_service.h"
+
+#include <algorithm>
+
+QCoro::Task<QList<RawTopic>> LocalDbSearchListServiceImpl::search(QString query)
+{
+    const DbRows rows = co_await fetchRows(std::move(query));
+    co_return toSortedRawTopics(rows);
+}
+
+QCoro::Task<DbRows> LocalDbSearchListServiceImpl::fetchRows(QString query)
+{
+    const SearchStatement statement = sql(query);
+    co_return co_await m_db.rawQuery(statement.sql, statement.arguments);
+}
+
+QList<RawTopic> LocalDbSearchListServiceImpl::toSortedRawTopics(const DbRows &rows)
+{
+    const QString title = QStringLiteral("title");
+    QList<RawTopic> topics;
+    topics.reserve(rows.size());
+    for (DbRow row : rows) {
+        const QVariant value = row.value(title);
+        if (!value.isValid() || value.isNull())
+            row.insert(title, QStringLiteral("Untitled"));
+        row.insert(QStringLiteral("text"), row.value(title));
+        topics.append(RawTopic::fromJson(row));
+    }
+    // Plain UTF-16 code comparison: upper-case initials before lower-case ones.
+    std::stable_sort(topics.begin(), topics.end(), [](const RawTopic &a, const RawTopic &b) {
+        return QString::compare(a.text, b.text, Qt::CaseSensitive) < 0;
+    });
+    return topics;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "features/topic/topic_models.h"
+#include "shared/services/local_db.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+// What a searchable list asks for its rows.
+class SearchListService {
+public:
+    virtual ~SearchListService() = default;
+    virtual QCoro::Task<QList<RawTopic>> search(QString query) = 0;
+};
+
+// A statement and its bound values; user text only ever travels in arguments.
+struct SearchStatement {
+    QString sql;
+    QVariantList arguments;
+};
+
+// Runs the statement its subclass gives for a query and turns the rows into
+// RawTopic records sorted by title.
+class LocalDbSearchListServiceImpl : public virtual SearchListService {
+public:
+    explicit LocalDbSearchListServiceImpl(LocalDb &db) : m_db(db) {}
+
+    QCoro::Task<QList<RawTopic>> search(QString query) override;
+    virtual SearchStatement sql(const QString &query) const = 0;
+
+    // Row mapping and ordering shared by search and index.
+    static QList<RawTopic> toSortedRawTopics(const DbRows &rows);
+
+protected:
+    // The rows for the query; the default runs sql(query) as it is.
+    virtual QCoro::Task<DbRows> fetchRows(QString query);
+    LocalDb &db() const { return m_db; }
+
+private:
+    LocalDb &m_db;
+};
