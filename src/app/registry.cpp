@@ -1,5 +1,6 @@
 #include "app/registry.h"
 #include "app/platform.h"
+#include "features/home/home_controller.h"
 #include "features/index/index_controller.h"
 #include "features/index/index_service.h"
 #include "features/search/search_controller.h"
@@ -106,6 +107,16 @@ std::shared_ptr<AsyncProvider<T>> Registry::topicValue(QString name, std::functi
     auto provider = makeQObjectShared<AsyncProvider<T>>(std::move(name), [service, compute] { return compute(*service); });
     provider->listenAndRefresh(eventBus(), eventTypes<UpdateEvent>());
     return provider;
+}
+
+std::shared_ptr<HomeController> Registry::homeController()
+{
+    if (auto live = m_homeController.lock())
+        return live;
+    auto created = makeQObjectShared<HomeController>(*this);
+    m_homeController = created;
+    setTopicTabRemover(created);
+    return created;
 }
 
 std::shared_ptr<AsyncProvider<QList<Topic>>> Registry::topicsByParent(int parentId) { return m_topicsByParent.watch(parentId); }

@@ -2,6 +2,7 @@
 
 #include "app/provider.h"
 #include "features/app_info/package_info.h"
+#include "features/home/home_hooks.h"
 #include "features/topic/topic_models.h"
 #include "shared/models/reference.h"
 
@@ -10,6 +11,7 @@
 
 class AssetLoader;
 class EventBus;
+class HomeController;
 class LocalDb;
 class LocalStorage;
 class PlatformUtils;
@@ -56,6 +58,11 @@ public:
     // The tab owner the topic service tells about vanished topics.
     void setTopicTabRemover(std::weak_ptr<TopicTabRemover> remover) { m_tabRemover = std::move(remover); }
 
+    // Auto-dispose single instance: the home view holds it; the last holder disposes it.
+    std::shared_ptr<HomeController> homeController();
+    // Views and actions other features plug into the home screen.
+    HomeHooks &homeHooks() { return m_homeHooks; }
+
     // Finding topics. The two list controllers live for the run and are
     // replaced with fresh ones on every content update.
     SearchIndex *searchIndex(); // null unless the gateway is the SQLite one
@@ -80,6 +87,8 @@ private:
     std::unique_ptr<AssetLoader> m_assets;
     std::unique_ptr<TopicService> m_topicService;
     std::weak_ptr<TopicTabRemover> m_tabRemover;
+    std::weak_ptr<HomeController> m_homeController;
+    HomeHooks m_homeHooks;
 
     // Declared after the gateway: destroyed before it.
     std::unique_ptr<SearchIndex> m_searchIndex;
