@@ -40,6 +40,7 @@ Registry::Registry(Options options)
                                        [id](TopicService &s) { return s.referenceById(id); });
       })
 {
+    m_homeHooks.search = [this](const QString &query) { searchController().controller()->queryChanged(query, true); };
 }
 
 Registry::~Registry()
