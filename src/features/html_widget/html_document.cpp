@@ -44,6 +44,9 @@ QString dump(xmlDoc *doc, xmlNode *onlyChildrenOf)
     xmlOutputBufferFlush(out.get());
     QString html = QString::fromUtf8(reinterpret_cast<const char *>(xmlOutputBufferGetContent(out.get())),
                                      qsizetype(xmlOutputBufferGetSize(out.get())));
+    // libxml2 ends a whole document with a line break of its own.
+    if (!onlyChildrenOf && html.endsWith(u'\n'))
+        html.chop(1);
     // libxml2 writes U+00A0 as raw UTF-8; stored bodies and the replacements use the entity.
     if (html.contains(QChar(0xA0)))
         html.replace(QChar(0xA0), QStringLiteral("&nbsp;"));
@@ -96,9 +99,9 @@ QStringList HtmlDocument::anchorHrefs(const QString &id) const
     xmlNode *root = m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr;
     // Iterative pre-order walk: deep documents must not exhaust the stack.
     for (xmlNode *n = root; n;) {
-        if (n->type == XML_ELEMENT_NODE && xml::name(n) == u"a" && xml::hasAttribute(n, "id")
-            && xml::attribute(n, "id") == id)
-            hrefs.append(xml::attribute(n, "href"));
+        if (n->type == XML_ELEMENT_NODE && HtmlNodes::name(n) == u"a" && HtmlNodes::hasAttribute(n, "id")
+            && HtmlNodes::attribute(n, "id") == id)
+            hrefs.append(HtmlNodes::attribute(n, "href"));
         if (n->children && n->type == XML_ELEMENT_NODE) {
             n = n->children;
             continue;
@@ -110,19 +113,18 @@ QStringList HtmlDocument::anchorHrefs(const QString &id) const
     return hrefs;
 }
 
-namespace xml {
 
-QString name(const xmlNode *node)
+QString HtmlNodes::name(const xmlNode *node)
 {
     return node && node->name ? QString::fromUtf8(reinterpret_cast<const char *>(node->name)).toLower() : QString();
 }
 
-QString text(const xmlChar *content)
+QString HtmlNodes::text(const xmlChar *content)
 {
     return content ? QString::fromUtf8(reinterpret_cast<const char *>(content)) : QString();
 }
 
-QString attribute(const xmlNode *node, const char *name)
+QString HtmlNodes::attribute(const xmlNode *node, const char *name)
 {
     xmlChar *value = xmlGetProp(node, X(name));
     const QString result = text(value);
@@ -130,17 +132,17 @@ QString attribute(const xmlNode *node, const char *name)
     return result;
 }
 
-bool hasAttribute(const xmlNode *node, const char *name)
+bool HtmlNodes::hasAttribute(const xmlNode *node, const char *name)
 {
     return xmlHasProp(node, X(name)) != nullptr;
 }
 
-void setAttribute(xmlNode *node, const char *name, const QString &value)
+void HtmlNodes::setAttribute(xmlNode *node, const char *name, const QString &value)
 {
     xmlSetProp(node, X(name), X(value.toUtf8().constData()));
 }
 
-void linkAfter(xmlNode *ref, xmlNode *node)
+void HtmlNodes::linkAfter(xmlNode *ref, xmlNode *node)
 {
     node->parent = ref->parent;
     node->prev = ref;
@@ -152,7 +154,7 @@ void linkAfter(xmlNode *ref, xmlNode *node)
     ref->next = node;
 }
 
-void linkBefore(xmlNode *ref, xmlNode *node)
+void HtmlNodes::linkBefore(xmlNode *ref, xmlNode *node)
 {
     node->parent = ref->parent;
     node->next = ref;
@@ -164,10 +166,26 @@ void linkBefore(xmlNode *ref, xmlNode *node)
     ref->prev = node;
 }
 
-void remove(xmlNode *node)
+void HtmlNodes::appendChild(xmlNode *parent, xmlNode *node)
+{
+    node->parent = parent;
+    node->next = nullptr;
+    node->prev = parent->last;
+    if (parent->last)
+        parent->last->next = node;
+    else
+        parent->children = node;
+    parent->last = node;
+}
+
+xmlNode *HtmlNodes::newElement(xmlDoc *doc, const char *name)
+{
+    return xmlNewDocNode(doc, nullptr, X(name), nullptr);
+}
+
+void HtmlNodes::remove(xmlNode *node)
 {
     xmlUnlinkNode(node);
     xmlFreeNode(node);
 }
 
-} // namespace xml

@@ -36,16 +36,19 @@ private:
 };
 
 // Small helpers over libxml2 nodes, shared by the preparation and the render adapter.
-namespace xml {
-QString name(const xmlNode *node);
-QString attribute(const xmlNode *node, const char *name);
-bool hasAttribute(const xmlNode *node, const char *name);
-void setAttribute(xmlNode *node, const char *name, const QString &value);
-QString text(const xmlChar *content);
-// Links `node` after `ref` without the text-node merging xmlAddNextSibling does.
-void linkAfter(xmlNode *ref, xmlNode *node);
-// Links `node` before `ref`, same reason.
-void linkBefore(xmlNode *ref, xmlNode *node);
-// Unlinks and frees.
-void remove(xmlNode *node);
-} // namespace xml
+struct HtmlNodes {
+    // Lower-case tag name.
+    static QString name(const xmlNode *node);
+    static QString attribute(const xmlNode *node, const char *name);
+    static bool hasAttribute(const xmlNode *node, const char *name);
+    static void setAttribute(xmlNode *node, const char *name, const QString &value);
+    static QString text(const xmlChar *content);
+    static xmlNode *newElement(xmlDoc *doc, const char *name);
+    // Link `node` next to `ref` without the text-node merging (and freeing) that
+    // xmlAddNextSibling and friends do.
+    static void linkAfter(xmlNode *ref, xmlNode *node);
+    static void linkBefore(xmlNode *ref, xmlNode *node);
+    static void appendChild(xmlNode *parent, xmlNode *node);
+    // Unlinks and frees.
+    static void remove(xmlNode *node);
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Writing annotation marks into a topic's stored body and taking them out again.
+//
+// A mark is <span class="TYPE"> ... </span> (TYPE: the type's stored value) around the
+// marked text, one span per text node, inserted into the stored text as it is; nothing
+// else in the body is rewritten, so removing the marks gives the body back byte for byte.
+//
+// Locating a selection: the page shows the body with entities decoded, paragraphs and
+// line breaks as U+2029/U+2028, pictures as U+FFFC, and its own spacing. Both the
+// selection and the body's text (entities decoded, tags, comments, scripts and styles
+// skipped) are compared through annotationMatchKey: every character except whitespace
+// (no-break space included) and those page-only characters, case and everything else
+// kept exactly. The mark covers, in each text node, the first to the last matched
+// character.
+
+// The selection as the text that must match: whitespace and page-only characters removed.
+QString annotationMatchKey(const QString &text);
+
+// The body with the `occurrence`-th match (0-based, left to right, not overlapping) of
+// the selection marked; none when the selection has no match.
+std::optional<QString> addAnnotationToBody(const QString &body, const QString &selectedText,
+                                           const QString &typeValue, int occurrence = 0);
+
+// The body with the marks of the first match of `markedText` removed: the first match
+// whose every character lies in a mark of that type and whose marks hold nothing
+// outside it; where marks of one type nest, the innermost one goes. The body unchanged
+// when no such match exists (nothing marks the text), none for a text with nothing to match.
+std::optional<QString> removeAnnotationFromBody(const QString &body, const QString &markedText,
+                                                const QString &typeValue);

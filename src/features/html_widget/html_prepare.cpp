@@ -1,0 +1,175 @@
+#include "features/html_widget/html_prepare.h"
+
+#include "features/html_widget/bullet_images.h"
+#include "utils/html_strings.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace {
+
+const xmlChar *X(const char *s)
+{
+    return reinterpret_cast<const xmlChar *>(s);
+}
+
+// Simple case folding per code point. `map[i]` is the index in `text` of the code
+// point that produced folded unit i; map[folded.size()] == text.size().
+QString fold(QStringView text, QList<qsizetype> *map)
+{
+    QString folded;
+    folded.reserve(text.size());
+    if (map) {
+        map->clear();
+        map->reserve(text.size() + 1);
+    }
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t cp = text[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        const char32_t f = QChar::toCaseFolded(cp);
+        const qsizetype before = folded.size();
+        if (QChar::requiresSurrogates(f)) {
+            folded.append(QChar(QChar::highSurrogate(f)));
+            folded.append(QChar(QChar::lowSurrogate(f)));
+        } else {
+            folded.append(QChar(char16_t(f)));
+        }
+        if (map) {
+            for (qsizetype k = before; k < folded.size(); ++k)
+                map->append(i);
+        }
+        i += width;
+    }
+    if (map)
+        map->append(text.size());
+    return folded;
+}
+
+xmlNode *newTextNode(xmlDoc *doc, QStringView text)
+{
+    return xmlNewDocTextLen(doc, X(text.toUtf8().constData()), int(text.toUtf8().size()));
+}
+
+void collectTextNodes(xmlNode *element, std::vector<xmlNode *> &out)
+{
+    for (xmlNode *n = element->children; n; n = n->next) {
+        if (n->type == XML_TEXT_NODE) {
+            out.push_back(n);
+        } else if (n->type == XML_ELEMENT_NODE) {
+            const QString tag = HtmlNodes::name(n);
+            if (tag != u"script" && tag != u"style")
+                collectTextNodes(n, out);
+        }
+    }
+}
+
+// Splits one text node around the occurrences; returns without touching it when none.
+void markTextNode(xmlNode *node, const QString &foldedQuery)
+{
+    const QString text = HtmlNodes::text(node->content);
+    QList<qsizetype> map;
+    const QString folded = fold(text, &map);
+    QList<std::pair<qsizetype, qsizetype>> hits; // [start, end) in `text`
+    for (qsizetype at = folded.indexOf(foldedQuery); at >= 0;
+         at = folded.indexOf(foldedQuery, at + foldedQuery.size()))
+        hits.append({map[at], map[at + foldedQuery.size()]});
+    if (hits.isEmpty())
+        return;
+
+    xmlDoc *doc = node->doc;
+    xmlNode *cursor = node;
+    qsizetype done = hits.first().first;
+    for (qsizetype h = 0; h < hits.size(); ++h) {
+        const auto [start, end] = hits[h];
+        if (start > done) {
+            xmlNode *between = newTextNode(doc, QStringView(text).sliced(done, start - done));
+            HtmlNodes::linkAfter(cursor, between);
+            cursor = between;
+        }
+        xmlNode *span = HtmlNodes::newElement(doc, "span");
+        xmlNewProp(span, X("class"), X("highlight"));
+        HtmlNodes::appendChild(span, newTextNode(doc, QStringView(text).sliced(start, end - start)));
+        HtmlNodes::linkAfter(cursor, span);
+        cursor = span;
+        done = end;
+    }
+    if (done < text.size())
+        HtmlNodes::linkAfter(cursor, newTextNode(doc, QStringView(text).sliced(done)));
+    if (hits.first().first > 0)
+        xmlNodeSetContentLen(node, X(text.left(hits.first().first).toUtf8().constData()),
+                             int(text.left(hits.first().first).toUtf8().size()));
+    else
+        HtmlNodes::remove(node);
+}
+
+qsizetype codePointCount(const QString &text)
+{
+    return text.toUcs4().size();
+}
+
+} // namespace
+
+bool highlightDocument(HtmlDocument &document, const QString &query)
+{
+    if (codePointCount(query) < kMinHighlightQueryLength)
+        return false;
+    xmlNode *body = document.body();
+    if (!body)
+        return false;
+    const QString foldedQuery = fold(query, nullptr);
+    std::vector<xmlNode *> texts;
+    for (xmlNode *n = body->children; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE)
+            collectTextNodes(n, texts);
+    }
+    for (xmlNode *text : texts)
+        markTextNode(text, foldedQuery);
+    return true;
+}
+
+QString highlightSearch(HtmlDocument &document, const QString &html, const QString &query)
+{
+    if (codePointCount(query) >= kMinHighlightQueryLength) {
+        document = HtmlDocument::parse(html);
+        highlightDocument(document, query);
+    } else if (document.isNull()) {
+        document = HtmlDocument::parse(html);
+    }
+    return document.toHtml();
+}
+
+QString addImageToBullet(const QString &className, const QString &html, const QString &base64Image)
+{
+    const QString pattern = QStringLiteral("<span class=\"%1\">&nbsp;</span>").arg(className);
+    if (!html.contains(pattern))
+        return html;
+    QString result = html;
+    result.replace(pattern, QStringLiteral("<img src=\"%1\" id=\"%2\"/>").arg(base64Image, className));
+    return result;
+}
+
+QString fixHtml(const QString &text, const HtmlThemeColors &colors)
+{
+    static const QString blackLeaf = QString::fromLatin1(kBulletBlackImage);
+    static const QString greenLeaf = QString::fromLatin1(kBulletGreenImage);
+    static const QString redLeaf = QString::fromLatin1(kBulletRedImage);
+    static const QString triangle = QString::fromLatin1(kBulletInnerImage);
+    static const QRegularExpression spacer(QStringLiteral("<[^>]*>&nbsp;<[^>]*>"));
+
+    QString s = addImageToBullet(QStringLiteral("bullet_black"), text, blackLeaf);
+    s = addImageToBullet(QStringLiteral("bullet_green"), s, greenLeaf);
+    s = addImageToBullet(QStringLiteral("bullet_red"), s, redLeaf);
+    s = addImageToBullet(QStringLiteral("bullet_inner"), s, triangle);
+    s = addImageToBullet(QStringLiteral("inner_bullet"), s, triangle);
+    s.replace(QStringLiteral("#FFFFFF"), toHex(colors.onBackground));
+    s.replace(QStringLiteral("Images/"), QStringLiteral("assets/Images/"));
+    s.replace(QStringLiteral("%20"), QStringLiteral(" "));
+    s.remove(spacer);
+    return s;
+}

@@ -1,0 +1,243 @@
+#include "features/html_widget/html_render_adapter.h"
+
+#include "features/html_widget/html_document.h"
+#include "features/html_widget/html_render_layout.h"
+#include "utils/html_strings.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImageReader>
+#include <QSet>
+
+namespace {
+
+// A transparent 1x1 PNG; scaled by width/height it stands in for a margin.
+const QString kSpacerSource = QStringLiteral(
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC0lEQVR42mNgAAIAAAUAAen63NgAAAAASUVORK5CYII=");
+
+// Tags QTextDocument knows; anything else is renamed or dropped.
+const QSet<QString> kKnownTags = {
+    QStringLiteral("html"),  QStringLiteral("head"),   QStringLiteral("body"),  QStringLiteral("title"),
+    QStringLiteral("meta"),  QStringLiteral("a"),      QStringLiteral("address"), QStringLiteral("b"),
+    QStringLiteral("big"),   QStringLiteral("blockquote"), QStringLiteral("br"), QStringLiteral("center"),
+    QStringLiteral("cite"),  QStringLiteral("code"),   QStringLiteral("dd"),    QStringLiteral("dfn"),
+    QStringLiteral("div"),   QStringLiteral("dl"),     QStringLiteral("dt"),    QStringLiteral("em"),
+    QStringLiteral("font"),  QStringLiteral("h1"),     QStringLiteral("h2"),    QStringLiteral("h3"),
+    QStringLiteral("h4"),    QStringLiteral("h5"),     QStringLiteral("h6"),    QStringLiteral("hr"),
+    QStringLiteral("i"),     QStringLiteral("img"),    QStringLiteral("kbd"),   QStringLiteral("li"),
+    QStringLiteral("nobr"),  QStringLiteral("ol"),     QStringLiteral("p"),     QStringLiteral("pre"),
+    QStringLiteral("s"),     QStringLiteral("samp"),   QStringLiteral("small"), QStringLiteral("span"),
+    QStringLiteral("strong"), QStringLiteral("sub"),   QStringLiteral("sup"),   QStringLiteral("table"),
+    QStringLiteral("tbody"), QStringLiteral("td"),     QStringLiteral("tfoot"), QStringLiteral("th"),
+    QStringLiteral("thead"), QStringLiteral("tr"),     QStringLiteral("tt"),    QStringLiteral("u"),
+    QStringLiteral("ul"),    QStringLiteral("var"),    QStringLiteral("caption"), QStringLiteral("col"),
+    QStringLiteral("colgroup"),
+};
+
+// Content that must not reach the page at all.
+const QSet<QString> kDroppedTags = {
+    QStringLiteral("script"), QStringLiteral("noscript"), QStringLiteral("style"),  QStringLiteral("template"),
+    QStringLiteral("link"),   QStringLiteral("iframe"),   QStringLiteral("object"), QStringLiteral("embed"),
+    QStringLiteral("svg"),    QStringLiteral("math"),     QStringLiteral("canvas"), QStringLiteral("video"),
+    QStringLiteral("audio"),  QStringLiteral("input"),    QStringLiteral("select"), QStringLiteral("textarea"),
+    QStringLiteral("button"),
+};
+
+const QHash<QString, QString> kRenamedTags = {
+    {QStringLiteral("strike"), QStringLiteral("s")},
+    {QStringLiteral("del"), QStringLiteral("s")},
+    {QStringLiteral("ins"), QStringLiteral("u")},
+};
+
+// Tags whose presence inside an unknown element makes it a block.
+const QSet<QString> kBlockTags = {
+    QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("table"), QStringLiteral("ul"),
+    QStringLiteral("ol"), QStringLiteral("li"),  QStringLiteral("h1"),    QStringLiteral("h2"),
+    QStringLiteral("h3"), QStringLiteral("h4"),  QStringLiteral("h5"),    QStringLiteral("h6"),
+    QStringLiteral("blockquote"), QStringLiteral("pre"), QStringLiteral("hr"), QStringLiteral("dl"),
+    QStringLiteral("center"), QStringLiteral("address"), QStringLiteral("section"), QStringLiteral("article"),
+    QStringLiteral("aside"), QStringLiteral("header"), QStringLiteral("footer"), QStringLiteral("nav"),
+    QStringLiteral("main"), QStringLiteral("figure"), QStringLiteral("figcaption"), QStringLiteral("form"),
+    QStringLiteral("fieldset"), QStringLiteral("details"), QStringLiteral("summary"),
+};
+
+bool hasClassToken(const QString &classAttribute, QStringView name)
+{
+    const QString tokens = classAttribute.simplified();
+    for (QStringView token : QStringView(tokens).split(u' ', Qt::SkipEmptyParts)) {
+        if (token == name)
+            return true;
+    }
+    return false;
+}
+
+bool containsBlock(const xmlNode *node)
+{
+    for (const xmlNode *n = node->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (kBlockTags.contains(HtmlNodes::name(n)) || containsBlock(n))
+            return true;
+    }
+    return false;
+}
+
+void rename(xmlNode *node, const QString &tag)
+{
+    xmlNodeSetName(node, reinterpret_cast<const xmlChar *>(tag.toLatin1().constData()));
+}
+
+xmlNode *spacer(xmlDoc *doc, double width)
+{
+    xmlNode *img = HtmlNodes::newElement(doc, "img");
+    HtmlNodes::setAttribute(img, "src", kSpacerSource);
+    HtmlNodes::setAttribute(img, "width", QString::number(qRound(width)));
+    HtmlNodes::setAttribute(img, "height", QStringLiteral("1"));
+    return img;
+}
+
+class Adapter
+{
+public:
+    explicit Adapter(const HtmlRenderOptions &options) : m_options(options) {}
+
+    void walk(xmlNode *parent)
+    {
+        for (xmlNode *child = parent->children, *next = nullptr; child; child = next) {
+            next = child->next;
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            QString tag = HtmlNodes::name(child);
+            if (kDroppedTags.contains(tag) || (tag == u"img" && !m_pictures.contains(child) && refused(child))) {
+                HtmlNodes::remove(child);
+                continue;
+            }
+            tag = normalise(child, tag);
+            const QString classes = HtmlNodes::attribute(child, "class");
+            CssDeclarations rules = htmlStyleRules(classes, m_options.colors);
+            placePicture(child, tag, classes);
+            walk(child);
+            if (tag == u"div" || tag == u"p")
+                layOut(child, tag, rules);
+            addStyle(child, rules);
+        }
+        floatsToTables(parent, m_floatCandidates);
+    }
+
+private:
+    // Relative sources never load, except the picture placed by placePicture.
+    static bool refused(const xmlNode *img)
+    {
+        return isRelativeSource(HtmlNodes::attribute(img, "src"));
+    }
+
+    static QString normalise(xmlNode *node, const QString &tag)
+    {
+        if (kKnownTags.contains(tag))
+            return tag;
+        QString target = kRenamedTags.value(tag);
+        if (target.isEmpty())
+            target = containsBlock(node) || kBlockTags.contains(tag) ? QStringLiteral("div") : QStringLiteral("span");
+        rename(node, target);
+        return target;
+    }
+
+    // A text block (p, .hdkbullet1, .listcross) shows its first img child first,
+    // inside the margins its id names in the style table.
+    void placePicture(xmlNode *block, const QString &tag, const QString &classes)
+    {
+        if (tag != u"p" && !hasClassToken(classes, u"hdkbullet1") && !hasClassToken(classes, u"listcross"))
+            return;
+        xmlNode *img = nullptr;
+        for (xmlNode *n = block->children; n && !img; n = n->next) {
+            if (n->type == XML_ELEMENT_NODE && HtmlNodes::name(n) == u"img")
+                img = n;
+        }
+        if (!img || !HtmlNodes::hasAttribute(img, "src"))
+            return;
+        const QString source = HtmlNodes::attribute(img, "src");
+        if (!isRelativeSource(source))
+            return; // data: and other addresses are the renderer's, where they stand
+        m_pictures.insert(img);
+        if (!isPicture(source)) {
+            HtmlNodes::setAttribute(img, "src", m_options.assetUrlPrefix + source);
+            HtmlNodes::setAttribute(img, "width", QStringLiteral("20"));
+            HtmlNodes::setAttribute(img, "height", QStringLiteral("20"));
+        }
+        HtmlNodes::setAttribute(img, "style", QStringLiteral("vertical-align: middle"));
+        const QMarginsF margins = HtmlNodes::hasAttribute(img, "id")
+                                      ? getMarginFromCss(HtmlNodes::attribute(img, "id"))
+                                      : QMarginsF();
+        xmlUnlinkNode(img);
+        if (block->children)
+            HtmlNodes::linkBefore(block->children, img);
+        else
+            HtmlNodes::appendChild(block, img);
+        if (margins.left() >= 1) {
+            xmlNode *left = spacer(block->doc, margins.left());
+            HtmlNodes::linkBefore(img, left);
+            m_pictures.insert(left);
+        }
+        if (margins.right() >= 1) {
+            xmlNode *right = spacer(block->doc, margins.right());
+            HtmlNodes::linkAfter(img, right);
+            m_pictures.insert(right);
+        }
+    }
+
+    // Whether a raw source is Base64 of a picture; remembered per source text.
+    bool isPicture(const QString &source)
+    {
+        const auto known = m_decoded.constFind(source);
+        if (known != m_decoded.cend())
+            return *known;
+        bool picture = false;
+        if (auto bytes = maybeDecodeImage(source)) {
+            QBuffer buffer(&*bytes);
+            buffer.open(QIODevice::ReadOnly);
+            picture = QImageReader(&buffer).canRead();
+        }
+        m_decoded.insert(source, picture);
+        return picture;
+    }
+
+    // Boxes and floats; the node's own style is set by addStyle afterwards.
+    void layOut(xmlNode *node, const QString &tag, CssDeclarations &rules)
+    {
+        xmlNode *table = boxToTable(node, rules);
+        if (table == node && tag == u"div")
+            rules.append(paddingAsMargins(rules));
+        m_floatCandidates.insert(table, rules);
+    }
+
+    void addStyle(xmlNode *node, const CssDeclarations &rules)
+    {
+        if (rules.isEmpty())
+            return;
+        const QString css = textDocumentCss(rules, m_options.baseFontPixelSize);
+        if (css.isEmpty())
+            return;
+        QString style = HtmlNodes::attribute(node, "style").trimmed();
+        if (!style.isEmpty() && !style.endsWith(u';'))
+            style += u';';
+        // After the element's own style, so the application's rules win.
+        HtmlNodes::setAttribute(node, "style", style.isEmpty() ? css : style + u' ' + css);
+    }
+
+    const HtmlRenderOptions &m_options;
+    QSet<xmlNode *> m_pictures;
+    QHash<QString, bool> m_decoded;
+    QHash<xmlNode *, CssDeclarations> m_floatCandidates;
+};
+
+} // namespace
+
+QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &options)
+{
+    QString html = preparedHtml;
+    html.remove(QStringLiteral("\"\\r\""));
+    HtmlDocument document = HtmlDocument::parse(html);
+    Adapter adapter(options);
+    adapter.walk(xmlDocGetRootElement(document.get()));
+    return document.toHtml();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "utils/html_styles.h"
+
+#include <QString>
+
+struct HtmlRenderOptions {
+    HtmlThemeColors colors;
+    // Font size the page's text is drawn with; "em" sizes of the style table scale it.
+    int baseFontPixelSize = 16;
+    // Prefix put before a content picture's asset path (e.g. "assets/Images/Leaf.png");
+    // the widget's loadResource answers these.
+    QString assetUrlPrefix = QStringLiteral("asset:");
+};
+
+// Turns prepared topic HTML into HTML that QTextDocument::setHtml shows as intended:
+// - removes every "\r" written with its quotes (4 characters);
+// - adds the style rules (annotation classes, then the class table) as inline style;
+// - in a p, or an element of class "hdkbullet1" or "listcross", puts the first child
+//   img with a relative source at the start with its margins (transparent spacer
+//   pictures); a raw Base64 source stays as it is for the widget's loadResource to
+//   decode, any other relative source becomes assetUrlPrefix + path at 20x20;
+// - drops every other img with a relative source (never loaded from the working folder);
+// - renames tags QTextDocument does not know (block-like → div, inline → span,
+//   strike/del → s, ins → u) and drops scripts, styles and form controls;
+// - turns boxes (background or border) into one-cell tables and runs of floated
+//   percentage-width siblings into table rows, since QTextDocument floats only tables.
+QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &options);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "utils/html_styles.h"
+
+#include <libxml/tree.h>
+
+#include <QHash>
+
+// Layout pieces of the render adapter: CSS text for QTextDocument and the
+// rewrites of what it cannot lay out (boxes, floats) into tables.
+
+// The declarations as an inline style QTextDocument reads: "em" font sizes become
+// whole pixels, margins and paddings with "auto" or "%" are left out.
+QString textDocumentCss(const CssDeclarations &declarations, int baseFontPixelSize);
+
+// A div with a background or a full border becomes a one-cell table carrying them.
+// Returns the node that now stands in the div's place.
+xmlNode *boxToTable(xmlNode *div, const CssDeclarations &declarations);
+
+// Paddings of a div that stays a div, as margins (px only).
+CssDeclarations paddingAsMargins(const CssDeclarations &declarations);
+
+// Groups runs of consecutive children that float with a percentage width into table
+// rows (one table per row, a row holding what fits in 100%).
+void floatsToTables(xmlNode *parent, const QHash<xmlNode *, CssDeclarations> &styles);

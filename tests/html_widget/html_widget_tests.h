@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+
+class HtmlPrepareTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void addImageToBulletMatchesExactly_data();
+    void addImageToBulletMatchesExactly();
+    void fixHtml_data();
+    void fixHtml();
+    void bulletImagesArePngsOfTheRightKind_data();
+    void bulletImagesArePngsOfTheRightKind();
+    void highlightSearch_data();
+    void highlightSearch();
+    void shortQueryStillSerialisesTheDocument();
+    void highlightKeepsBulletsForFixHtml();
+    void anchorHrefsReadTheNewDocument();
+};
+
+class HtmlRenderAdapterTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void styleRulesTakeTheFirstMatch_data();
+    void styleRulesTakeTheFirstMatch();
+    void tableColoursReplacedAtLookup();
+    void getMarginFromCss_data();
+    void getMarginFromCss();
+    void bulletPictureWithMargins_data();
+    void bulletPictureWithMargins();
+    void assetPictureAtTwentyPixels();
+    void relativePicturesNeverLoadOtherwise();
+    void floatedWidthsBecomeTableCells();
+    void boxesBecomeOneCellTables();
+    void tagsNormalised();
+    void quotedCarriageReturnRemoved();
+};
+
+class AnnotationHtmlTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void addWrapsPerTextNode_data();
+    void addWrapsPerTextNode();
+    void roundTripIsByteExact_data();
+    void roundTripIsByteExact();
+    void selectionNotFound();
+    void nestedTypesAndOrders();
+    void removeLeavesForeignSpans();
+};
