@@ -1,0 +1,7 @@
+#include "shared/widgets/gap.h"
+
+Gap::Gap(int size, QWidget *parent) : QWidget(parent), m_size(size)
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QWidget>
+
+// An empty square of size in both directions, for spacing in layouts.
+class Gap : public QWidget {
+    Q_OBJECT
+public:
+    explicit Gap(int size, QWidget *parent = nullptr);
+    int gapSize() const { return m_size; }
+
+private:
+    int m_size;
+};

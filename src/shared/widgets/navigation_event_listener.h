@@ -1,0 +1,39 @@
+#pragma once
+
+#include "shared/models/navigation.h"
+#include "utils/event_bus.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class AppSnackbarView;
+class LoadingOverlay;
+
+// Turns NavigationEvents from the bus into feedback over the root window:
+// showLoading stacks a loading overlay, hideLoading removes all of them, and a
+// snack bar replaces the one on screen. Lives as long as root (its parent);
+// the subscription ends with it.
+class NavigationEventListener : public QObject {
+    Q_OBJECT
+public:
+    NavigationEventListener(QWidget *root, EventBus &bus);
+
+    QWidget *root() const { return m_root; }
+    int loadingCount() const;
+    LoadingOverlay *topLoadingOverlay() const;
+    AppSnackbarView *currentSnackbar() const { return m_snackbar; }
+
+    void showLoading(std::shared_ptr<LoadingProgressState> state);
+    void hideLoading();
+    void showSnackbar(const AppSnackbar &snackbar);
+
+private:
+    void handle(const NavigationEvent &event);
+
+    QPointer<QWidget> m_root;
+    QList<QPointer<LoadingOverlay>> m_loading;
+    QPointer<AppSnackbarView> m_snackbar;
+    EventSubscription m_subscription;
+};
