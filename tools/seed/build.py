@@ -301,7 +301,8 @@ class Content:
                     self.food_topics.append(t)
                 continue
             for lemma in t.synset.lemmas:
-                cands = index.get(norm_food(lemma), [])
+                key = norm_food(lemma)
+                cands = index.get(key, []) + index.get(key.replace(' ', ''), [])  # "brazilnuts"
                 cands = [f for f in cands if f.ndb not in used]
                 if cands:
                     best = min(cands, key=food_rank)

@@ -53,9 +53,14 @@ def expand(content, topics, index_rows):
                     rid = movable_ids[(pos + k * 7 + step) % len(movable_ids)]
                 piece = (f'<div class="Subheadinghdk">Related: {by_id[rid][2]}</div>'
                          + CITATION.sub('', plain[rid]))
-                extra.append(piece)
-                size += len(piece.encode('utf-8'))
                 step += 1
+                grow = len(piece.encode('utf-8'))
+                if size and size + grow > extra_per_topic:
+                    if step > 8:
+                        break
+                    continue    # too long to fit: try the next related topic
+                extra.append(piece)
+                size += grow
             new_body = body.replace('<p>&nbsp;</p><div class="ref-container">',
                                     ''.join(extra) + '<p>&nbsp;</p><div class="ref-container">', 1)
             new_parent = parent if parent in FIXED else k * ID_STRIDE + parent
