@@ -25,7 +25,7 @@ class HtmlRenderAdapterTest : public QObject
 private slots:
     void styleRulesTakeTheFirstMatch_data();
     void styleRulesTakeTheFirstMatch();
-    void tableColoursReplacedAtLookup();
+    void tableRowsAndColours();
     void getMarginFromCss_data();
     void getMarginFromCss();
     void bulletPictureWithMargins_data();

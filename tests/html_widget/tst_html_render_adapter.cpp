@@ -88,7 +88,7 @@ void HtmlRenderAdapterTest::styleRulesTakeTheFirstMatch()
     QTEST(f.fontUnderline(), "underlined");
 }
 
-void HtmlRenderAdapterTest::tableColoursReplacedAtLookup()
+void HtmlRenderAdapterTest::tableRowsAndColours()
 {
     const CssDeclarations *row = htmlStyle(QStringLiteral("img-btn"));
     QVERIFY(row);
@@ -112,6 +112,13 @@ void HtmlRenderAdapterTest::tableColoursReplacedAtLookup()
     const QTextCharFormat sub = formatOf(document, QStringLiteral("sub"));
     QCOMPARE(sub.intProperty(QTextFormat::FontPixelSize), 19); // 1.17em of 16 px
     QCOMPARE(sub.fontWeight(), int(QFont::Bold));
+
+    // A heading the table resizes shows at that size (QTextDocument's heading size would win).
+    show(document, "<h3 class=\"Subheadinghdk\">Overview</h3><h3>Plain</h3>");
+    const QFont heading = formatOf(document, QStringLiteral("Overview")).font();
+    QCOMPARE(heading.pixelSize(), 29); // 1.8em
+    QCOMPARE(heading.weight(), QFont::Normal);
+    QCOMPARE(formatOf(document, QStringLiteral("Plain")).fontWeight(), int(QFont::Bold));
 }
 
 void HtmlRenderAdapterTest::getMarginFromCss_data()

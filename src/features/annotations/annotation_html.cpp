@@ -48,7 +48,12 @@ struct Mark {
 class BodyScanner
 {
 public:
-    BodyScanner(const QString &body, const QString &markOpenTag) : m_body(body), m_open(markOpenTag) { scan(); }
+    BodyScanner(const QString &body, const QString &markOpenTag) : m_body(body), m_open(markOpenTag)
+    {
+        key.reserve(body.size());
+        chars.reserve(size_t(body.size()));
+        scan();
+    }
 
     QString key;
     std::vector<KeyChar> chars;
@@ -63,7 +68,7 @@ private:
             const QChar c = m_body[i];
             if (c == u'<' && i + 1 < n) {
                 const QChar d = m_body[i + 1];
-                if (m_body.sliced(i).startsWith(u"<!--")) {
+                if (QStringView(m_body).sliced(i).startsWith(u"<!--")) {
                     const qsizetype end = m_body.indexOf(u"-->", i + 4);
                     i = end < 0 ? n : end + 3;
                     ++m_run;

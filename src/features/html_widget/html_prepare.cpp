@@ -53,7 +53,8 @@ QString fold(QStringView text, QList<qsizetype> *map)
 
 xmlNode *newTextNode(xmlDoc *doc, QStringView text)
 {
-    return xmlNewDocTextLen(doc, X(text.toUtf8().constData()), int(text.toUtf8().size()));
+    const QByteArray utf8 = text.toUtf8();
+    return xmlNewDocTextLen(doc, X(utf8.constData()), int(utf8.size()));
 }
 
 void collectTextNodes(xmlNode *element, std::vector<xmlNode *> &out)
@@ -101,11 +102,12 @@ void markTextNode(xmlNode *node, const QString &foldedQuery)
     }
     if (done < text.size())
         HtmlNodes::linkAfter(cursor, newTextNode(doc, QStringView(text).sliced(done)));
-    if (hits.first().first > 0)
-        xmlNodeSetContentLen(node, X(text.left(hits.first().first).toUtf8().constData()),
-                             int(text.left(hits.first().first).toUtf8().size()));
-    else
+    if (hits.first().first > 0) {
+        const QByteArray head = QStringView(text).first(hits.first().first).toUtf8();
+        xmlNodeSetContentLen(node, X(head.constData()), int(head.size()));
+    } else {
         HtmlNodes::remove(node);
+    }
 }
 
 qsizetype codePointCount(const QString &text)
@@ -142,6 +144,12 @@ QString highlightSearch(HtmlDocument &document, const QString &html, const QStri
         document = HtmlDocument::parse(html);
     }
     return document.toHtml();
+}
+
+QString highlightSearch(const QString &html, const QString &query)
+{
+    HtmlDocument document;
+    return highlightSearch(document, html, query);
 }
 
 QString addImageToBullet(const QString &className, const QString &html, const QString &base64Image)

@@ -18,6 +18,9 @@ constexpr int kMinHighlightQueryLength = 2;
 // in full (html/head/body wrapper included) either way.
 QString highlightSearch(HtmlDocument &document, const QString &html, const QString &query);
 
+// The same as a pure function: parse, mark, serialise.
+QString highlightSearch(const QString &html, const QString &query);
+
 // Marks the query in place. Inside every element child of body, each occurrence in
 // text (never in tag names or attribute values) is wrapped in <span class="highlight">
 // keeping the text as written. Literal, case-insensitive by Unicode simple case

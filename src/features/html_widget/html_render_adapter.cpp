@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // A transparent 1x1 PNG; scaled by width/height it stands in for a margin.
@@ -116,6 +118,7 @@ public:
             const QString classes = HtmlNodes::attribute(child, "class");
             CssDeclarations rules = htmlStyleRules(classes, m_options.colors);
             placePicture(child, tag, classes);
+            tag = resizeHeading(child, tag, rules);
             walk(child);
             if (tag == u"div" || tag == u"p")
                 layOut(child, tag, rules);
@@ -140,6 +143,23 @@ private:
             target = containsBlock(node) || kBlockTags.contains(tag) ? QStringLiteral("div") : QStringLiteral("span");
         rename(node, target);
         return target;
+    }
+
+    // A heading's own size adjustment beats any CSS font size in QTextDocument, so a
+    // heading the table resizes becomes a bold paragraph of that size.
+    static QString resizeHeading(xmlNode *node, const QString &tag, CssDeclarations &rules)
+    {
+        static const QSet<QString> headings = {QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"),
+                                               QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6")};
+        if (!headings.contains(tag))
+            return tag;
+        const bool sized = std::any_of(rules.cbegin(), rules.cend(),
+                                       [](const CssDeclaration &d) { return d.first == u"font-size"; });
+        if (!sized)
+            return tag;
+        rename(node, QStringLiteral("p"));
+        rules.prepend({QStringLiteral("font-weight"), QStringLiteral("bold")});
+        return QStringLiteral("p");
     }
 
     // A text block (p, .hdkbullet1, .listcross) shows its first img child first,

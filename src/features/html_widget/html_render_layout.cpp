@@ -128,6 +128,8 @@ void buildRow(const std::vector<Floated> &row)
         HtmlNodes::appendChild(tr, element(doc, "td", {{"width", QString::number(100 - used) + u'%'}}));
     for (const Floated &f : row) {
         xmlNode *td = element(doc, "td", {{"width", QString::number(f.width) + u'%'}, {"valign", QStringLiteral("top")}});
+        if (&f != &row.back())
+            HtmlNodes::setAttribute(td, "style", QStringLiteral("padding-right: 8px")); // the gutter
         xmlUnlinkNode(f.node);
         HtmlNodes::appendChild(td, f.node);
         HtmlNodes::appendChild(tr, td);
