@@ -10,6 +10,7 @@ import html
 import re
 
 import curation as C
+from build import is_slang
 
 LICENCES_REF = 50000
 WORDNET_REF = 50001
@@ -145,8 +146,10 @@ class Composer:
         for key, ts in owners.items():
             if len(ts) != 1 or len(key) < 4 or key in C.LINK_STOPWORDS:
                 continue
-            if ' ' not in key and key.replace(' ', '_') in self.wn.other_pos:
-                continue   # also an adjective or adverb: "cold", "bitter"
+            # also an adjective or adverb ("cold", "bitter"), except names of substances
+            if (' ' not in key and key in self.wn.other_pos
+                    and ts[0].category not in C.NUTRIENT_CATEGORIES + ['metals']):
+                continue
             self.link_map[key] = ts[0]
         self.lemma_topic = {}         # any lemma -> topic (for curated look-ups)
         for key, ts in owners.items():
@@ -238,8 +241,9 @@ class Composer:
             t = self.nutrient_topic.get(xml)
             if t is None:
                 continue
+            # dried herbs and spices lead every list per 100 g but are eaten by the pinch
             ranked = [(ft, ft.food.nutrients[xml]) for ft in foods
-                      if ft.food.nutrients.get(xml, 0) > 0]
+                      if ft.food.nutrients.get(xml, 0) > 0 and ft.food.group != '02']
             ranked.sort(key=lambda p: (-p[1], p[0].title))
             if ranked:
                 self.richest.setdefault(t.id, []).append((xml, ranked[:12]))
@@ -350,7 +354,8 @@ class Composer:
         s = t.synset
         refs = References(self)
         parts = []
-        others = [l for l in s.lemmas if l.lower() != t.title.lower()]
+        others = [l for l in s.lemmas
+                  if l.lower() != t.title.lower() and not is_slang(t, l)]
         parts.append(self.also_known(others))
         kind = CATEGORY_ICON.get(t.category)
         lead = icon(kind) if kind else ''
@@ -451,14 +456,14 @@ class Composer:
                     out.append(bullet(plain(o), 'green'))
             if len(kinds) > 40:
                 out.append(inner_bullet(f'and {len(kinds) - 40} more kinds'))
-        parts = s.targets('%p', '%s', '%m')
-        if parts:
-            out.append(subsubheading('Parts'))
-            out += items(parts[:30], 'green')
-        part_of = s.targets('#p', '#s', '#m')
-        if part_of:
-            out.append(subsubheading('Part of'))
-            out += items(part_of, 'black')
+        for symbols, heading, colour in ((('%p', '%m'), 'Parts', 'green'),
+                                         (('%s',), 'Made of', 'green'),
+                                         (('#p', '#m'), 'Part of', 'black'),
+                                         (('#s',), 'Found in', 'black')):
+            related = s.targets(*symbols)
+            if related:
+                out.append(subsubheading(heading))
+                out += items(related[:30], colour)
         if not out:
             return ''
         return subheading('Classification') + ''.join(out)
@@ -558,7 +563,7 @@ class Composer:
             out.append(subsubheading(f'{label}, per 100 g'))
             phrase = label if label.startswith('Vitamin') else label[:1].lower() + label[1:]
             out.append(f'<p>The plant foods of this encyclopedia with the most {esc(phrase)}, '
-                       f'by their USDA values.{mark}</p>')
+                       f'by their USDA values (dried herbs and spices not counted).{mark}</p>')
             for ft, amount in ranked:
                 out.append(bullet(f'{link(ft)}: {number(amount)} {unit}', 'green'))
         return ''.join(out)

@@ -93,7 +93,7 @@ class Content:
         excluded_lemmas = {l.lower() for l in C.EXCLUDE_LEMMAS}
         slang = re.compile(C.SLANG)
         animal = re.compile(C.ANIMAL)
-        body_categories = {'systems', 'organs', 'bones', 'nerves', 'vessels', 'diseases', 'symptoms'}
+        body_categories = set(C.BODY_CATEGORIES)
 
         claimed = {}
         self.members = {}
@@ -265,7 +265,7 @@ class Content:
         for t in self.topics:
             terms = [t.title]
             if t.kind == 'synset':
-                terms += [cap(l) for l in t.synset.lemmas]
+                terms += [cap(l) for l in t.synset.lemmas if not is_slang(t, l)]
             elif t.kind == 'pathway' and t.go is not None:
                 terms += [cap(t.go.term)] + [cap(s) for s in t.go.synonyms]
             seen, out = set(), []
@@ -311,6 +311,10 @@ class Content:
                 t.food = best
                 used.add(best.ndb)
                 self.food_topics.append(t)
+
+
+def is_slang(topic, lemma):
+    return topic.category in C.BODY_CATEGORIES and lemma.lower() in C.SLANG_LEMMAS
 
 
 def cap(s):

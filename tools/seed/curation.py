@@ -134,6 +134,20 @@ ANIMAL = (r'\b(insects?|fish(es)?|birds?|horses?|cattle|cows?|ruminants?|mollus[
           r'caterpillars?|larvae?|mammals other than|lower animals|some animals|many animals|'
           r'nonhuman|veterinary|livestock|rodents?|mice|rats?|horned|hoofed|monkeys?|apes?)\b')
 
+# Synonyms that WordNet lists beside anatomical terms but that are slang or jokes:
+# kept out of "Also known as" and the index of topics about the body
+SLANG_LEMMAS = {
+    'knocker', 'boob', 'tit', 'titty', 'family jewels', 'ball', 'ballock', 'bollock', 'nut', 'egg',
+    'fanny', 'crotch', 'private parts', 'privates', 'ticker', 'pump', 'tummy', 'tum',
+    'breadbasket', 'innards', 'pap', 'jowl', 'the shits', 'the trots', 'peeper', 'conk',
+    'schnoz', 'schnozzle', 'hooter', 'snoot', 'beak', 'noggin', 'bean', 'noodle', 'bonce',
+    'dome', 'loaf', 'nut case', 'ass', 'arse', 'butt', 'bum', 'fundament', 'hindquarters',
+    'keister', 'rear end', 'tush', 'tail end', 'backside', 'bottom', 'can', 'fanny', 'stern',
+    'buns', 'tooshie', 'prat', 'rump', 'seat', 'posterior', 'behind', 'derriere', 'hind end',
+    'tail', 'rear', 'bellyache', 'gripe', 'runs', 'trots',
+}
+BODY_CATEGORIES = ['systems', 'organs', 'bones', 'nerves', 'vessels', 'diseases', 'symptoms']
+
 # whole subtrees that stay out whatever their category
 EXCLUDE_SUBTREES = [
     ('plant disease', None), ('animal disease', None), ('tea bag', None), ('wing', None),

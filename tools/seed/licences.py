@@ -77,19 +77,36 @@ def files(wn_root, go_release):
     }
 
 
+def esc(text):
+    return html.escape(text, quote=False)
+
+
+def join_lines(lines):
+    # a word hyphenated at the end of a line is joined without a space
+    out = ''
+    for line in lines:
+        out += line if (not out or out.endswith('-')) else ' ' + line
+    return out
+
+
 def reference_body(texts):
-    """The licence texts as one HTML reference, each file in a preformatted block."""
+    """The licence texts as one HTML reference, each file under its own heading."""
     out = ['<p>The content of this encyclopedia is compiled from three sources. Their licences '
            'and notices follow in full.</p>']
     for name in ('WordNet-3.0.txt', 'USDA-SR24.txt', 'GeneOntology-CC-BY-4.0.txt'):
         title, _, rest = texts[name].partition('\n')
         out.append(f'<div class="hdksubsubheading">{html.escape(title, quote=False)}</div>')
         for para in re.split(r'\n\s*\n', rest.strip()):
-            lines = para.split('\n')
-            if all(l.startswith(('- ', '  ')) for l in lines):
-                item = ' '.join(l.strip() for l in lines)
-                out.append(''.join(f'<p>{html.escape(x.strip(), quote=False)}</p>'
-                                   for x in re.split(r' ?- ', ' ' + item) if x.strip()))
-            else:
-                out.append(f'<p>{html.escape(" ".join(l.strip() for l in lines), quote=False)}</p>')
+            head, items = [], []
+            for line in para.split('\n'):
+                if line.startswith('- '):
+                    items.append(line[2:].strip())
+                elif items:
+                    items[-1] += ' ' + line.strip()
+                else:
+                    head.append(line.strip())
+            if head:
+                out.append(f'<p>{esc(join_lines(head))}</p>')
+            for item in items:
+                out.append(f'<p class="hdkbullet1"><span class="bullet_black">&nbsp;</span>{esc(item)}</p>')
     return ''.join(out)
