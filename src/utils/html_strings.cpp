@@ -37,8 +37,3 @@ bool isRelativeSource(const QString &source)
     const QUrl url(source);
     return url.scheme().isEmpty() && url.host().isEmpty();
 }
-
-QString escapeHtml(const QString &text)
-{
-    return text.toHtmlEscaped();
-}

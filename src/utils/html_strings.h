@@ -19,6 +19,3 @@ std::optional<QByteArray> maybeDecodeImage(const QString &text);
 
 // True when an img source carries neither a scheme nor a host ("Images/a.png", raw Base64).
 bool isRelativeSource(const QString &source);
-
-// Escapes &, <, > and " for text or attribute values.
-QString escapeHtml(const QString &text);

@@ -46,6 +46,7 @@ private slots:
     void addWrapsPerTextNode();
     void roundTripIsByteExact_data();
     void roundTripIsByteExact();
+    void selectedOccurrenceIsMarked();
     void selectionNotFound();
     void nestedTypesAndOrders();
     void removeLeavesForeignSpans();

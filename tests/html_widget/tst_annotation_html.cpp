@@ -3,6 +3,7 @@
 #include "features/annotations/annotation_html.h"
 
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -107,6 +108,24 @@ void AnnotationHtmlTest::roundTripIsByteExact()
     const auto removed = removeAnnotationFromBody(*added, selection, type);
     QVERIFY(removed);
     QCOMPARE(removed->toUtf8(), body.toUtf8());
+}
+
+void AnnotationHtmlTest::selectedOccurrenceIsMarked()
+{
+    // The page shows the body after a title; the user selects the second "zinc".
+    const QString body = QStringLiteral("<p>Zinc and zinc</p><p>more <b>zinc</b></p>");
+    QTextDocument page;
+    page.setHtml("<h2>Zinc</h2>" + body);
+    QTextCursor cursor = page.find(QStringLiteral("zinc"), page.firstBlock().next().position(),
+                                   QTextDocument::FindCaseSensitively);
+    cursor = page.find(QStringLiteral("zinc"), cursor, QTextDocument::FindCaseSensitively);
+    QTextCursor before(&page);
+    before.setPosition(page.firstBlock().next().position());
+    before.setPosition(cursor.selectionStart(), QTextCursor::KeepAnchor);
+    const int occurrence = annotationOccurrence(before.selectedText(), cursor.selectedText());
+    QCOMPARE(occurrence, 1);
+    QCOMPARE(*addAnnotationToBody(body, cursor.selectedText(), QStringLiteral("bold"), occurrence),
+             "<p>Zinc and zinc</p><p>more <b>" + mark("zinc", "bold") + "</b></p>");
 }
 
 void AnnotationHtmlTest::selectionNotFound()

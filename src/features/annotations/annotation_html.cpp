@@ -234,6 +234,18 @@ QString annotationMatchKey(const QString &text)
     return key;
 }
 
+int annotationOccurrence(const QString &pageTextBefore, const QString &selectedText)
+{
+    const QString key = annotationMatchKey(selectedText);
+    if (key.isEmpty())
+        return 0;
+    const QString before = annotationMatchKey(pageTextBefore);
+    int count = 0;
+    for (qsizetype at = before.indexOf(key); at >= 0; at = before.indexOf(key, at + key.size()))
+        ++count;
+    return count;
+}
+
 std::optional<QString> addAnnotationToBody(const QString &body, const QString &selectedText,
                                            const QString &typeValue, int occurrence)
 {

@@ -21,6 +21,11 @@
 // The selection as the text that must match: whitespace and page-only characters removed.
 QString annotationMatchKey(const QString &text);
 
+// Which match of the selection the page shows selected: the number of matches wholly
+// inside `pageTextBefore` (the page's text from the start of the body, after the title
+// heading, up to the selection start). Pass it as `occurrence` below.
+int annotationOccurrence(const QString &pageTextBefore, const QString &selectedText);
+
 // The body with the `occurrence`-th match (0-based, left to right, not overlapping) of
 // the selection marked; none when the selection has no match.
 std::optional<QString> addAnnotationToBody(const QString &body, const QString &selectedText,
