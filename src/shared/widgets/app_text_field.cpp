@@ -438,7 +438,9 @@ void AppTextField::paintEvent(QPaintEvent *)
     const double scale = double(floating.pixelSize()) / resting.pixelSize();
     const QFontMetricsF fmRest(resting);
     const int prefixRoom = m_prefix ? m_prefix->width() + 8 - 4 : 0;
-    const QPointF restPos(padH + prefixRoom, topInset() + padV + (editorHeight() - 4) / 2.0 - fmRest.height() / 2 + 2);
+    // Resting, the label sits on the first line of the editor.
+    const double firstLine = m_line ? editorHeight() : QFontMetrics(m_textFont).lineSpacing() + 4;
+    const QPointF restPos(padH + prefixRoom, topInset() + padV + firstLine / 2.0 - fmRest.height() / 2);
     const QPointF floatPos(12 + labelGap, 0);
     const double t = m_floatT;
     const QPointF pos = restPos + (floatPos - restPos) * t;
