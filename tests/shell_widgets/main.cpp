@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMetaObject>
 #include <QWidget>
 
 void saveShot(QWidget *w, const QString &name)
@@ -12,6 +13,23 @@ void saveShot(QWidget *w, const QString &name)
         return;
     QDir().mkpath(dir);
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+bool selected(const QObject *t, int argc, char **argv)
+{
+    bool named = false;
+    for (int i = 1; i < argc; ++i) {
+        QByteArray arg(argv[i]);
+        if (arg.startsWith('-'))
+            return true; // options: leave the choice to QTest
+        named = true;
+        const qsizetype colon = arg.indexOf(':');
+        if (colon >= 0)
+            arg.truncate(colon);
+        if (t->metaObject()->indexOfMethod(arg + "()") >= 0)
+            return true;
+    }
+    return !named;
 }
 
 void applyAppLook()

@@ -478,7 +478,7 @@ void TestFeedback::overlaysStackInLayerOrder()
 int runFeedbackTests(int argc, char **argv)
 {
     TestFeedback t;
-    return QTest::qExec(&t, argc, argv);
+    return selected(&t, argc, argv) ? QTest::qExec(&t, argc, argv) : 0;
 }
 
 #include "tst_feedback.moc"

@@ -155,7 +155,7 @@ void TestFormAndBreakpoints::capitalizeFirst()
 int runFormAndBreakpointTests(int argc, char **argv)
 {
     TestFormAndBreakpoints t;
-    return QTest::qExec(&t, argc, argv);
+    return selected(&t, argc, argv) ? QTest::qExec(&t, argc, argv) : 0;
 }
 
 #include "tst_form_and_breakpoints.moc"

@@ -14,6 +14,7 @@
 #include "utils/theme.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCoro/QCoroSignal>
 #include <QGraphicsEffect>
 #include <QLabel>
@@ -393,6 +394,7 @@ void TestWidgets::smallWidgets()
     Gap gap(16);
     QCOMPARE(gap.size(), QSize(16, 16));
 
+    QVERIFY(QFile::exists(QStringLiteral(":/assets/logo.png"))); // works without the assets folder
     QVERIFY(!AppLogo::logoPixmap().isNull());
     AppLogo logo(150);
     QCOMPARE(logo.size(), QSize(150, 150));
@@ -429,7 +431,7 @@ void TestWidgets::smallWidgets()
 int runWidgetTests(int argc, char **argv)
 {
     TestWidgets t;
-    return QTest::qExec(&t, argc, argv);
+    return selected(&t, argc, argv) ? QTest::qExec(&t, argc, argv) : 0;
 }
 
 #include "tst_widgets.moc"
