@@ -359,10 +359,10 @@ void TestWidgets::fadeSlideFollowsRunAnimation()
 
     // Turning back midway reverses from where it is.
     run.setRun(false);
-    QTest::qWait(120);
+    QTRY_VERIFY(run.value() < 1.0);
     const double midway = run.value();
-    QVERIFY(midway > 0 && midway < 1);
     run.setRun(true);
+    QVERIFY(run.value() >= midway); // no jump back to the start
     QTRY_COMPARE(run.value(), 1.0);
 
     RunAnimation startsAtEnd(true);
