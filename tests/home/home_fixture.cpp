@@ -1,0 +1,37 @@
+#include "home_fixture.h"
+#include "features/home/home_controller.h"
+#include "shared/services/local_db.h"
+#include "shared/services/local_storage.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+HomeFixture::HomeFixture() : registry(std::make_unique<Registry>(app.options()))
+{
+    // Start from an existing database: these tests are not about the first-start copy.
+    QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
+    QFile::copy(app.seedPath(), app.databasePath());
+    QCoro::waitFor(registry->localStorage().init());
+}
+
+void HomeFixture::openDatabase()
+{
+    QCoro::waitFor(registry->localDb().init());
+}
+
+HomeFixture::~HomeFixture() = default;
+
+QString describeTabs(const HomeController &controller)
+{
+    QStringList tabs;
+    for (const OpenedTab &tab : controller.state().openedTabs) {
+        QStringList entries;
+        for (int i = 0; i < tab.topics.size(); ++i)
+            entries << QString::number(tab.topics.at(i)) + (i == tab.index ? QStringLiteral("*") : QString());
+        tabs << QLatin1Char('[') + entries.join(QLatin1Char(' ')) + QLatin1Char(']');
+    }
+    return tabs.join(QLatin1Char(' '));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/registry.h"
+#include "test_support.h"
+
+#include <QObject>
+#include <memory>
+
+// A scratch application with its preference store opened; the database opens on request.
+struct HomeFixture {
+    HomeFixture();
+    ~HomeFixture();
+    void openDatabase();
+    TestApp app;
+    std::unique_ptr<Registry> registry;
+};
+
+// "[1 2*] [3*]": every tab's history with its shown entry starred.
+class HomeController;
+QString describeTabs(const HomeController &controller);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "home_fixture.h"
+#include "features/home/home_controller.h"
+
+
+class TestHomeController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void tabModel_data();
+    void tabModel();
+    void tabControllerReplacedOnlyWhenTabsChange();
+    void repeatedTickerProviderKeepsTheShownTab();
+    void withoutTickerProviderTheModelStillChanges();
+    void panelsAndDestinations();
+    void searchHandsTheQueryOverAndShowsSearch();
+    void backRequests();
+    void vanishedTopicClosesItsTab();
+    void topicOpenerActs();
+    void stateHelpers();
+    void lastHolderDisposesTheController();
+
+private:
+    std::unique_ptr<HomeFixture> m_fixture;
+    std::shared_ptr<HomeController> m_home;
+    std::unique_ptr<QObject> m_view;
+};
