@@ -3,15 +3,40 @@
 
 #include <QApplication>
 #include <QTest>
+#include <memory>
+#include <vector>
+
+namespace {
+// With test functions named on the command line, only the classes that have
+// one of them run.
+bool wanted(const QObject &test, int argc, char **argv)
+{
+    bool named = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith('-'))
+            return true; // options such as -o or -functions: run everything as asked
+        named = true;
+        const qsizetype colon = arg.indexOf(':');
+        const QByteArray function = colon < 0 ? arg : arg.left(colon);
+        if (test.metaObject()->indexOfMethod(function + "()") >= 0)
+            return true;
+    }
+    return !named;
+}
+}
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     AppTheme::loadFonts();
+    std::vector<std::unique_ptr<QObject>> tests;
+    tests.push_back(std::make_unique<TestHomeController>());
+    tests.push_back(std::make_unique<TestHomeView>());
     int status = 0;
-    {
-        TestHomeController t;
-        status |= QTest::qExec(&t, argc, argv);
+    for (const auto &test : tests) {
+        if (wanted(*test, argc, argv))
+            status |= QTest::qExec(test.get(), argc, argv);
     }
     return status;
 }

@@ -30,3 +30,25 @@ private:
     std::shared_ptr<HomeController> m_home;
     std::unique_ptr<QObject> m_view;
 };
+
+class TestHomeView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void regions_data();
+    void regions();
+    void smallScreenSideMenuSlides();
+    void sideBarWidthIsClamped_data();
+    void sideBarWidthIsClamped();
+    void sideBarDragging();
+    void tabWidths();
+    void tabWidthsAnimate();
+    void closeButtons();
+    void buttonsFollowTheModel();
+    void tabLabels();
+    void tabTapSwitchesAndAnnounces();
+    void destinations();
+    void updatesBadge();
+    void pagesFollowTabs();
+    void notesSidebarLayer();
+    void screenshots();
+};

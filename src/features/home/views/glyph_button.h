@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// A round icon button showing one glyph of the icon font; dimmed while disabled.
+class GlyphButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    GlyphButton(char32_t glyph, int iconSize, int padding, QWidget *parent = nullptr);
+
+    char32_t glyph() const { return m_glyph; }
+    void setGlyph(char32_t glyph);
+    void setSolid(bool solid);
+    void setColor(const QColor &color);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    char32_t m_glyph;
+    int m_iconSize;
+    int m_padding;
+    bool m_solid = true;
+    bool m_hovered = false;
+    QColor m_color;
+};
+
+namespace Glyphs {
+inline constexpr char32_t arrowLeft = U'\uF060';
+inline constexpr char32_t arrowRight = U'\uF061';
+inline constexpr char32_t chevronUp = U'\uF077';
+inline constexpr char32_t chevronDown = U'\uF078';
+inline constexpr char32_t xmark = U'\uF00D';
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class Registry;
+
+// Stands where another feature's view will be, and says what will be there.
+class HomePlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    HomePlaceholder(const QString &title, const QString &description, QWidget *parent = nullptr);
+    QString title() const { return m_title; }
+    QString description() const { return m_description; }
+    void setColors(const QColor &title, const QColor &description);
+
+private:
+    QString m_title;
+    QString m_description;
+    class QLabel *m_heading;
+    class QLabel *m_text;
+};
+
+// The views the home screen shows: the plugged-in one from the registry's
+// home hooks, otherwise a placeholder. Parentless; the caller takes them.
+QWidget *makeDestinationView(Registry &registry, int destination);
+QWidget *makeNavigatorView(Registry &registry);
+QWidget *makeTopicView(Registry &registry, int topicId);
+QWidget *makeNotesSidebarContent(Registry &registry);

@@ -1,0 +1,192 @@
+#include "features/home/views/home_view.h"
+#include "app/registry.h"
+#include "features/home/home_controller.h"
+#include "features/home/views/home_view_navigator_body.h"
+#include "features/home/views/home_view_notes_sidebar.h"
+#include "features/home/views/home_view_side_bar.h"
+#include "features/home/views/home_view_side_menu.h"
+#include "features/home/views/home_view_small_screen_appbar.h"
+#include "features/hotkeys/views/global_shortcuts.h"
+#include "features/user_manual/views/user_manual_view.h"
+#include "shared/services/local_storage.h"
+#include "shared/widgets/adaptive_navigator.h"
+#include "shared/widgets/fade_slide_transition.h"
+#include "shared/widgets/run_animation.h"
+#include "utils/breakpoints.h"
+#include "utils/run_async.h"
+#include "utils/theme.h"
+
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+// The side menu next to the side bar, the side bar taking what the menu leaves.
+class MenuPanel : public QWidget {
+public:
+    MenuPanel() { setObjectName(QStringLiteral("sideMenuPanel")); }
+    void setParts(HomeViewSideMenu *menu, HomeViewSideBar *bar)
+    {
+        m_menu = menu;
+        m_bar = bar;
+        menu->setParent(this);
+        bar->setParent(this);
+    }
+    void place()
+    {
+        const int rail = m_menu->railWidth();
+        m_menu->setGeometry(0, 0, rail, height());
+        m_bar->setGeometry(rail, 0, std::max(0, width() - rail), height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    HomeViewSideMenu *m_menu = nullptr;
+    HomeViewSideBar *m_bar = nullptr;
+};
+}
+
+HomeView::HomeView(Registry &registry, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_home(registry.homeController())
+{
+    setObjectName(QStringLiteral("homeView"));
+    setAutoFillBackground(true);
+    setPalette(AppTheme::palette());
+    m_home->setTickerProvider(this);
+
+    m_appBar = new HomeViewSmallScreenAppbar(m_home, this);
+    m_stage = new QWidget(this);
+    m_stage->setObjectName(QStringLiteral("homeStage"));
+    m_body = new HomeViewNavigatorBody(registry, m_home, m_stage);
+
+    auto *panel = new MenuPanel;
+    m_menuPanel = panel;
+    m_sideMenu = new HomeViewSideMenu(registry, m_home);
+    m_sideBar = new HomeViewSideBar(registry, m_home);
+    panel->setParts(m_sideMenu, m_sideBar);
+    m_menuLayer = new FadeSlideTransition(m_menuPanel, QPointF(-0.1, 0), QPointF(0, 0), m_stage);
+    m_menuLayer->setObjectName(QStringLiteral("sideMenuLayer"));
+    m_menuRun = new RunAnimation(m_home->state().sideMenuOpen, this);
+    connect(m_menuRun, &RunAnimation::valueChanged, this, &HomeView::followSideMenuProgress);
+
+    m_notes = new HomeViewNotesSidebar(registry, m_home, m_stage);
+
+    connect(m_home.get(), &HomeController::stateChanged, this, &HomeView::syncSideMenuLayer);
+    connect(m_sideBar, &HomeViewSideBar::storedWidthChanged, this, &HomeView::relayout);
+
+    m_shortcuts = new GlobalShortcuts(registry, this);
+    m_mouseButtons = new HotkeysGlobalRegister(registry, this);
+    // A system back request (the Back key) asks the controller first.
+    auto *back = new QShortcut(QKeySequence(Qt::Key_Back), this);
+    connect(back, &QShortcut::activated, this, [this] { runDetached(handleBackRequest()); });
+
+    relayout();
+    // Once the view is in its window, so the manual opens over it.
+    QTimer::singleShot(0, this, [this] { runDetached(maybeShowUserManual()); });
+}
+
+HomeView::~HomeView() = default;
+
+HomeView::WidthClass HomeView::widthClassOf(int width)
+{
+    if (isSmallScreen(width))
+        return WidthClass::small;
+    return isMediumScreen(width) ? WidthClass::medium : WidthClass::large;
+}
+
+void HomeView::resizeEvent(QResizeEvent *) { relayout(); }
+
+void HomeView::relayout()
+{
+    const WidthClass widthClass = widthClassOf(width());
+    const bool classChanged = widthClass != m_widthClass || !m_laidOut;
+    const bool small = widthClass == WidthClass::small;
+    if (m_laidOut && widthClass != m_widthClass) {
+        m_widthClass = widthClass;
+        // The window metrics changed class: hand the controller the view again.
+        m_home->setTickerProvider(this);
+    }
+    m_widthClass = widthClass;
+    m_laidOut = true;
+
+    if (classChanged) {
+        m_sideMenu->setSmallScreen(small);
+        m_sideBar->setResizable(!small);
+        m_sideBar->setTitleBarHeight(titleBarHeight(widthClass));
+        m_body->setTitleBarHeight(titleBarHeight(widthClass));
+        m_appBar->setVisible(small);
+    }
+
+    const int top = small ? HomeViewSmallScreenAppbar::barHeight : 0;
+    m_appBar->setGeometry(0, 0, width(), HomeViewSmallScreenAppbar::barHeight);
+    m_stage->setGeometry(0, top, width(), std::max(0, height() - top));
+    const QRect stage = m_stage->rect();
+
+    if (small) {
+        m_body->setGeometry(stage);
+        m_menuLayer->setGeometry(stage);
+        m_notes->setGeometry(stage);
+    } else {
+        const int menuWidth = m_sideMenu->railWidth() + HomeViewSideBar::shownWidth(m_sideBar->storedWidth(), width())
+                              + SideBarResizeHandle::handleWidth;
+        const QRect menu(0, 0, std::min(menuWidth, stage.width()), stage.height());
+        m_menuLayer->setGeometry(menu);
+        m_notes->setGeometry(menu);
+        m_body->setGeometry(menu.right() + 1, 0, std::max(0, stage.width() - menu.width()), stage.height());
+    }
+    static_cast<MenuPanel *>(m_menuPanel)->place();
+    syncSideMenuLayer();
+    m_notes->raise();
+}
+
+void HomeView::syncSideMenuLayer()
+{
+    if (m_widthClass != WidthClass::small) {
+        // Always shown beside the tabs; the open flag means nothing here.
+        m_menuLayer->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        m_menuLayer->setProgress(1);
+        m_menuLayer->show();
+        return;
+    }
+    const bool open = m_home->state().sideMenuOpen;
+    m_menuLayer->setAttribute(Qt::WA_TransparentForMouseEvents, !open);
+    if (open)
+        m_menuLayer->show();
+    m_menuRun->setRun(open);
+    followSideMenuProgress(m_menuRun->value());
+}
+
+void HomeView::followSideMenuProgress(double value)
+{
+    if (m_widthClass != WidthClass::small)
+        return;
+    m_menuLayer->setProgress(value);
+    m_menuLayer->setVisible(value > 0);
+}
+
+QCoro::Task<void> HomeView::maybeShowUserManual()
+{
+    QPointer<HomeView> self(this);
+    LocalStorage &storage = m_registry.localStorage();
+    // Calls outside the co_await expressions: GCC 12 destroys temporary
+    // arguments inside one twice.
+    QCoro::Task<QVariant> read = storage.get(LocalStorageKeys::sawTutorial, QVariant(false));
+    const QVariant saw = co_await std::move(read);
+    if (!self || saw.toBool())
+        co_return;
+    AdaptiveNavigator::push(window(), new UserManualView(m_registry));
+    QCoro::Task<void> write = storage.set(LocalStorageKeys::sawTutorial, QVariant(true));
+    co_await std::move(write);
+}
+
+QCoro::Task<void> HomeView::handleBackRequest()
+{
+    QPointer<HomeView> self(this);
+    const std::shared_ptr<HomeController> home = m_home;
+    QCoro::Task<bool> answer = home->onWillPop();
+    const bool close = co_await std::move(answer);
+    if (close && self)
+        self->window()->close();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <memory>
+
+class FadeSlideTransition;
+class GlobalShortcuts;
+class HomeController;
+class HomeViewNavigatorBody;
+class HomeViewNotesSidebar;
+class HomeViewSideBar;
+class HomeViewSideMenu;
+class HomeViewSmallScreenAppbar;
+class HotkeysGlobalRegister;
+class Registry;
+class RunAnimation;
+
+// The whole application frame. Small windows (below 600): an app bar over
+// the tabs, with the side menu and side bar sliding in over them. Wider ones:
+// the side menu, the resizable side bar and the tabs side by side. The notes
+// panel lies over the side menu and side bar.
+class HomeView : public QWidget {
+    Q_OBJECT
+public:
+    enum class WidthClass { small, medium, large };
+
+    HomeView(Registry &registry, QWidget *parent = nullptr);
+    ~HomeView() override;
+
+    static WidthClass widthClassOf(int width);
+    WidthClass widthClass() const { return m_widthClass; }
+    // Height shared by the side bar's title and the tab bar, so their lower edges meet.
+    static int titleBarHeight(WidthClass widthClass) { return widthClass == WidthClass::small ? 55 : 45; }
+
+    std::shared_ptr<HomeController> controller() const { return m_home; }
+    HomeViewSmallScreenAppbar *appBar() const { return m_appBar; }
+    HomeViewSideMenu *sideMenu() const { return m_sideMenu; }
+    HomeViewSideBar *sideBar() const { return m_sideBar; }
+    HomeViewNavigatorBody *body() const { return m_body; }
+    HomeViewNotesSidebar *notesSidebar() const { return m_notes; }
+    // Holds the side menu and side bar; on small windows it fades and slides.
+    FadeSlideTransition *sideMenuLayer() const { return m_menuLayer; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void relayout();
+    void syncSideMenuLayer();
+    void followSideMenuProgress(double value);
+    QCoro::Task<void> maybeShowUserManual();
+    QCoro::Task<void> handleBackRequest();
+
+    Registry &m_registry;
+    std::shared_ptr<HomeController> m_home;
+    WidthClass m_widthClass = WidthClass::large;
+    bool m_laidOut = false;
+    HomeViewSmallScreenAppbar *m_appBar;
+    QWidget *m_stage;
+    HomeViewNavigatorBody *m_body;
+    QWidget *m_menuPanel;
+    HomeViewSideMenu *m_sideMenu;
+    HomeViewSideBar *m_sideBar;
+    FadeSlideTransition *m_menuLayer;
+    RunAnimation *m_menuRun;
+    HomeViewNotesSidebar *m_notes;
+    GlobalShortcuts *m_shortcuts;
+    HotkeysGlobalRegister *m_mouseButtons;
+};

@@ -1,0 +1,226 @@
+#include "features/home/views/home_view_side_menu.h"
+#include "app/registry.h"
+#include "features/home/home_controller.h"
+#include "shared/widgets/add_indicator.h"
+#include "utils/theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTopPadding = 6;
+constexpr int kLabelGap = 4;
+constexpr int kBottomPadding = 8;
+constexpr int kBadgeHeight = 16;
+
+QFont labelFont() { return AppTheme::font(TextStyle::bodySmall); }
+}
+
+RailDestination::RailDestination(const MenuItem &item, QWidget *parent) : QAbstractButton(parent), m_item(item)
+{
+    setText(item.label);
+    setAccessibleName(item.label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void RailDestination::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void RailDestination::setCompact(bool compact)
+{
+    m_compact = compact;
+    updateGeometry();
+    update();
+}
+
+void RailDestination::setMinimumRailWidth(int width)
+{
+    m_minWidth = width;
+    updateGeometry();
+}
+
+void RailDestination::setBadge(std::optional<int> count)
+{
+    if (count == m_badge)
+        return;
+    m_badge = count;
+    updateGeometry();
+    update();
+}
+
+QSize RailDestination::sizeHint() const
+{
+    const QFontMetrics fm(labelFont());
+    int labelWidth = fm.horizontalAdvance(m_item.label);
+    if (m_badge)
+        labelWidth += 2 * (fm.horizontalAdvance(QString::number(*m_badge)) / 2 + kBadgeHeight / 2);
+    const int width = std::max({m_minWidth, indicatorWidth + 8, labelWidth + 8});
+    return {width, kTopPadding + indicatorHeight + kLabelGap + fm.height() + kBottomPadding};
+}
+
+void RailDestination::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void RailDestination::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void RailDestination::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme &c = AppTheme::scheme();
+    const QRectF indicator((width() - indicatorWidth) / 2.0, kTopPadding, indicatorWidth, indicatorHeight);
+    QPainterPath stadium;
+    stadium.addRoundedRect(indicator, indicatorHeight / 2.0, indicatorHeight / 2.0);
+    if (m_selected)
+        p.fillPath(stadium, AddIndicator::color());
+    if (m_hovered || isDown())
+        p.fillPath(stadium, withOpacity(c.onSurface, isDown() ? 0.12 : 0.08));
+    if (hasFocus())
+        p.strokePath(stadium, QPen(c.primary, 1.5));
+
+    p.setPen(m_selected ? c.onSecondaryContainer : c.onSurfaceVariant);
+    p.setFont(AppTheme::iconFont(m_compact ? 20 : 24, m_item.solidIcon));
+    p.drawText(indicator, Qt::AlignCenter, QString::fromUcs4(&m_item.icon, 1));
+
+    const QFont font = labelFont();
+    const QFontMetrics fm(font);
+    p.setFont(font);
+    p.setPen(m_selected ? c.onSurface : c.onSurfaceVariant);
+    const int labelWidth = fm.horizontalAdvance(m_item.label);
+    const QRectF label((width() - labelWidth) / 2.0, indicator.bottom() + kLabelGap, labelWidth, fm.height());
+    p.drawText(label, Qt::AlignCenter, m_item.label);
+
+    if (m_badge) {
+        // A pill over the label's top right corner, as a badge sits on its child.
+        const QString count = QString::number(*m_badge);
+        const qreal pillWidth = std::max<qreal>(kBadgeHeight, fm.horizontalAdvance(count) + 8);
+        const QRectF pill(label.right() - pillWidth / 2 + 2, label.top() - kBadgeHeight / 2.0 + 2, pillWidth, kBadgeHeight);
+        QPainterPath path;
+        path.addRoundedRect(pill, kBadgeHeight / 2.0, kBadgeHeight / 2.0);
+        p.fillPath(path, c.error);
+        p.setPen(c.onPrimary);
+        p.drawText(pill, Qt::AlignCenter, count);
+    }
+}
+
+PackageInfoLabel::PackageInfoLabel(const QString &version, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("packageInfo"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 8);
+    m_label = new QLabel(version.isEmpty() ? QString() : QStringLiteral("v") + version, this);
+    m_label->setFont(AppTheme::font(TextStyle::bodySmall));
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(withOpacity(AppTheme::scheme().onSurface, 0.38))));
+    layout->addWidget(m_label);
+}
+
+QString PackageInfoLabel::text() const { return m_label->text(); }
+
+HomeViewSideMenu::HomeViewSideMenu(Registry &registry, std::shared_ptr<HomeController> home, QWidget *parent)
+    : CardWithoutElevation(nullptr, parent), m_home(std::move(home))
+{
+    setObjectName(QStringLiteral("sideMenu"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_rail = new QWidget;
+    m_rail->setObjectName(QStringLiteral("navigationRail"));
+    auto *railLayout = new QVBoxLayout(m_rail);
+    railLayout->setContentsMargins(0, 8, 0, 8);
+    railLayout->setSpacing(4);
+    const QList<MenuItem> &items = menuItems();
+    for (int i = 0; i < items.size(); ++i) {
+        auto *destination = new RailDestination(items.at(i), m_rail);
+        destination->setObjectName(QStringLiteral("railDestination%1").arg(i));
+        connect(destination, &QAbstractButton::clicked, this, [this, i] { m_home->onDestinationSelected(i); });
+        railLayout->addWidget(destination);
+        m_destinations << destination;
+    }
+    railLayout->addStretch(1);
+
+    m_scroll = new QScrollArea(content);
+    m_scroll->setObjectName(QStringLiteral("railScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_rail->setAutoFillBackground(false);
+    m_scroll->setWidget(m_rail);
+    column->addWidget(m_scroll, 1);
+    column->addWidget(new PackageInfoLabel(registry.packageInfo().version, content));
+    setChild(content);
+
+    connect(m_home.get(), &HomeController::stateChanged, this, &HomeViewSideMenu::sync);
+    if (const auto &count = registry.homeHooks().updatesCount) {
+        m_updatesCount = count();
+        if (m_updatesCount)
+            connect(m_updatesCount.get(), &ProviderBase::changed, this, &HomeViewSideMenu::showUpdatesCount);
+    }
+    showUpdatesCount();
+    sync();
+}
+
+void HomeViewSideMenu::sync()
+{
+    const int selected = m_home->state().navigationRailIndex;
+    for (int i = 0; i < m_destinations.size(); ++i)
+        m_destinations.at(i)->setSelected(i == selected);
+}
+
+void HomeViewSideMenu::showUpdatesCount()
+{
+    std::optional<int> count;
+    if (m_updatesCount) {
+        if (const auto value = m_updatesCount->value().valueOrNull())
+            count = *value;
+    }
+    for (RailDestination *destination : std::as_const(m_destinations)) {
+        if (destination->item().hasUpdatesBadge)
+            destination->setBadge(count);
+    }
+    updateGeometry();
+}
+
+void HomeViewSideMenu::setSmallScreen(bool small)
+{
+    for (RailDestination *destination : std::as_const(m_destinations)) {
+        destination->setCompact(small);
+        destination->setMinimumRailWidth(small ? 40 : 72);
+    }
+    updateGeometry();
+}
+
+int HomeViewSideMenu::railWidth() const
+{
+    int width = 0;
+    for (const RailDestination *destination : m_destinations)
+        width = std::max(width, destination->sizeHint().width());
+    // Room for the scroll bar when the rail has to scroll.
+    if (m_scroll->verticalScrollBar()->isVisible())
+        width += m_scroll->verticalScrollBar()->sizeHint().width();
+    return width;
+}

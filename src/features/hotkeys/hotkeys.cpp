@@ -1,0 +1,87 @@
+#include "features/hotkeys/hotkeys.h"
+
+#include <QHash>
+
+QString intentName(NamedIntent intent)
+{
+    switch (intent) {
+    case NamedIntent::CloseTopicTabIntent: return QStringLiteral("Close tab");
+    case NamedIntent::BackTopicTabIntent: return QStringLiteral("Previous tab(Opened topics inside a tab)");
+    case NamedIntent::ForwardTopicTabIntent: return QStringLiteral("Next tab(Opened topics inside a tab)");
+    case NamedIntent::NextTopicTabIntent: return QStringLiteral("Next tab");
+    case NamedIntent::PreviousTopicTabIntent: return QStringLiteral("Previous tab");
+    case NamedIntent::BookmarkTopicTabIntent: return QStringLiteral("Bookmark tab");
+    }
+    return {};
+}
+
+const QList<ShortcutBinding> &globalShortcutsMap()
+{
+    static const QList<ShortcutBinding> map = {
+        {{Qt::Key_Control, Qt::Key_W}, NamedIntent::CloseTopicTabIntent},
+        {{Qt::Key_Backspace}, NamedIntent::BackTopicTabIntent},
+        {{Qt::Key_Control, Qt::Key_Left}, NamedIntent::BackTopicTabIntent},
+        {{Qt::Key_Control, Qt::Key_Right}, NamedIntent::ForwardTopicTabIntent},
+        {{Qt::Key_Control, Qt::Key_PageUp}, NamedIntent::PreviousTopicTabIntent},
+        {{Qt::Key_Control, Qt::Key_PageDown}, NamedIntent::NextTopicTabIntent},
+        {{Qt::Key_Control, Qt::Key_B}, NamedIntent::BookmarkTopicTabIntent},
+    };
+    return map;
+}
+
+QKeySequence toKeySequence(const ShortcutBinding &binding)
+{
+    int modifiers = 0;
+    int key = 0;
+    for (Qt::Key k : binding.keys) {
+        switch (k) {
+        case Qt::Key_Control: modifiers |= Qt::ControlModifier; break;
+        case Qt::Key_Shift: modifiers |= Qt::ShiftModifier; break;
+        case Qt::Key_Alt: modifiers |= Qt::AltModifier; break;
+        case Qt::Key_Meta: modifiers |= Qt::MetaModifier; break;
+        default: key = k; break;
+        }
+    }
+    return QKeySequence(QKeyCombination::fromCombined(modifiers | key));
+}
+
+QList<QKeySequence> globalShortcuts()
+{
+    QList<QKeySequence> sequences;
+    for (const ShortcutBinding &binding : globalShortcutsMap())
+        sequences << toKeySequence(binding);
+    return sequences;
+}
+
+QString keyboardSpecialKeys(Qt::Key key)
+{
+    static const QHash<int, QString> labels = {
+        {Qt::Key_Control, QStringLiteral("CTRL")},
+        {Qt::Key_Shift, QStringLiteral("SHIFT")},
+        {Qt::Key_Alt, QStringLiteral("ALT")},
+        {Qt::Key_AltGr, QStringLiteral("ALT")},
+        {Qt::Key_Meta, QStringLiteral("CMD")},
+        {Qt::Key_Super_R, QStringLiteral("META")},
+        {Qt::Key_Tab, QStringLiteral("TAB")},
+        {Qt::Key_Return, QStringLiteral("ENTER")},
+        {Qt::Key_Enter, QStringLiteral("ENTER")},
+        {Qt::Key_Backspace, QStringLiteral("BACKSPACE")},
+        {Qt::Key_Escape, QStringLiteral("ESC")},
+        {Qt::Key_Space, QStringLiteral("SPACE")},
+        {Qt::Key_Left, QStringLiteral("\u2190")},
+        {Qt::Key_Right, QStringLiteral("\u2192")},
+        {Qt::Key_Up, QStringLiteral("\u2191")},
+        {Qt::Key_Down, QStringLiteral("\u2193")},
+        {Qt::Key_PageUp, QStringLiteral("PAGE UP")},
+        {Qt::Key_PageDown, QStringLiteral("PAGE DOWN")},
+        {Qt::Key_End, QStringLiteral("END")},
+        {Qt::Key_Home, QStringLiteral("HOME")},
+        {Qt::Key_Insert, QStringLiteral("INSERT")},
+        {Qt::Key_Delete, QStringLiteral("DELETE")},
+    };
+    if (auto it = labels.constFind(key); it != labels.constEnd())
+        return *it;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    return QKeySequence(key).toString(QKeySequence::PortableText).toUpper();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+// What a key combination asks for; each intent has a user-facing name.
+enum class NamedIntent {
+    CloseTopicTabIntent,
+    BackTopicTabIntent,
+    ForwardTopicTabIntent,
+    NextTopicTabIntent,
+    PreviousTopicTabIntent,
+    BookmarkTopicTabIntent,
+};
+
+QString intentName(NamedIntent intent);
+
+// One binding: keys held together, in any order. Qt reports Control without
+// its side, so the right Control key triggers the same combinations.
+struct ShortcutBinding {
+    QList<Qt::Key> keys;
+    NamedIntent intent;
+};
+
+// In the order of the help list.
+const QList<ShortcutBinding> &globalShortcutsMap();
+// The same bindings as key sequences, one per binding, in map order.
+QList<QKeySequence> globalShortcuts();
+QKeySequence toKeySequence(const ShortcutBinding &binding);
+
+// The label printed on a key cap.
+QString keyboardSpecialKeys(Qt::Key key);

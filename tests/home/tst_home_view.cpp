@@ -1,0 +1,509 @@
+#include "tst_home.h"
+#include "view_fixture.h"
+
+#include "features/home/menu_items.h"
+#include "features/home/views/glyph_button.h"
+#include "features/home/views/home_placeholders.h"
+#include "features/home/views/home_view_notes_sidebar.h"
+#include "features/home/views/home_view_side_bar.h"
+#include "features/home/views/home_view_side_menu.h"
+#include "features/home/views/home_view_small_screen_appbar.h"
+#include "shared/widgets/elided_label.h"
+#include "shared/widgets/fade_slide_transition.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+QString labelText(HomeViewTab *tab)
+{
+    if (auto *topic = qobject_cast<HomeViewTabLabel *>(tab->label()))
+        return topic->text();
+    if (auto *plain = qobject_cast<ElidedLabel *>(tab->label()))
+        return plain->text();
+    return {};
+}
+
+QPoint centreIn(QWidget *w, QWidget *ancestor) { return w->mapTo(ancestor, w->rect().center()); }
+}
+
+void TestHomeView::screenshots()
+{
+    const QString dir = qEnvironmentVariable("QUILLION_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("set QUILLION_SCREENSHOT_DIR to save the home screen at three widths");
+    QDir().mkpath(dir);
+    for (int width : {500, 700, 1280}) {
+        ViewFixture f;
+        HomeView &view = f.show(width, 720);
+        openTabs(f.home(), 4);
+        f.home().openTopic(2);
+        f.home().openTopic(7);
+        f.home().onDestinationSelected(1);
+        ViewFixture::settle();
+        QVERIFY(view.grab().save(QStringLiteral("%1/home_%2.png").arg(dir).arg(width)));
+        if (width == 500) {
+            f.home().toggleSideBar(true);
+            ViewFixture::settle();
+            QVERIFY(view.grab().save(QStringLiteral("%1/home_%2_menu.png").arg(dir).arg(width)));
+        }
+        if (width == 1280) {
+            f.home().toogleNotesSidebar(true);
+            ViewFixture::settle();
+            QVERIFY(view.grab().save(QStringLiteral("%1/home_%2_notes.png").arg(dir).arg(width)));
+        }
+    }
+}
+
+namespace {
+QCoro::Task<std::optional<int>> countOf(std::optional<int> n)
+{
+    QTimer delay;
+    delay.setSingleShot(true);
+    delay.start(20);
+    co_await delay;
+    co_return n;
+}
+
+QWidget *titleBarOf(HomeViewSideBar *bar)
+{
+    return bar->findChild<QWidget *>(QStringLiteral("sideBarTitle"))->parentWidget();
+}
+
+int shownSideBarWidth(HomeView &view)
+{
+    return view.sideBar()->width() - (view.sideBar()->isResizable() ? SideBarResizeHandle::handleWidth : 0);
+}
+}
+
+void TestHomeView::regions_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("small") << 500;
+    QTest::newRow("medium") << 700;
+    QTest::newRow("large") << 1280;
+}
+
+void TestHomeView::regions()
+{
+    QFETCH(int, width);
+    const bool small = width < 600;
+    ViewFixture f;
+    HomeView &view = f.show(width);
+    QCOMPARE(view.widthClass(), small ? HomeView::WidthClass::small
+                                      : (width < 900 ? HomeView::WidthClass::medium : HomeView::WidthClass::large));
+
+    QCOMPARE(view.appBar()->isVisible(), small);
+    QCOMPARE(view.sideBar()->handle()->isVisible(), !small);
+    QCOMPARE(view.sideBar()->handle()->width(), SideBarResizeHandle::handleWidth);
+    QCOMPARE(view.sideBar()->handle()->cursor().shape(), Qt::SizeHorCursor);
+    // Closed on small screens until the menu button opens it; always there otherwise.
+    QCOMPARE(view.sideMenuLayer()->isVisible(), !small);
+    QCOMPARE(view.notesSidebar()->testAttribute(Qt::WA_TransparentForMouseEvents), true);
+
+    // The side bar title and the tab bar end on one line.
+    const int titleBar = small ? 55 : 45;
+    QCOMPARE(f.tabBar().height(), titleBar);
+    QCOMPARE(titleBarOf(view.sideBar())->height(), titleBar);
+
+    const QRect body(view.body()->mapTo(&view, QPoint(0, 0)), view.body()->size());
+    const int minRail = small ? 40 : 72;
+    for (int i = 0; i < menuItems().size(); ++i)
+        QVERIFY(view.sideMenu()->destination(i)->width() >= minRail);
+    QVERIFY(view.sideMenu()->railWidth() >= minRail);
+    if (small) {
+        QCOMPARE(body, QRect(0, 45, width, 800 - 45));
+        // The menu layer covers the whole body when it comes.
+        QCOMPARE(view.sideMenuLayer()->geometry(), view.body()->geometry());
+    } else {
+        QCOMPARE(shownSideBarWidth(view), 300);
+        const QRect bar(view.sideBar()->mapTo(&view, QPoint(0, 0)), view.sideBar()->size());
+        QCOMPARE(bar.left(), view.sideMenu()->width());
+        QCOMPARE(body.left(), bar.right() + 1);
+        QCOMPARE(body.right(), width - 1);
+        QCOMPARE(body.top(), 0);
+        QCOMPARE(view.notesSidebar()->geometry(), view.sideMenuLayer()->geometry());
+    }
+}
+
+void TestHomeView::smallScreenSideMenuSlides()
+{
+    ViewFixture f;
+    HomeView &view = f.show(500);
+    FadeSlideTransition *layer = view.sideMenuLayer();
+    QVERIFY(!layer->isVisible());
+
+    QTest::mouseClick(view.appBar()->menuButton(), Qt::LeftButton);
+    QVERIFY(f.home().state().sideMenuOpen);
+    QTest::qWait(90);
+    // On its way in: partly faded, still left of its place.
+    QVERIFY(layer->isVisible());
+    QVERIFY(layer->opacity() > 0 && layer->opacity() < 1);
+    QVERIFY(layer->offset().x() < 0 && layer->offset().x() > -0.1);
+    ViewFixture::settle();
+    QCOMPARE(layer->progress(), 1.0);
+    QCOMPARE(view.appBar()->menuButton()->progress(), 1.0);
+
+    // The rail works through the layer.
+    RailDestination *index = view.sideMenu()->destination(2);
+    QTest::mouseClick(index, Qt::LeftButton);
+    QCOMPARE(f.home().state().navigationRailIndex, 2);
+    QCOMPARE(view.sideBar()->title(), QStringLiteral("Index"));
+
+    // Opening a topic slides it out; meanwhile clicks reach the tabs beneath.
+    f.home().openTopic(5);
+    QVERIFY(!f.home().state().sideMenuOpen);
+    QVERIFY(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QPoint onBody = view.body()->mapTo(&view, QPoint(30, 100));
+    QWidget *hit = view.childAt(onBody);
+    QVERIFY(hit && view.body()->isAncestorOf(hit));
+    ViewFixture::settle();
+    QVERIFY(!layer->isVisible());
+    QCOMPARE(view.appBar()->menuButton()->progress(), 0.0);
+}
+
+void TestHomeView::sideBarWidthIsClamped_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("dragged past the window") << 1000.0 << 900 << 700;
+    QTest::newRow("dragged below the minimum") << 100.0 << 900 << 200;
+    QTest::newRow("narrow window keeps 200") << 1000.0 << 350 << 200;
+    QTest::newRow("in range") << 250.0 << 1280 << 250;
+}
+
+void TestHomeView::sideBarWidthIsClamped()
+{
+    QFETCH(double, stored);
+    QFETCH(int, window);
+    QFETCH(int, shown);
+    QCOMPARE(HomeViewSideBar::shownWidth(stored, window), shown);
+}
+
+void TestHomeView::sideBarDragging()
+{
+    ViewFixture f;
+    HomeView &view = f.show(900);
+    SideBarResizeHandle *handle = view.sideBar()->handle();
+    const QPoint grip(2, 200);
+
+    // Drag right by 700: the stored width is 1000, only 700 shows. (Positions
+    // are relative to the handle, which moves with the drag: one move each.)
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(700, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+    QCOMPARE(view.sideBar()->storedWidth(), 1000.0);
+    QCOMPARE(shownSideBarWidth(view), 700);
+
+    // Back left by 100: stored 900 is still above 700, nothing moves.
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(100, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+    QCOMPARE(view.sideBar()->storedWidth(), 900.0);
+    QCOMPARE(shownSideBarWidth(view), 700);
+
+    // Small screens have no handle; the side bar fills what the rail leaves.
+    view.resize(500, 800);
+    QCoreApplication::processEvents();
+    QVERIFY(!handle->isVisible());
+    QCOMPARE(view.sideBar()->width(), 500 - view.sideMenu()->width());
+}
+
+void TestHomeView::tabWidths()
+{
+    ViewFixture f;
+    f.show(1280);
+    openTabs(f.home(), 3);
+    f.setStripWidth(800);
+    ViewFixture::settle();
+    QList<HomeViewTab *> tabs = f.tabs();
+    QCOMPARE(tabs.size(), 4);
+    QCOMPARE(tabs.at(0)->width(), HomeViewTabBar::collapsedNavigatorWidth);
+    for (int p = 1; p < 4; ++p)
+        QCOMPARE(tabs.at(p)->width(), 200);
+
+    openTabs(f.home(), 10);
+    ViewFixture::settle();
+    tabs = f.tabs();
+    QCOMPARE(tabs.size(), 11);
+    int total = 0;
+    for (int p = 1; p < 11; ++p) {
+        QCOMPARE(tabs.at(p)->targetWidth(), 800.0 / 11);
+        QVERIFY2(tabs.at(p)->width() == 72 || tabs.at(p)->width() == 73, qPrintable(QString::number(tabs.at(p)->width())));
+        total += tabs.at(p)->width();
+    }
+    QVERIFY(std::abs(total - 727.27) < 1);
+    // The navigator tab takes the full width only while current.
+    QTest::mouseClick(tabs.at(0), Qt::LeftButton);
+    ViewFixture::settle();
+    QCOMPARE(f.home().currentPosition(), 0);
+    QVERIFY(tabs.at(0)->width() == 72 || tabs.at(0)->width() == 73);
+
+    openTabs(f.home(), 20);
+    f.setStripWidth(500);
+    ViewFixture::settle();
+    tabs = f.tabs();
+    QCOMPARE(tabs.size(), 21);
+    for (int p = 1; p < 21; ++p)
+        QCOMPARE(tabs.at(p)->width(), 60);
+    HomeViewTabStrip *strip = f.tabBar().strip();
+    QVERIFY(strip->maximumOffset() > 0);
+    QVERIFY(strip->scrollBar()->isVisible());
+    // The current (last) tab was scrolled into view at the strip's end.
+    QCOMPARE(tabs.last()->geometry().right(), strip->width() - 1);
+    // Going to the second tab scrolls it in at the end edge.
+    f.home().tabController()->animateTo(2);
+    ViewFixture::settle();
+    QVERIFY(tabs.at(2)->geometry().left() >= 0);
+    QVERIFY(tabs.at(2)->geometry().right() <= strip->width() - 1);
+}
+
+void TestHomeView::tabWidthsAnimate()
+{
+    ViewFixture f;
+    f.show(1280);
+    openTabs(f.home(), 3);
+    f.setStripWidth(800);
+    ViewFixture::settle();
+    f.home().openTopicOnNewTab(4);
+    QTest::qWait(80);
+    const int midway = f.tabs().at(1)->width();
+    QVERIFY2(midway < 200 && midway > 160, qPrintable(QString::number(midway)));
+    ViewFixture::settle();
+    QCOMPARE(f.tabs().at(1)->width(), 160);
+}
+
+void TestHomeView::closeButtons()
+{
+    ViewFixture f;
+    f.show(1280);
+    openTabs(f.home(), 3);
+    f.setStripWidth(800);
+    ViewFixture::settle();
+    QList<HomeViewTab *> tabs = f.tabs();
+    QVERIFY(!tabs.at(0)->hasCloseAction());
+    QVERIFY(!tabs.at(0)->closeButtonShown());
+    for (int p = 1; p < 4; ++p)
+        QVERIFY2(tabs.at(p)->closeButtonShown(), "wide tabs all have a close button");
+
+    openTabs(f.home(), 10);
+    ViewFixture::settle();
+    tabs = f.tabs();
+    for (int p = 1; p < 10; ++p)
+        QVERIFY2(!tabs.at(p)->closeButtonShown(), "narrow tabs show it only while selected");
+    QVERIFY(tabs.at(10)->closeButtonShown());
+
+    QTest::mouseClick(tabs.at(3), Qt::LeftButton);
+    QCOMPARE(f.home().currentPosition(), 3);
+    QVERIFY(tabs.at(3)->closeButtonShown());
+    QVERIFY(!tabs.at(10)->closeButtonShown());
+    QVERIFY(!tabs.at(0)->closeButtonShown());
+
+    // Its close button closes that very tab; its left neighbour becomes current.
+    QTest::mouseClick(tabs.at(3)->closeButton(), Qt::LeftButton);
+    QCOMPARE(describeTabs(f.home()),
+             QStringLiteral("[1*] [2*] [4*] [5*] [6*] [7*] [8*] [9*] [10*]"));
+    QCOMPARE(f.home().currentPosition(), 2);
+    QCOMPARE(f.tabs().size(), 10);
+}
+
+void TestHomeView::buttonsFollowTheModel()
+{
+    ViewFixture f;
+    f.show(1280);
+    HomeViewTabBar &bar = f.tabBar();
+    QCOMPARE(f.tabs().size(), 1);
+    QCOMPARE(labelText(f.tabs().at(0)), QStringLiteral("Navigator"));
+    QVERIFY(!bar.backButton()->isEnabled());
+    QVERIFY(!bar.forwardButton()->isEnabled());
+    QVERIFY(!bar.previousTabButton()->isEnabled());
+    QVERIFY(!bar.nextTabButton()->isEnabled());
+
+    f.home().openTopic(1);
+    f.home().openTopic(2);
+    QVERIFY(bar.backButton()->isEnabled());
+    QVERIFY(!bar.forwardButton()->isEnabled());
+    QVERIFY(bar.previousTabButton()->isEnabled());
+    QVERIFY(!bar.nextTabButton()->isEnabled());
+
+    QTest::mouseClick(bar.backButton(), Qt::LeftButton);
+    QCOMPARE(describeTabs(f.home()), QStringLiteral("[1* 2]"));
+    QVERIFY(!bar.backButton()->isEnabled());
+    QVERIFY(bar.forwardButton()->isEnabled());
+    QTest::mouseClick(bar.forwardButton(), Qt::LeftButton);
+    QCOMPARE(describeTabs(f.home()), QStringLiteral("[1 2*]"));
+
+    QTest::mouseClick(bar.previousTabButton(), Qt::LeftButton);
+    QCOMPARE(f.home().currentPosition(), 0);
+    QVERIFY(!bar.backButton()->isEnabled());
+    QVERIFY(!bar.previousTabButton()->isEnabled());
+    QVERIFY(bar.nextTabButton()->isEnabled());
+    QCOMPARE(f.view->body()->pages()->currentIndex(), 0);
+    QTest::mouseClick(bar.nextTabButton(), Qt::LeftButton);
+    QCOMPARE(f.home().currentPosition(), 1);
+    QCOMPARE(f.view->body()->pages()->currentIndex(), 1);
+}
+
+void TestHomeView::tabLabels()
+{
+    ViewFixture f;
+    f.failing << 666;
+    f.show(1280);
+    f.home().openTopic(5);
+    f.home().openTopicOnNewTab(666);
+    QCOMPARE(labelText(f.tabs().at(1)), QStringLiteral("Loading..."));
+    QCOMPARE(labelText(f.tabs().at(2)), QStringLiteral("Loading..."));
+    QTRY_COMPARE(labelText(f.tabs().at(1)), QStringLiteral("Topic 5"));
+    QCOMPARE(f.tabs().at(1)->label()->toolTip(), QStringLiteral("Topic 5"));
+    QTRY_COMPARE(labelText(f.tabs().at(2)), QStringLiteral("Error"));
+
+    // The label follows the shown entry of the tab's history.
+    f.home().tabController()->animateTo(1);
+    f.home().openTopic(9);
+    QTRY_COMPARE(labelText(f.tabs().at(1)), QStringLiteral("Topic 9"));
+    f.home().openedTopicGoBack();
+    QTRY_COMPARE(labelText(f.tabs().at(1)), QStringLiteral("Topic 5"));
+}
+
+void TestHomeView::tabTapSwitchesAndAnnounces()
+{
+    ViewFixture f;
+    f.show(1280);
+    openTabs(f.home(), 3);
+    int taps = 0;
+    auto sub = f.base.registry->eventBus().on<NavigatorTabTappedEvent>([&](const NavigatorTabTappedEvent &) { ++taps; });
+    QTest::mouseClick(f.tabs().at(1), Qt::LeftButton);
+    QCOMPARE(f.home().currentPosition(), 1);
+    QTRY_COMPARE(taps, 1);
+    QTest::mouseClick(f.tabs().at(0), Qt::LeftButton);
+    QCOMPARE(f.home().currentPosition(), 0);
+    QTRY_COMPARE(taps, 2);
+}
+
+void TestHomeView::destinations()
+{
+    ViewFixture f;
+    f.base.registry->homeHooks().destinationViews[2] = [] {
+        auto *w = new QLabel(QStringLiteral("plugged index"));
+        w->setObjectName(QStringLiteral("pluggedIndex"));
+        return w;
+    };
+    HomeView &view = f.show(1280);
+    QCOMPARE(view.sideBar()->title(), QStringLiteral("Browse topics"));
+    QVERIFY(qobject_cast<HomePlaceholder *>(view.sideBar()->destinationView()));
+    QVERIFY(view.sideMenu()->destination(0)->isSelected());
+
+    int railTaps = 0;
+    auto sub = f.base.registry->eventBus().on<NavigationRailTappedEvent>(
+        [&](const NavigationRailTappedEvent &) { ++railTaps; });
+    QTest::mouseClick(view.sideMenu()->destination(2), Qt::LeftButton);
+    QCOMPARE(view.sideBar()->title(), QStringLiteral("Index"));
+    QCOMPARE(view.sideBar()->destinationView()->objectName(), QStringLiteral("pluggedIndex"));
+    QVERIFY(view.sideMenu()->destination(2)->isSelected());
+    QVERIFY(!view.sideMenu()->destination(0)->isSelected());
+    QTRY_COMPARE(railTaps, 1);
+
+    const QStringList titles = {QStringLiteral("Browse topics"), QStringLiteral("Search"), QStringLiteral("Index"),
+                                QStringLiteral("Bookmarks"),     QStringLiteral("Notes"),  QStringLiteral("Updates"),
+                                QStringLiteral("Settings")};
+    for (int i : {6, 5, 4, 3, 1, 0}) {
+        QTest::mouseClick(view.sideMenu()->destination(i), Qt::LeftButton);
+        QCOMPARE(view.sideBar()->title(), titles.at(i));
+        auto *placeholder = qobject_cast<HomePlaceholder *>(view.sideBar()->destinationView());
+        QVERIFY(placeholder && !placeholder->description().isEmpty());
+    }
+}
+
+void TestHomeView::updatesBadge()
+{
+    ViewFixture f;
+    auto count = makeQObjectShared<AsyncProvider<std::optional<int>>>(QStringLiteral("updatesCount"),
+                                                                      [] { return countOf(3); });
+    f.base.registry->homeHooks().updatesCount = [count] { return count; };
+    HomeView &view = f.show(1280);
+    RailDestination *updates = view.sideMenu()->destination(5);
+    QVERIFY(updates->item().hasUpdatesBadge);
+    QCOMPARE(updates->badge(), std::nullopt); // still loading
+    QTRY_COMPARE(updates->badge(), std::optional<int>(3));
+    for (int i : {0, 1, 2, 3, 4, 6})
+        QCOMPARE(view.sideMenu()->destination(i)->badge(), std::nullopt);
+
+    ViewFixture none;
+    auto absent = makeQObjectShared<AsyncProvider<std::optional<int>>>(QStringLiteral("updatesCount"),
+                                                                       [] { return countOf(std::nullopt); });
+    none.base.registry->homeHooks().updatesCount = [absent] { return absent; };
+    HomeView &other = none.show(1280);
+    QTest::qWait(60);
+    QVERIFY(absent->value().hasData());
+    QCOMPARE(other.sideMenu()->destination(5)->badge(), std::nullopt);
+}
+
+void TestHomeView::pagesFollowTabs()
+{
+    ViewFixture f;
+    QList<int> made;
+    f.base.registry->homeHooks().navigatorView = [] {
+        auto *w = new QLabel(QStringLiteral("navigator"));
+        w->setObjectName(QStringLiteral("pluggedNavigator"));
+        return w;
+    };
+    f.base.registry->homeHooks().topicView = [&made](int id) {
+        made << id;
+        auto *w = new QLabel(QStringLiteral("topic %1").arg(id));
+        w->setProperty("topicId", id);
+        return w;
+    };
+    HomeView &view = f.show(1280);
+    QStackedWidget *pages = view.body()->pages();
+    QCOMPARE(pages->widget(0)->objectName(), QStringLiteral("pluggedNavigator"));
+
+    openTabs(f.home(), 3);
+    QCOMPARE(made, (QList<int>{1, 2, 3}));
+    QCOMPARE(pages->count(), 4);
+    QCOMPARE(view.body()->currentPage()->property("topicId").toInt(), 3);
+
+    // Closing the first tab keeps the pages of the others.
+    QWidget *second = pages->widget(2);
+    f.home().removeTopicTab(0);
+    QCOMPARE(pages->widget(1), second);
+    QCOMPARE(made.size(), 3);
+    QCOMPARE(view.body()->currentPage()->property("topicId").toInt(), 3);
+
+    // A new entry in a tab's history gets its own page.
+    f.home().openTopic(9);
+    QCOMPARE(made.last(), 9);
+    QCOMPARE(view.body()->currentPage()->property("topicId").toInt(), 9);
+    QCOMPARE(pages->count(), 3);
+}
+
+void TestHomeView::notesSidebarLayer()
+{
+    ViewFixture f;
+    HomeView &view = f.show(1280);
+    HomeViewNotesSidebar *notes = view.notesSidebar();
+    QVERIFY(notes->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(!notes->content()->isVisible());
+
+    f.home().toogleNotesSidebar(true);
+    QVERIFY(!notes->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ViewFixture::settle();
+    QVERIFY(notes->content()->isVisible());
+    // Over the side menu: a click there lands on the panel.
+    QWidget *hit = view.childAt(view.sideMenu()->mapTo(&view, QPoint(20, 100)));
+    QVERIFY(hit && notes->isAncestorOf(hit));
+
+    f.home().toogleNotesSidebar(false);
+    QVERIFY(notes->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ViewFixture::settle();
+    QVERIFY(!notes->content()->isVisible());
+    hit = view.childAt(view.sideMenu()->mapTo(&view, QPoint(20, 100)));
+    QVERIFY(hit && !notes->isAncestorOf(hit));
+}
