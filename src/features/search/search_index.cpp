@@ -124,8 +124,8 @@ const QString &SearchIndexWorker::plainStatement()
 
 const QString &SearchIndexWorker::indexedStatement()
 {
-    // The trigram table answers LIKE exactly as plain LIKE would; patterns
-    // without three plain characters in a row make it scan its stored text.
+    // With three plain characters in a row the trigram table answers LIKE
+    // exactly as plain LIKE would.
     static const QString sql = QStringLiteral(
         "SELECT id, title FROM xenon_data WHERE rowid IN ("
         "SELECT rowid FROM xenon_search WHERE title LIKE ?1 "
@@ -140,9 +140,34 @@ DbRows SearchIndexWorker::searchPlain(sqlite3 *db, const QString &query)
                       QVariantList() << query << (QLatin1Char('%') + query + QLatin1Char('%')));
 }
 
+const QString &SearchIndexWorker::scanStatement()
+{
+    // The unary plus keeps the LIKE away from the trigram table, so SQLite
+    // itself compares every stored title and text.
+    static const QString sql = QStringLiteral(
+        "SELECT id, title FROM xenon_data WHERE rowid IN ("
+        "SELECT rowid FROM xenon_search WHERE +title LIKE ?1 OR +text LIKE ?2) "
+        "ORDER BY title");
+    return sql;
+}
+
+bool SearchIndexWorker::hasTrigram(const QString &pattern)
+{
+    int run = 0;
+    for (const uint c : pattern.toUcs4()) {
+        run = (c == '%' || c == '_') ? 0 : run + 1;
+        if (run >= 3)
+            return true;
+    }
+    return false;
+}
+
 DbRows SearchIndexWorker::searchIndexed(sqlite3 *db, const QString &query)
 {
-    return executeSql(db, indexedStatement(),
+    // Without three plain characters in a row the trigram table has nothing to
+    // look up, and its own fallback misses non-ASCII letters whose case folds
+    // (SQLite 3.40: '%µg%' finds nothing): scan the stored text instead.
+    return executeSql(db, hasTrigram(query) ? indexedStatement() : scanStatement(),
                       QVariantList() << query << (QLatin1Char('%') + query + QLatin1Char('%')));
 }
 
@@ -301,8 +326,10 @@ QCoro::Task<SearchIndex::Result> SearchIndex::search(QString query)
     QPointer<SearchIndex> self(this);
     auto worker = m_worker;
     auto answer = std::make_shared<SearchIndexWorker::Answer>();
-    co_await m_db.runOnWorker([worker, answer, query](sqlite3 *db) { *answer = worker->search(db, query); },
-                              QStringLiteral("search"));
+    // Built outside the co_await: GCC 12 destroys temporaries there twice.
+    std::function<void(sqlite3 *)> job = [worker, answer, query](sqlite3 *db) { *answer = worker->search(db, query); };
+    QCoro::Task<void> task = m_db.runOnWorker(std::move(job), QStringLiteral("search"));
+    co_await std::move(task);
     if (self && answer->needsCatchUp)
         self->maintain();
     Result result;
@@ -330,8 +357,7 @@ QCoro::Task<void> SearchIndex::catchUp()
         auto remaining = std::make_shared<int>(0);
         try {
             // Short slices: statements queued meanwhile run between them.
-            co_await db->runOnWorker(
-                [worker, ok, remaining](sqlite3 *connection) {
+            std::function<void(sqlite3 *)> job = [worker, ok, remaining](sqlite3 *connection) {
                     *ok = worker->verify(connection);
                     if (!*ok)
                         return;
@@ -341,8 +367,9 @@ QCoro::Task<void> SearchIndex::catchUp()
                         logWarning(QStringLiteral("Search index catch-up failed: ") + QString::fromUtf8(e.what()));
                         *ok = false;
                     }
-                },
-                QStringLiteral("searchIndex"));
+                };
+            QCoro::Task<void> task = db->runOnWorker(std::move(job), QStringLiteral("searchIndex"));
+            co_await std::move(task);
         } catch (const AppException &) {
             *ok = false;
         }

@@ -45,6 +45,9 @@ public:
     static DbRows searchIndexed(sqlite3 *db, const QString &query);
     static const QString &plainStatement();
     static const QString &indexedStatement();
+    static const QString &scanStatement();
+    // Whether the pattern has three characters in a row that are not wildcards.
+    static bool hasTrigram(const QString &pattern);
 
 private:
     void rebuildStructure(sqlite3 *db);

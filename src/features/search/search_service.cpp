@@ -14,8 +14,11 @@ SearchStatement LocalDbSearchServiceImpl::sql(const QString &query) const
 
 QCoro::Task<DbRows> LocalDbSearchServiceImpl::fetchRows(QString query)
 {
-    if (!m_index)
-        co_return co_await LocalDbSearchListServiceImpl::fetchRows(std::move(query));
-    SearchIndex::Result result = co_await m_index->search(std::move(query));
+    if (!m_index) {
+        QCoro::Task<DbRows> plain = LocalDbSearchListServiceImpl::fetchRows(std::move(query));
+        co_return co_await std::move(plain);
+    }
+    QCoro::Task<SearchIndex::Result> searching = m_index->search(std::move(query));
+    SearchIndex::Result result = co_await std::move(searching);
     co_return std::move(result.rows);
 }

@@ -54,7 +54,8 @@ QCoro::Task<void> SearchListController::querySubmitted(QString query)
     std::optional<AppException> failure;
     QList<RawTopic> topics;
     try {
-        topics = co_await service.search(query);
+        QCoro::Task<QList<RawTopic>> searching = service.search(query);
+        topics = co_await std::move(searching);
     } catch (const AppException &e) {
         failure = e;
     }

@@ -4,14 +4,16 @@
 
 QCoro::Task<QList<RawTopic>> LocalDbSearchListServiceImpl::search(QString query)
 {
-    const DbRows rows = co_await fetchRows(std::move(query));
+    QCoro::Task<DbRows> fetching = fetchRows(std::move(query));
+    const DbRows rows = co_await std::move(fetching);
     co_return toSortedRawTopics(rows);
 }
 
 QCoro::Task<DbRows> LocalDbSearchListServiceImpl::fetchRows(QString query)
 {
     const SearchStatement statement = sql(query);
-    co_return co_await m_db.rawQuery(statement.sql, statement.arguments);
+    QCoro::Task<DbRows> running = m_db.rawQuery(statement.sql, statement.arguments);
+    co_return co_await std::move(running);
 }
 
 QList<RawTopic> LocalDbSearchListServiceImpl::toSortedRawTopics(const DbRows &rows)

@@ -218,11 +218,13 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
         logInfo(QStringLiteral("---Opening existing db---"));
     } else {
         logInfo(QStringLiteral("---Creating new db from asset---"));
-        const QByteArray seed = m_options.loadSeed();
-        co_await QtConcurrent::run(&m_pool, [path, seed] { copySeed(path, seed); });
+        // Futures are named: GCC 12 destroys temporaries of a co_await
+        // expression twice, and these lambdas own copies of the seed and path.
+        QFuture<void> copied = QtConcurrent::run(&m_pool, [path, seed = m_options.loadSeed()] { copySeed(path, seed); });
+        co_await copied;
     }
 
-    sqlite3 *opened = co_await QtConcurrent::run(&m_pool, [path, version]() -> sqlite3 * {
+    QFuture<sqlite3 *> opening = QtConcurrent::run(&m_pool, [path, version]() -> sqlite3 * {
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -243,6 +245,7 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
         }
         return db;
     });
+    sqlite3 *opened = co_await opening;
     m_db = opened;
     if (m_onOpened)
         m_onOpened();
@@ -252,7 +255,8 @@ QCoro::Task<void> LocalDbSqfliteImpl::close()
 {
     sqlite3 *db = m_db;
     m_db = nullptr;
-    co_await QtConcurrent::run(&m_pool, [db] { sqlite3_close_v2(db); });
+    QFuture<void> closed = QtConcurrent::run(&m_pool, [db] { sqlite3_close_v2(db); });
+    co_await closed;
 }
 
 namespace {
@@ -267,18 +271,20 @@ template <class R>
 QCoro::Task<R> LocalDbSqfliteImpl::runOnDb(std::function<R(sqlite3 *)> work, QString label)
 {
     sqlite3 *db = m_db;
-    Outcome<R> out = co_await QtConcurrent::run(&m_pool, [db, work = std::move(work)]() {
-        Outcome<R> o;
+    auto out = std::make_shared<Outcome<R>>();
+    // GCC 12 destroys temporaries of a co_await expression twice: the job is
+    // started in a statement of its own and the function is copied, not moved.
+    QFuture<void> done = QtConcurrent::run(&m_pool, [db, work, out] {
         try {
-            o.value = work(db);
+            out->value = work(db);
         } catch (...) {
-            o.failure = std::current_exception();
+            out->failure = std::current_exception();
         }
-        return o;
     });
-    if (out.failure)
-        rethrowMapped(out.failure, label);
-    co_return std::move(out.value);
+    co_await done;
+    if (out->failure)
+        rethrowMapped(out->failure, label);
+    co_return std::move(out->value);
 }
 
 void LocalDbSqfliteImpl::rethrowMapped(std::exception_ptr failure, const QString &label)
@@ -304,25 +310,35 @@ void LocalDbSqfliteImpl::rethrowMapped(std::exception_ptr failure, const QString
 
 QCoro::Task<void> LocalDbSqfliteImpl::runOnWorker(std::function<void(sqlite3 *)> work, QString label)
 {
-    co_await runOnDb<int>(
-        [work = std::move(work)](sqlite3 *db) {
+    sqlite3 *db = m_db;
+    auto failure = std::make_shared<std::exception_ptr>();
+    // A named future and a copied function: GCC 12 destroys temporaries of a
+    // co_await expression twice.
+    QFuture<void> done = QtConcurrent::run(&m_pool, [db, work, failure] {
+        try {
             work(db);
-            return 0;
-        },
-        std::move(label));
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    });
+    co_await done;
+    if (*failure)
+        rethrowMapped(*failure, label);
 }
 
 QCoro::Task<DbRows> LocalDbSqfliteImpl::rawQuery(QString sql, QVariantList arguments)
 {
-    co_return co_await runOnDb<DbRows>(
+    QCoro::Task<DbRows> task = runOnDb<DbRows>(
         [sql, arguments](sqlite3 *db) { return executeSql(db, sql, arguments); }, QStringLiteral("rawQuery"));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<DbRows> LocalDbSqfliteImpl::getRows(LocalDbTableNames table, QString where, QVariantList whereArgs)
 {
     const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(tableName(table)) + QStringLiteral(" WHERE ") + where;
-    co_return co_await runOnDb<DbRows>([sql, whereArgs](sqlite3 *db) { return executeSql(db, sql, whereArgs); },
+    QCoro::Task<DbRows> task = runOnDb<DbRows>([sql, whereArgs](sqlite3 *db) { return executeSql(db, sql, whereArgs); },
                                        QStringLiteral("get"));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<qint64> LocalDbSqfliteImpl::insert(LocalDbTableNames table, QVariantMap json)
@@ -337,21 +353,23 @@ QCoro::Task<qint64> LocalDbSqfliteImpl::insert(LocalDbTableNames table, QVariant
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(quoteIdentifier(tableName(table)), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    co_return co_await runOnDb<qint64>(
+    QCoro::Task<qint64> task = runOnDb<qint64>(
         [sql, values](sqlite3 *db) {
             executeSql(db, sql, values);
             return qint64(sqlite3_last_insert_rowid(db));
         },
         QStringLiteral("insert"));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<int> LocalDbSqfliteImpl::remove(LocalDbTableNames table, QString where, QVariantList whereArgs)
 {
     const QString sql = QStringLiteral("DELETE FROM ") + quoteIdentifier(tableName(table)) + QStringLiteral(" WHERE ") + where;
-    co_return co_await runOnDb<int>(
+    QCoro::Task<int> task = runOnDb<int>(
         [sql, whereArgs](sqlite3 *db) {
             executeSql(db, sql, whereArgs);
             return sqlite3_changes(db);
         },
         QStringLiteral("delete"));
+    co_return co_await std::move(task);
 }

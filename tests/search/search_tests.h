@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+class TestSearchListController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void firstLetterAndGrouping_data();
+    void firstLetterAndGrouping();
+    void rowsBecomeSortedRawTopics();
+    void fastTypingRunsOneSearchAfterTheLastKey();
+    void whiteSpaceAtTheEndsDoesNotSearchAgain();
+    void clearingShowsInitialWithoutQuery();
+    void staleResultIsDroppedButStaleFailureIsShown();
+    void indexListsAllAtOnceAndForcesFirstChange();
+    void selectGroupOnlyWhenSearched();
+    void homeSearchTwiceSearchesOnce();
+    void updateEventReplacesTheController();
+};
+
+class TestSearchIndex : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void visibleTextDropsMarkup_data();
+    void visibleTextDropsMarkup();
+    void likeReference();
+    void indexedSearchEqualsBruteForceOnSeed();
+    void indexFollowsEveryChangeOfTopics();
+    void dropAndRecreateRebuildsAndFallsBackMeanwhile();
+    void startUpRebuildsAStaleIndex();
+};

@@ -1,0 +1,371 @@
+#include "like_reference.h"
+#include "search_tests.h"
+#include "test_support.h"
+
+#include "app/registry.h"
+#include "features/search/search_index.h"
+#include "features/search/search_service.h"
+#include "features/search/visible_text.h"
+#include "features/topic/topic_service.h"
+#include "shared/services/local_db.h"
+#include "utils/event_bus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+
+struct Row {
+    int id;
+    QVariant title;
+    QVariant body;
+    QString text;
+};
+
+QList<Row> readTopics(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, title, body FROM xenon_data", -1, &stmt, nullptr);
+    QList<Row> rows;
+    auto value = [stmt](int i) -> QVariant {
+        if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+            return {};
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
+    };
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        Row r{sqlite3_column_int(stmt, 0), value(1), value(2), {}};
+        if (!r.body.isNull())
+            r.text = visibleText(r.body.toString());
+        rows.append(r);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+// The rule written out: the title is the pattern, or the visible text contains it.
+QList<int> bruteForce(const QList<Row> &rows, const QString &query)
+{
+    const QString contains = QLatin1Char('%') + query + QLatin1Char('%');
+    QList<int> ids;
+    for (const Row &r : rows) {
+        if ((!r.title.isNull() && likeReference(query, r.title.toString()))
+            || (!r.body.isNull() && likeReference(contains, r.text)))
+            ids << r.id;
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QList<int> idsOf(const DbRows &rows)
+{
+    QList<int> ids;
+    for (const DbRow &r : rows)
+        ids << r.value(QStringLiteral("id")).toInt();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+struct OpenApp {
+    explicit OpenApp(const QString &seedCopy = {}, const QString &sql = sampleContentSql()) : app(sql)
+    {
+        if (!seedCopy.isEmpty()) {
+            QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
+            QFile::copy(seedCopy, app.databasePath());
+            QFile::setPermissions(app.databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        open();
+    }
+    void open()
+    {
+        registry = std::make_unique<Registry>(app.options());
+        QCoro::waitFor(registry->localDb().init());
+    }
+    SearchIndex &index() { return *registry->searchIndex(); }
+    bool caughtUp()
+    {
+        return QTest::qWaitFor([this] { return !index().isCatchingUp(); }, 60000);
+    }
+    SearchIndex::Result search(const QString &q) { return QCoro::waitFor(index().search(q)); }
+    QList<int> indexedIds(const QString &q)
+    {
+        const auto result = search(q);
+        if (!result.indexed)
+            return {-1};
+        return idsOf(result.rows);
+    }
+    QList<int> plainIds(const QString &q)
+    {
+        LocalDbSearchServiceImpl plain(registry->localDb(), nullptr);
+        const SearchStatement st = plain.sql(q);
+        return idsOf(QCoro::waitFor(registry->localDb().rawQuery(st.sql, st.arguments)));
+    }
+    void run(const QString &sql) { QCoro::waitFor(registry->localDb().rawQuery(sql)); }
+
+    TestApp app;
+    std::unique_ptr<Registry> registry;
+};
+
+} // namespace
+
+void TestSearchIndex::visibleTextDropsMarkup_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("entities") << "<p>Iron &amp; zinc &lt;1&gt; &#233;t&#xE9; &eacute;</p>" << QString::fromUtf8("Iron & zinc <1> été é");
+    QTest::newRow("attributes") << "<a href=\"iron.html\" class=\"bold\" title='x > y'>link</a>" << "link";
+    QTest::newRow("inline tags join") << "<b>bo</b>ld <span class=\"a\">text</span>" << "bold text";
+    QTest::newRow("blocks break") << "<table><tr><td>Iron</td><td>stone</td></tr></table><p>a</p><p>b</p>" << "Iron\nstone\na\nb";
+    QTest::newRow("line break") << "one<br>two" << "one\ntwo";
+    QTest::newRow("white space") << "  a \n\t b&nbsp;&nbsp;c " << "a b c";
+    QTest::newRow("comment, style, script") << "<!-- iron --><style>.iron{}</style><script>var iron;</script>x" << "x";
+    QTest::newRow("plain text") << "no markup at all" << "no markup at all";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("<p>Ärger – µg</p>") << QString::fromUtf8("Ärger – µg");
+}
+
+void TestSearchIndex::visibleTextDropsMarkup()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QCOMPARE(visibleText(html), text);
+}
+
+void TestSearchIndex::likeReference()
+{
+    // The reference must be SQLite's own LIKE: compare on a table of cases.
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ?2 LIKE ?1", -1, &stmt, nullptr);
+    const QStringList patterns{"iron", "IRON", "%ron", "i_on", "%r%n%", "_", "__", "%", "", "%%a%", "a_%_b", "ä", QString::fromUtf8("Ä%"), "%é_", "_n", "%100\\%%"};
+    const QStringList texts{"iron", "Iron", "IRONY", "ion", "i on", "", "a", "ab", QString::fromUtf8("äbc"), QString::fromUtf8("Äbc"),
+                            QString::fromUtf8("café!"), "axxb", "ab", "a-b", "100% pure", "n", "xn", QString::fromUtf8("€n")};
+    int compared = 0;
+    for (const QString &p : patterns) {
+        for (const QString &t : texts) {
+            const QByteArray pb = p.toUtf8(), tb = t.toUtf8();
+            sqlite3_bind_text(stmt, 1, pb.constData(), int(pb.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, tb.constData(), int(tb.size()), SQLITE_TRANSIENT);
+            QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+            const bool sqliteSays = sqlite3_column_int(stmt, 0) != 0;
+            sqlite3_reset(stmt);
+            if (sqliteSays != ::likeReference(p, t))
+                QFAIL(qPrintable(QStringLiteral("'%1' LIKE '%2'").arg(t, p)));
+            ++compared;
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    QCOMPARE(compared, patterns.size() * texts.size());
+}
+
+void TestSearchIndex::indexedSearchEqualsBruteForceOnSeed()
+{
+    const QString seed = QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12");
+    if (!QFile::exists(seed))
+        QSKIP("no seed database");
+    OpenApp open(seed);
+    QVERIFY(open.caughtUp());
+    const QList<Row> rows = readTopics(open.app.databasePath());
+    QVERIFY(rows.size() > 100);
+
+    QRandomGenerator rng(20240611);
+    auto pick = [&rng](qsizetype n) { return qsizetype(rng.bounded(int(n))); };
+    QStringList words;
+    QStringList nonAscii;
+    static const QRegularExpression wordRe(QStringLiteral("\\w{3,}"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression nonAsciiRe(QStringLiteral("[^\\x00-\\x7F]+"));
+    for (const Row &r : rows) {
+        for (auto it = wordRe.globalMatch(r.text); it.hasNext();)
+            words << it.next().captured();
+        for (auto it = nonAsciiRe.globalMatch(r.text); it.hasNext();)
+            nonAscii << it.next().captured();
+    }
+    QVERIFY(!words.isEmpty());
+    auto randomText = [&]() -> const QString & {
+        for (;;) {
+            const Row &r = rows[pick(rows.size())];
+            if (!r.text.isEmpty())
+                return r.text;
+        }
+    };
+    auto mixCase = [&](QString w) {
+        for (QChar &c : w)
+            c = rng.bounded(2) ? c.toUpper() : c.toLower();
+        return w;
+    };
+
+    QStringList queries{"span", "class", "bold", "table", "href", "bullet_green", "hdkbullet1", "nbsp", "amp", "Subheadinghdk",
+                        "img", "png", "Images/", "src=", "<p>", "&amp;", "zzqxjv", "iron", "IRON", "Iron", "a", "e", "x", "ab",
+                        "%", "_", "__", "%a%", "_ro_", "i%n", "vitamin c", "Vitamin%acid", "%ron", "Iro_", "%%", QString::fromUtf8("é"),
+                        QString::fromUtf8("É"), QString::fromUtf8("ü"), QString::fromUtf8("µg"), QString::fromUtf8("ß"), QString::fromUtf8("naïve"),
+                        QString::fromUtf8("café"), QString::fromUtf8("α"), QString::fromUtf8("–"), "  ", "x y", "\n"};
+    for (int i = 0; queries.size() < 320; ++i) {
+        const QString word = words[pick(words.size())];
+        switch (i % 9) {
+        case 0: queries << word; break;
+        case 1: queries << mixCase(word); break;
+        case 2: {
+            const QString &t = randomText();
+            const qsizetype len = 1 + pick(14);
+            queries << t.mid(pick(t.size()), len);
+            break;
+        }
+        case 3: {
+            QString w = word;
+            w[pick(w.size())] = QLatin1Char('_');
+            queries << w;
+            break;
+        }
+        case 4: queries << word.left(3) + QLatin1Char('%') + words[pick(words.size())].left(4); break;
+        case 5: {
+            const Row &r = rows[pick(rows.size())];
+            queries << (rng.bounded(2) ? r.title.toString().toLower() : r.title.toString());
+            break;
+        }
+        case 6: queries << (nonAscii.isEmpty() ? QString::fromUtf8("ö") : nonAscii[pick(nonAscii.size())]); break;
+        case 7: queries << word + QStringLiteral("qzx"); break;
+        case 8: queries << word.left(1 + pick(2)); break;
+        }
+    }
+
+    int nonEmpty = 0;
+    int answered = 0;
+    for (const QString &q : queries) {
+        const SearchIndex::Result result = open.search(q);
+        QVERIFY2(result.indexed, qPrintable(q));
+        const QList<int> expected = bruteForce(rows, q);
+        const QList<int> got = idsOf(result.rows);
+        if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("query '%1': index %2 rows, reference %3").arg(q).arg(got.size()).arg(expected.size())));
+        nonEmpty += expected.isEmpty() ? 0 : 1;
+        ++answered;
+    }
+    QCOMPARE(answered, queries.size());
+    QVERIFY2(nonEmpty > queries.size() / 2, qPrintable(QString::number(nonEmpty)));
+
+    // The mended fault: mark-up words match the stored HTML but not the text.
+    const QList<int> plain = open.plainIds(QStringLiteral("span"));
+    const QList<int> indexed = open.indexedIds(QStringLiteral("span"));
+    QVERIFY(plain.size() > indexed.size() + 10);
+
+    // Through the service: RawTopics sorted by title.
+    const QList<RawTopic> topics = QCoro::waitFor(open.registry->searchService().search(QStringLiteral("iron")));
+    QCOMPARE(topics.size(), bruteForce(rows, QStringLiteral("iron")).size());
+    QVERIFY(std::is_sorted(topics.begin(), topics.end(), [](const RawTopic &a, const RawTopic &b) { return a.text < b.text; }));
+}
+
+void TestSearchIndex::indexFollowsEveryChangeOfTopics()
+{
+    OpenApp open;
+    QVERIFY(open.caughtUp());
+    QCOMPARE(open.indexedIds(QStringLiteral("iron")), (QList<int>{12}));
+    QCOMPARE(open.indexedIds(QStringLiteral("zebra")), QList<int>{});
+
+    // Annotation rewrite of a body.
+    QCoro::waitFor(open.registry->topicService().updateTopicContent(13, QStringLiteral("<p>A <mark class=\"x\">zebra</mark> crossing</p>")));
+    QCOMPARE(open.indexedIds(QStringLiteral("zebra crossing")), (QList<int>{13}));
+    QCOMPARE(open.indexedIds(QStringLiteral("elements")), QList<int>{});
+
+    // Content-update statements.
+    open.run(QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (40, 830, 'Quokka', '<p>marsupial</p>')"));
+    QCOMPARE(open.indexedIds(QStringLiteral("marsupial")), (QList<int>{40}));
+    QCOMPARE(open.indexedIds(QStringLiteral("QUOKKA")), (QList<int>{40}));
+    open.run(QStringLiteral("UPDATE xenon_data SET title = 'Wallaby' WHERE id = 40"));
+    QCOMPARE(open.indexedIds(QStringLiteral("quokka")), QList<int>{});
+    QCOMPARE(open.indexedIds(QStringLiteral("wallaby")), (QList<int>{40}));
+    open.run(QStringLiteral("UPDATE xenon_data SET id = 41 WHERE id = 14"));
+    QCOMPARE(open.indexedIds(QStringLiteral("leafy")), (QList<int>{41}));
+    open.run(QStringLiteral("DELETE FROM xenon_data WHERE id IN (40, 41)"));
+    QCOMPARE(open.indexedIds(QStringLiteral("wallaby")), QList<int>{});
+    QCOMPARE(open.indexedIds(QStringLiteral("leafy")), QList<int>{});
+    open.run(QStringLiteral("INSERT OR REPLACE INTO xenon_data (id, parent, title, body) VALUES (12, 830, 'Iron', '<p>Ferrum</p>')"));
+    QCOMPARE(open.indexedIds(QStringLiteral("ferrum")), (QList<int>{12}));
+    QCOMPARE(open.indexedIds(QStringLiteral("mineral")), QList<int>{});
+
+    // Attribute values never match, while the plain statement finds them.
+    open.run(QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (42, 6, 'Kale', '<p class=\"bullet_green\">Kale</p>')"));
+    QCOMPARE(open.indexedIds(QStringLiteral("bullet_green")), QList<int>{});
+    QCOMPARE(open.plainIds(QStringLiteral("bullet_green")), (QList<int>{42}));
+}
+
+void TestSearchIndex::dropAndRecreateRebuildsAndFallsBackMeanwhile()
+{
+    OpenApp open;
+    QVERIFY(open.caughtUp());
+    QCOMPARE(open.indexedIds(QStringLiteral("iron")), (QList<int>{12}));
+
+    // Dropping the table drops the triggers with it.
+    open.run(QStringLiteral("DROP TABLE xenon_data"));
+    open.run(QStringLiteral("CREATE TABLE xenon_data (id INTEGER, parent INTEGER, title TEXT, body TEXT)"));
+    open.run(QStringLiteral("INSERT INTO xenon_data VALUES (1, 0, 'Aardvark', '<p>eats termites</p>')"));
+    QCOMPARE(open.indexedIds(QStringLiteral("termites")), (QList<int>{1}));
+    QCOMPARE(open.indexedIds(QStringLiteral("iron")), QList<int>{});
+    open.run(QStringLiteral("INSERT INTO xenon_data VALUES (2, 0, 'Anteater', '<p>eats ants</p>')"));
+    QCOMPARE(open.indexedIds(QStringLiteral("eats")), (QList<int>{1, 2}));
+
+    // Many rows at once, in one batch: plain statement until caught up.
+    QSignalSpy caughtUp(&open.index(), &SearchIndex::caughtUp);
+    open.run(QStringLiteral("DROP TABLE xenon_data; CREATE TABLE xenon_data (id INTEGER PRIMARY KEY, parent INTEGER, title TEXT, body TEXT);"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                            "INSERT INTO xenon_data SELECT i, 0, 'Topic ' || i, '<p class=\"ocelot\">bulk ' || i || ' lynx</p>' FROM n"));
+    const SearchIndex::Result during = open.search(QStringLiteral("lynx"));
+    QVERIFY(!during.indexed);
+    QCOMPARE(during.rows.size(), 1500);
+    QVERIFY(open.index().isCatchingUp());
+    QVERIFY(caughtUp.wait(60000));
+    QCOMPARE(caughtUp.last().at(0).toBool(), true);
+    const SearchIndex::Result after = open.search(QStringLiteral("lynx"));
+    QVERIFY(after.indexed);
+    QCOMPARE(after.rows.size(), 1500);
+    QCOMPARE(open.indexedIds(QStringLiteral("ocelot")), QList<int>{});
+    QCOMPARE(open.indexedIds(QStringLiteral("bulk 1499 ")), (QList<int>{1499}));
+
+    // A content update announces itself: the catch-up starts without a search.
+    open.run(QStringLiteral("DROP TABLE xenon_data; CREATE TABLE xenon_data (id INTEGER PRIMARY KEY, parent INTEGER, title TEXT, body TEXT);"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                            "INSERT INTO xenon_data SELECT i, 0, 'T' || i, '<p>puma</p>' FROM n"));
+    caughtUp.clear();
+    open.registry->eventBus().emitNew<UpdateEvent>();
+    QVERIFY(caughtUp.wait(60000));
+    const SearchIndex::Result puma = open.search(QStringLiteral("puma"));
+    QVERIFY(puma.indexed);
+    QCOMPARE(puma.rows.size(), 600);
+}
+
+void TestSearchIndex::startUpRebuildsAStaleIndex()
+{
+    OpenApp open;
+    QVERIFY(open.caughtUp());
+    open.registry.reset();
+
+    // Changed by something that bypassed the triggers: here, they are gone.
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(open.app.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "DROP TRIGGER xenon_search_au; UPDATE xenon_data SET body = '<p>narwhal</p>' WHERE id = 13",
+                          nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    open.open();
+    QVERIFY(open.caughtUp());
+    QCOMPARE(open.indexedIds(QStringLiteral("narwhal")), (QList<int>{13}));
+    QCOMPARE(open.indexedIds(QStringLiteral("elements")), QList<int>{});
+
+    // Rows added by a connection without this program's code are caught too.
+    open.registry.reset();
+    QCOMPARE(sqlite3_open(open.app.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "INSERT INTO xenon_data (id, parent, title, body) VALUES (50, 6, 'Okra', '<p>pods</p>')",
+                          nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    open.open();
+    QCOMPARE(open.indexedIds(QStringLiteral("pods")), (QList<int>{50}));
+}
