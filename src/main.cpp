@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "app/ui/app.h"
+
+int main(int argc, char **argv)
+{
+    return App::run(argc, argv);
+}

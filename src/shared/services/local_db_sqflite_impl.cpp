@@ -204,6 +204,29 @@ void LocalDbSqfliteImpl::copySeed(const QString &path, const QByteArray &bytes)
         throw AppException(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
+template <class R>
+QFuture<DbOutcome<R>> LocalDbSqfliteImpl::submit(std::function<R(sqlite3 *)> work)
+{
+    sqlite3 *db = m_db;
+    return QtConcurrent::run(&m_pool, [db, work]() {
+        DbOutcome<R> o;
+        try {
+            o.value = work(db);
+        } catch (...) {
+            o.failure = std::current_exception();
+        }
+        return o;
+    });
+}
+
+template <class R>
+R LocalDbSqfliteImpl::unwrap(DbOutcome<R> outcome, const QString &label)
+{
+    if (outcome.failure)
+        rethrowMapped(outcome.failure, label);
+    return std::move(outcome.value);
+}
+
 QCoro::Task<void> LocalDbSqfliteImpl::init()
 {
     const QString path = m_options.databasePath;
@@ -220,11 +243,18 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
         logInfo(QStringLiteral("---Creating new db from asset---"));
         // Futures are named: GCC 12 destroys temporaries of a co_await
         // expression twice, and these lambdas own copies of the seed and path.
-        QFuture<void> copied = QtConcurrent::run(&m_pool, [path, seed = m_options.loadSeed()] { copySeed(path, seed); });
-        co_await copied;
+        const QByteArray seed = m_options.loadSeed();
+        QFuture<DbOutcome<bool>> copying = submit<bool>([path, seed](sqlite3 *) {
+            copySeed(path, seed);
+            return true;
+        });
+        DbOutcome<bool> copied = co_await copying;
+        if (copied.failure)
+            std::rethrow_exception(copied.failure);
     }
 
-    QFuture<sqlite3 *> opening = QtConcurrent::run(&m_pool, [path, version]() -> sqlite3 * {
+    // Failures of init reach start-up as they are, not mapped.
+    QFuture<DbOutcome<sqlite3 *>> opening = submit<sqlite3 *>([path, version](sqlite3 *) -> sqlite3 * {
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -245,8 +275,10 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
         }
         return db;
     });
-    sqlite3 *opened = co_await opening;
-    m_db = opened;
+    DbOutcome<sqlite3 *> opened = co_await opening;
+    if (opened.failure)
+        std::rethrow_exception(opened.failure);
+    m_db = opened.value;
     if (m_onOpened)
         m_onOpened();
 }
@@ -257,34 +289,6 @@ QCoro::Task<void> LocalDbSqfliteImpl::close()
     m_db = nullptr;
     QFuture<void> closed = QtConcurrent::run(&m_pool, [db] { sqlite3_close_v2(db); });
     co_await closed;
-}
-
-namespace {
-template <class R>
-struct Outcome {
-    R value{};
-    std::exception_ptr failure;
-};
-}
-
-template <class R>
-QCoro::Task<R> LocalDbSqfliteImpl::runOnDb(std::function<R(sqlite3 *)> work, QString label)
-{
-    sqlite3 *db = m_db;
-    auto out = std::make_shared<Outcome<R>>();
-    // GCC 12 destroys temporaries of a co_await expression twice: the job is
-    // started in a statement of its own and the function is copied, not moved.
-    QFuture<void> done = QtConcurrent::run(&m_pool, [db, work, out] {
-        try {
-            out->value = work(db);
-        } catch (...) {
-            out->failure = std::current_exception();
-        }
-    });
-    co_await done;
-    if (out->failure)
-        rethrowMapped(out->failure, label);
-    co_return std::move(out->value);
 }
 
 void LocalDbSqfliteImpl::rethrowMapped(std::exception_ptr failure, const QString &label)
@@ -328,17 +332,17 @@ QCoro::Task<void> LocalDbSqfliteImpl::runOnWorker(std::function<void(sqlite3 *)>
 
 QCoro::Task<DbRows> LocalDbSqfliteImpl::rawQuery(QString sql, QVariantList arguments)
 {
-    QCoro::Task<DbRows> task = runOnDb<DbRows>(
-        [sql, arguments](sqlite3 *db) { return executeSql(db, sql, arguments); }, QStringLiteral("rawQuery"));
-    co_return co_await std::move(task);
+    QFuture<DbOutcome<DbRows>> future = submit<DbRows>([sql, arguments](sqlite3 *db) { return executeSql(db, sql, arguments); });
+    DbOutcome<DbRows> outcome = co_await future;
+    co_return unwrap(std::move(outcome), QStringLiteral("rawQuery"));
 }
 
 QCoro::Task<DbRows> LocalDbSqfliteImpl::getRows(LocalDbTableNames table, QString where, QVariantList whereArgs)
 {
     const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(tableName(table)) + QStringLiteral(" WHERE ") + where;
-    QCoro::Task<DbRows> task = runOnDb<DbRows>([sql, whereArgs](sqlite3 *db) { return executeSql(db, sql, whereArgs); },
-                                       QStringLiteral("get"));
-    co_return co_await std::move(task);
+    QFuture<DbOutcome<DbRows>> future = submit<DbRows>([sql, whereArgs](sqlite3 *db) { return executeSql(db, sql, whereArgs); });
+    DbOutcome<DbRows> outcome = co_await future;
+    co_return unwrap(std::move(outcome), QStringLiteral("get"));
 }
 
 QCoro::Task<qint64> LocalDbSqfliteImpl::insert(LocalDbTableNames table, QVariantMap json)
@@ -353,23 +357,21 @@ QCoro::Task<qint64> LocalDbSqfliteImpl::insert(LocalDbTableNames table, QVariant
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(quoteIdentifier(tableName(table)), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    QCoro::Task<qint64> task = runOnDb<qint64>(
-        [sql, values](sqlite3 *db) {
+    QFuture<DbOutcome<qint64>> future = submit<qint64>([sql, values](sqlite3 *db) {
             executeSql(db, sql, values);
             return qint64(sqlite3_last_insert_rowid(db));
-        },
-        QStringLiteral("insert"));
-    co_return co_await std::move(task);
+        });
+    DbOutcome<qint64> outcome = co_await future;
+    co_return unwrap(std::move(outcome), QStringLiteral("insert"));
 }
 
 QCoro::Task<int> LocalDbSqfliteImpl::remove(LocalDbTableNames table, QString where, QVariantList whereArgs)
 {
     const QString sql = QStringLiteral("DELETE FROM ") + quoteIdentifier(tableName(table)) + QStringLiteral(" WHERE ") + where;
-    QCoro::Task<int> task = runOnDb<int>(
-        [sql, whereArgs](sqlite3 *db) {
+    QFuture<DbOutcome<int>> future = submit<int>([sql, whereArgs](sqlite3 *db) {
             executeSql(db, sql, whereArgs);
             return sqlite3_changes(db);
-        },
-        QStringLiteral("delete"));
-    co_return co_await std::move(task);
+        });
+    DbOutcome<int> outcome = co_await future;
+    co_return unwrap(std::move(outcome), QStringLiteral("delete"));
 }

@@ -7,7 +7,15 @@
 #include <exception>
 #include <functional>
 
+#include <QFuture>
+
 struct sqlite3;
+
+template <class R>
+struct DbOutcome {
+    R value{};
+    std::exception_ptr failure;
+};
 
 // LocalDb over the SQLite C API: one connection, used only from one worker thread.
 class LocalDbSqfliteImpl : public LocalDb {
@@ -48,8 +56,13 @@ public:
     static void copySeed(const QString &path, const QByteArray &bytes);
 
 private:
+    // Runs work on the worker; unwrap re-raises its failure mapped to an
+    // AppException. Not coroutines themselves: GCC 12 mishandles moved-from
+    // coroutine parameters.
     template <class R>
-    QCoro::Task<R> runOnDb(std::function<R(sqlite3 *)> work, QString label);
+    QFuture<DbOutcome<R>> submit(std::function<R(sqlite3 *)> work);
+    template <class R>
+    R unwrap(DbOutcome<R> outcome, const QString &label);
     [[noreturn]] void rethrowMapped(std::exception_ptr failure, const QString &label);
 
     Options m_options;

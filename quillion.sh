@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Quillion: set up, build and run, or set up, build and test.
+#   ./quillion.sh run    installs what is missing, builds a Release build in build/ and starts the app
+#   ./quillion.sh test   the same set-up, then every test through CTest
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build_dir="$here/build"
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-svg-dev libqt6svg6 libgl-dev
+  qcoro-qt6-dev libsqlite3-dev libxml2-dev libbenchmark-dev
+  xvfb xauth x11-apps imagemagick
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build_dir" -j"$(nproc)"
+}
+
+run_app() {
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$build_dir/quillion"
+  fi
+  # No display: run under a virtual one, keep a picture of the home screen.
+  local shots="$build_dir/screenshots"
+  mkdir -p "$shots"
+  xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    "$1/quillion" &
+    app=$!
+    # splash (1 s) plus the first-start copy; then the home screen is up
+    sleep 6
+    import -window root "$2/home.png"
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  ' _ "$build_dir" "$shots"
+  echo "Screenshot of the home screen: $shots/home.png"
+}
+
+run_tests() {
+  local runtime
+  runtime="$(mktemp -d)"
+  chmod 700 "$runtime"
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" \
+    ctest --test-dir "$build_dir" --output-on-failure -j2
+}
+
+case "${1:-}" in
+  run) install_missing; build; run_app ;;
+  test) install_missing; build; run_tests ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac

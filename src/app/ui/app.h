@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/registry.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <memory>
+
+class RootWindow;
+
+class App {
+public:
+    // The entry: sets up logging, the toolkit and its error hooks, then starts
+    // up inside the guarded zone and runs the event loop.
+    static int run(int argc, char **argv);
+
+    // Builds the registry, shows the splash for a second, opens the preference
+    // store and the database and preloads the print assets. Fails with
+    // AppInitializationException for exceptions, re-raises programming errors.
+    static QCoro::Task<std::unique_ptr<Registry>> init(QPointer<RootWindow> root, Registry::Options options = {});
+
+    // init, then mount the application or, on failure, the start-up error screen.
+    static QCoro::Task<void> start(QPointer<RootWindow> root, Registry::Options options, std::unique_ptr<Registry> &out);
+
+    // Theme, fonts, style and the handlers that keep uncaught failures logged.
+    static void prepareToolkit();
+};

@@ -1,0 +1,120 @@
+#include "app/ui/root_window.h"
+#include "app/registry.h"
+#include "utils/exception.h"
+#include "utils/theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+RootWindow::HomeFactory &homeFactory()
+{
+    static RootWindow::HomeFactory factory;
+    return factory;
+}
+
+QPixmap logoPixmap(int size, qreal dpr)
+{
+    QPixmap pm(QStringLiteral(":/assets/logo.png"));
+    if (pm.isNull())
+        return pm;
+    pm = pm.scaled(QSize(size, size) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    pm.setDevicePixelRatio(dpr);
+    return pm;
+}
+
+// Shown until the home screen is plugged in.
+class HomePlaceholder : public QLabel {
+public:
+    explicit HomePlaceholder(QWidget *parent) : QLabel(parent)
+    {
+        setText(QStringLiteral("Quillion"));
+        setAlignment(Qt::AlignCenter);
+        setFont(AppTheme::font(TextStyle::headlineSmall));
+    }
+};
+}
+
+void RootWindow::setHomeFactory(HomeFactory factory) { homeFactory() = std::move(factory); }
+
+RootWindow::RootWindow(QWidget *parent) : QWidget(parent), m_stack(new QStackedLayout(this))
+{
+    setWindowTitle(QStringLiteral("Quillion"));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/logo_64.png")));
+    setAutoFillBackground(true);
+    setPalette(AppTheme::palette());
+    resize(1280, 800);
+    setMinimumSize(360, 480);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    qApp->installEventFilter(this);
+}
+
+void RootWindow::setRoot(QWidget *root)
+{
+    QWidget *old = m_root;
+    m_root = root;
+    m_stack->addWidget(root);
+    m_stack->setCurrentWidget(root);
+    if (old) {
+        m_stack->removeWidget(old);
+        old->deleteLater();
+    }
+    Q_EMIT rootChanged(root);
+}
+
+void RootWindow::showSplash() { setRoot(new SplashView(this)); }
+
+void RootWindow::showInitError(const AppInitializationException &error)
+{
+    setRoot(new AppInitErrorView(error.toString(), this));
+}
+
+void RootWindow::mountApp(Registry &registry)
+{
+    QWidget *home = homeFactory() ? homeFactory()(registry, this) : new HomePlaceholder(this);
+    setRoot(home);
+}
+
+// A press on anything that does not take focus itself takes the focus away
+// from the focused field, as a tap on an empty area does.
+bool RootWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *target = qobject_cast<QWidget *>(watched);
+        QWidget *focused = QApplication::focusWidget();
+        if (target && focused && target->window() == this && !(target->focusPolicy() & Qt::ClickFocus)
+            && target != focused && !focused->isAncestorOf(target))
+            focused->clearFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+SplashView::SplashView(QWidget *parent) : QWidget(parent)
+{
+    setLayoutDirection(Qt::LeftToRight);
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    auto *logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("splashLogo"));
+    logo->setFixedSize(150, 150);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setPixmap(logoPixmap(150, devicePixelRatioF()));
+    layout->addWidget(logo, 0, Qt::AlignCenter);
+}
+
+AppInitErrorView::AppInitErrorView(const QString &message, QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    auto *label = new QLabel(message, this);
+    label->setObjectName(QStringLiteral("initErrorMessage"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setFont(AppTheme::font(TextStyle::bodyLarge));
+    layout->addWidget(label);
+}

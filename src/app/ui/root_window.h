@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QStackedLayout;
+class Registry;
+class AppInitializationException;
+
+// The one window. Holds whichever root is mounted: the splash, the start-up
+// error screen, or the application with its home screen.
+class RootWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit RootWindow(QWidget *parent = nullptr);
+
+    void showSplash();
+    void showInitError(const AppInitializationException &error);
+    void mountApp(Registry &registry);
+
+    QWidget *currentRoot() const { return m_root; }
+
+    // What mountApp shows; the home screen replaces the default.
+    using HomeFactory = std::function<QWidget *(Registry &, QWidget *parent)>;
+    static void setHomeFactory(HomeFactory factory);
+
+Q_SIGNALS:
+    void rootChanged(QWidget *root);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setRoot(QWidget *root);
+
+    QStackedLayout *m_stack;
+    QPointer<QWidget> m_root;
+};
+
+// Pages of the three root states.
+class SplashView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplashView(QWidget *parent = nullptr);
+};
+
+class AppInitErrorView : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppInitErrorView(const QString &message, QWidget *parent = nullptr);
+};

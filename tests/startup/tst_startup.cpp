@@ -1,0 +1,113 @@
+#include "app/ui/app.h"
+#include "app/ui/root_window.h"
+#include "test_support.h"
+#include "utils/theme.h"
+
+#include <QAbstractButton>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        App::prepareToolkit();
+        QDir().mkpath("/tmp/shots");
+    }
+    void first_start_shows_splash_then_app();
+    void broken_database_shows_error_screen_only();
+    void missing_print_template_is_a_startup_failure();
+    void tap_on_empty_area_clears_focus();
+};
+
+void StartupTest::first_start_shows_splash_then_app()
+{
+    TestApp app;
+    LogCapture log;
+    RootWindow window;
+    window.resize(900, 600);
+    window.show();
+    std::unique_ptr<Registry> registry;
+    QElapsedTimer clock;
+    clock.start();
+    App::start(&window, app.options(), registry);
+    QTRY_VERIFY(qobject_cast<SplashView *>(window.currentRoot()));
+    auto *logo = window.currentRoot()->findChild<QLabel *>("splashLogo");
+    QVERIFY(logo);
+    QVERIFY(!logo->pixmap().isNull());
+    window.grab().save("/tmp/shots/splash.png");
+    QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 5000);
+    QVERIFY(clock.elapsed() >= 1000);
+    QVERIFY(!qobject_cast<SplashView *>(window.currentRoot()));
+    QCOMPARE(QFile(app.databasePath()).size(), QFile(app.seedPath()).size());
+    QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join('\n')));
+}
+
+void StartupTest::broken_database_shows_error_screen_only()
+{
+    TestApp app;
+    QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
+    QFile f(app.databasePath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2048, '\x01'));
+    f.close();
+
+    LogCapture log;
+    RootWindow window;
+    window.resize(900, 600);
+    window.show();
+    std::unique_ptr<Registry> registry;
+    App::start(&window, app.options(), registry);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppInitErrorView *>(window.currentRoot()), 5000);
+    QVERIFY(!registry);
+    auto *message = window.currentRoot()->findChild<QLabel *>("initErrorMessage");
+    QVERIFY(message);
+    QVERIFY2(message->text().contains("file is not a database"), qPrintable(message->text()));
+    QVERIFY(window.currentRoot()->findChildren<QAbstractButton *>().isEmpty());
+    QVERIFY(window.currentRoot()->findChildren<QLineEdit *>().isEmpty());
+    QVERIFY(log.contains("Error on zone"));
+    window.grab().save("/tmp/shots/init_error.png");
+}
+
+void StartupTest::missing_print_template_is_a_startup_failure()
+{
+    TestApp app;
+    QFile::remove(app.assetsRoot() + "/assets/template.html");
+    LogCapture log;
+    RootWindow window;
+    std::unique_ptr<Registry> registry;
+    App::start(&window, app.options(), registry);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppInitErrorView *>(window.currentRoot()), 5000);
+    auto *message = window.currentRoot()->findChild<QLabel *>("initErrorMessage");
+    QVERIFY(message->text().contains("assets/template.html"));
+}
+
+void StartupTest::tap_on_empty_area_clears_focus()
+{
+    RootWindow window;
+    auto *page = new QWidget;
+    auto *edit = new QLineEdit(page);
+    edit->setGeometry(10, 10, 200, 30);
+    auto *empty = new QWidget(page);
+    empty->setGeometry(10, 100, 200, 200);
+    window.setHomeFactory([page](Registry &, QWidget *) { return page; });
+    Registry registry;
+    window.mountApp(registry);
+    window.resize(400, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::mouseClick(empty, Qt::LeftButton, {}, QPoint(50, 50));
+    QTRY_VERIFY(!edit->hasFocus());
+    RootWindow::setHomeFactory({});
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"

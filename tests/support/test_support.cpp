@@ -1,0 +1,101 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace {
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + path).toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw std::runtime_error(("cannot write " + path).toStdString());
+}
+}
+
+QString createFixtureDatabase(const QString &path, const QString &extraSql)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot create fixture database");
+    const QString sql = readFile(QStringLiteral(QUILLION_SOURCE_DIR "/tools/schema.sql")) + QLatin1Char('\n') + extraSql;
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "unknown";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        throw std::runtime_error("fixture SQL failed: " + message);
+    }
+    sqlite3_close(db);
+    return path;
+}
+
+QString sampleContentSql()
+{
+    return QStringLiteral(R"SQL(
+INSERT INTO xenon_data (id, parent, title, body) VALUES
+ (830, 0, 'Nutrients & other Substances', '<p>Nutrients</p>'),
+ (6, 0, 'Plant Foods', '<p>Plant foods</p>'),
+ (3245, 0, 'The Human Body and its Ailments', '<p>The body</p>'),
+ (5229, 0, 'Toxins', '<p>Toxins</p>'),
+ (6309, 0, 'Biochemical Pathways', '<p>Pathways</p>'),
+ (12, 830, 'Iron', '<p>Iron is a <a href="13">mineral</a>. See <a href="reference:7">the source</a>.</p>'),
+ (13, 830, 'Minerals', '<p>Minerals are elements.</p>'),
+ (14, 6, 'Spinach', '<p class="hdkbullet1"><span class="bullet_green">&nbsp;</span>Leafy and green.</p>'),
+ (30282, 6309, 'Biochemical Reactions of the Krebs Cycle', '<p>The citric acid cycle.</p>');
+INSERT INTO xenon_reference (id, title, body) VALUES
+ (7, 'Sources', '<p>WordNet 3.0</p>'),
+ (8, NULL, '<p>Untitled reference</p>');
+INSERT INTO xenon_index (data_id, title) VALUES (12, 'Iron'), (13, 'Minerals'), (14, 'Spinach'), (12, 'Fe');
+INSERT INTO xenon_config (key, val) VALUES ('updatekey', '0');
+)SQL");
+}
+
+TestApp::TestApp(const QString &extraSql)
+{
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    createFixtureDatabase(seedPath(), extraSql);
+    writeFile(dir.path() + QStringLiteral("/assets/template.html"), "<html><head></head><body></body></html>");
+    writeFile(dir.path() + QStringLiteral("/assets/css.css"), "body { font-family: serif; }");
+}
+
+Registry::Options TestApp::options() const
+{
+    Registry::Options o;
+    o.databasePath = databasePath();
+    o.settingsPath = settingsPath();
+    o.assetsRoot = assetsRoot();
+    return o;
+}
+
+LogCapture::LogCapture() : m_previousThreshold(AppLogger::root().threshold())
+{
+    AppLogger::init();
+    AppLogger::root().setSink([this](const LogRecord &, const QString &decorated) { lines << decorated; });
+}
+
+LogCapture::~LogCapture()
+{
+    AppLogger::root().setSink(nullptr);
+}
+
+bool LogCapture::contains(const QString &needle) const
+{
+    for (const QString &l : lines)
+        if (l.contains(needle))
+            return true;
+    return false;
+}

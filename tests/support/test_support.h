@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/registry.h"
+#include "utils/logger.h"
+
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <exception>
+#include <memory>
+#include <optional>
+
+// Builds an SQLite file from the shared layout plus extraSql; returns its path.
+QString createFixtureDatabase(const QString &path, const QString &extraSql = {});
+
+// A small content fixture: the five roots, a few topics, references and index
+// rows, and the update marker.
+QString sampleContentSql();
+
+// A scratch application: a seed asset, template and style sheet under
+// <tmp>/assets, and the database and settings paths inside <tmp>.
+struct TestApp {
+    TestApp(const QString &extraSql = sampleContentSql());
+    QTemporaryDir dir;
+    QString assetsRoot() const { return dir.path(); }
+    QString seedPath() const { return dir.path() + QStringLiteral("/assets/radon0.12"); }
+    QString databasePath() const { return dir.path() + QStringLiteral("/data/QLN/radon0.12"); }
+    QString settingsPath() const { return dir.path() + QStringLiteral("/settings.ini"); }
+    Registry::Options options() const;
+};
+
+// Records what the logger prints while alive.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines; // decorated texts, one per record
+    bool contains(const QString &needle) const;
+
+private:
+    int m_previousThreshold;
+};
+
+namespace testdetail {
+template <class T>
+QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &failure, bool &done,
+                        QEventLoop &loop)
+{
+    try {
+        result = co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+
+inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, std::exception_ptr &failure, bool &done, QEventLoop &loop)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+}
+
+// Waits for a task in a nested loop and re-raises its failure (QCoro's own
+// waitFor never returns when the task throws).
+template <class T>
+T waitTask(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr failure;
+    bool done = false;
+    testdetail::drive<T>(std::move(task), result, failure, done, loop);
+    if (!done)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+inline void waitTask(QCoro::Task<void> task)
+{
+    QEventLoop loop;
+    std::exception_ptr failure;
+    bool done = false;
+    testdetail::driveVoid(std::move(task), failure, done, loop);
+    if (!done)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+}
