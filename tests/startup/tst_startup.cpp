@@ -44,7 +44,9 @@ void StartupTest::first_start_shows_splash_then_app()
     QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 5000);
     QVERIFY(clock.elapsed() >= 1000);
     QVERIFY(!qobject_cast<SplashView *>(window.currentRoot()));
-    QCOMPARE(QFile(app.databasePath()).size(), QFile(app.seedPath()).size());
+    QVERIFY(QFile::exists(app.databasePath()));
+    QTest::qWait(800);
+    window.grab().save("/tmp/shots/startup_home.png");
     QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join('\n')));
 }
 

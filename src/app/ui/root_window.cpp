@@ -1,5 +1,9 @@
 #include "app/ui/root_window.h"
 #include "app/registry.h"
+#include "features/home/views/home_view.h"
+#include "shared/widgets/app_snackbar_view.h"
+#include "shared/widgets/loading_overlay.h"
+#include "shared/widgets/navigation_event_listener.h"
 #include "utils/exception.h"
 #include "utils/theme.h"
 
@@ -26,16 +30,6 @@ QPixmap logoPixmap(int size, qreal dpr)
     return pm;
 }
 
-// Shown until the home screen is plugged in.
-class HomePlaceholder : public QLabel {
-public:
-    explicit HomePlaceholder(QWidget *parent) : QLabel(parent)
-    {
-        setText(QStringLiteral("Quillion"));
-        setAlignment(Qt::AlignCenter);
-        setFont(AppTheme::font(TextStyle::headlineSmall));
-    }
-};
 }
 
 void RootWindow::setHomeFactory(HomeFactory factory) { homeFactory() = std::move(factory); }
@@ -74,7 +68,10 @@ void RootWindow::showInitError(const AppInitializationException &error)
 
 void RootWindow::mountApp(Registry &registry)
 {
-    QWidget *home = homeFactory() ? homeFactory()(registry, this) : new HomePlaceholder(this);
+    // Feedback of controllers (overlay, snack bars) is drawn over whatever page is mounted.
+    if (!m_feedback)
+        m_feedback = new NavigationEventListener(this, registry.eventBus());
+    QWidget *home = homeFactory() ? homeFactory()(registry, this) : new HomeView(registry, this);
     setRoot(home);
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+class NavigationEventListener;
 class QStackedLayout;
 class Registry;
 class AppInitializationException;
@@ -21,7 +22,7 @@ public:
 
     QWidget *currentRoot() const { return m_root; }
 
-    // What mountApp shows; the home screen replaces the default.
+    // Replaces the home screen that mountApp shows (tests mount their own page).
     using HomeFactory = std::function<QWidget *(Registry &, QWidget *parent)>;
     static void setHomeFactory(HomeFactory factory);
 
@@ -36,6 +37,7 @@ private:
 
     QStackedLayout *m_stack;
     QPointer<QWidget> m_root;
+    NavigationEventListener *m_feedback = nullptr;
 };
 
 // Pages of the three root states.
