@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+class Registry;
+class SearchList;
+
+// The "Index" destination: the shared list in its grouped configuration.
+class IndexView : public QWidget {
+    Q_OBJECT
+public:
+    explicit IndexView(Registry &registry, QWidget *parent = nullptr);
+    SearchList *list() const { return m_list; }
+
+private:
+    SearchList *m_list;
+};

@@ -1,0 +1,14 @@
+#include "features/search/views/search_view.h"
+#include "app/registry.h"
+#include "features/search_list/views/search_list.h"
+
+#include <QVBoxLayout>
+
+SearchView::SearchView(Registry &registry, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("searchView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_list = new SearchList(registry, registry.searchController());
+    layout->addWidget(m_list);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+class Registry;
+class SearchList;
+
+// The "Search" destination.
+class SearchView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchView(Registry &registry, QWidget *parent = nullptr);
+    SearchList *list() const { return m_list; }
+
+private:
+    SearchList *m_list;
+};
