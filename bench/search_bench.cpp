@@ -113,11 +113,13 @@ int main(int argc, char **argv)
     SearchIndexWorker::searchPlain(db, queries.first());
     SearchIndexWorker::searchIndexed(db, queries.first());
     qsizetype plainRows = 0, indexedRows = 0;
+    QList<double> found;
     for (const QString &q : queries) {
         DbRows a, b;
         const double p = millis([&] { a = SearchIndexWorker::searchPlain(db, q); });
         const double i = millis([&] { b = SearchIndexWorker::searchIndexed(db, q); });
         plainRows += a.size();
+        found << double(b.size());
         indexedRows += b.size();
         plain << p;
         indexed << i;
@@ -131,6 +133,7 @@ int main(int argc, char **argv)
     const double mp = median(plain), mi = median(indexed);
     std::printf("%lld queries of three or more characters (rows found: plain %lld, indexed %lld)\n",
                 qlonglong(queries.size()), qlonglong(plainRows), qlonglong(indexedRows));
+    std::printf("rows per query: median %.0f, most %.0f\n", median(found), found.isEmpty() ? 0.0 : *std::max_element(found.begin(), found.end()));
     std::printf("plain statement median   %8.2f ms\n", mp);
     std::printf("indexed search median    %8.2f ms\n", mi);
     std::printf("ratio plain / indexed    %8.1f x\n", mi > 0 ? mp / mi : 0.0);

@@ -134,10 +134,47 @@ const QString &SearchIndexWorker::indexedStatement()
     return sql;
 }
 
+namespace {
+
+// Rows of id and title for a search statement: a tight loop of its own, since
+// a common word returns thousands of rows and executeSql names every cell anew.
+DbRows idAndTitleRows(sqlite3 *db, const QString &sql, const QString &query)
+{
+    if (!db)
+        throw SqliteException(SqliteException::Kind::closed, SQLITE_MISUSE, QStringLiteral("database is closed"));
+    static const QString idKey = QStringLiteral("id");
+    static const QString titleKey = QStringLiteral("title");
+    Statement statement(db, sql.toUtf8().constData());
+    const QByteArray pattern = query.toUtf8();
+    const QByteArray contains = '%' + pattern + '%';
+    sqlite3_bind_text(statement.get(), 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement.get(), 2, contains.constData(), int(contains.size()), SQLITE_STATIC);
+    DbRows rows;
+    while (statement.step()) {
+        sqlite3_stmt *st = statement.get();
+        DbRow row;
+        switch (sqlite3_column_type(st, 0)) {
+        case SQLITE_INTEGER: row.insert(idKey, qint64(sqlite3_column_int64(st, 0))); break;
+        case SQLITE_NULL: row.insert(idKey, QVariant()); break;
+        default:
+            row.insert(idKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                                sqlite3_column_bytes(st, 0)));
+        }
+        if (sqlite3_column_type(st, 1) == SQLITE_NULL)
+            row.insert(titleKey, QVariant());
+        else
+            row.insert(titleKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
+                                                   sqlite3_column_bytes(st, 1)));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
 DbRows SearchIndexWorker::searchPlain(sqlite3 *db, const QString &query)
 {
-    return executeSql(db, plainStatement(),
-                      QVariantList() << query << (QLatin1Char('%') + query + QLatin1Char('%')));
+    return idAndTitleRows(db, plainStatement(), query);
 }
 
 const QString &SearchIndexWorker::scanStatement()
@@ -167,8 +204,7 @@ DbRows SearchIndexWorker::searchIndexed(sqlite3 *db, const QString &query)
     // Without three plain characters in a row the trigram table has nothing to
     // look up, and its own fallback misses non-ASCII letters whose case folds
     // (SQLite 3.40: '%µg%' finds nothing): scan the stored text instead.
-    return executeSql(db, hasTrigram(query) ? indexedStatement() : scanStatement(),
-                      QVariantList() << query << (QLatin1Char('%') + query + QLatin1Char('%')));
+    return idAndTitleRows(db, hasTrigram(query) ? indexedStatement() : scanStatement(), query);
 }
 
 void SearchIndexWorker::rebuildStructure(sqlite3 *db)
@@ -214,6 +250,12 @@ bool SearchIndexWorker::verify(sqlite3 *db)
             return m_usable;
         const bool firstCheck = db != m_verifiedOn;
         m_verifiedOn = db;
+        if (firstCheck) {
+            // A result of thousands of rows touches pages all over the index,
+            // the text copy and the topics; SQLite's default 2 MB cache makes
+            // most of those reads system calls.
+            exec(db, "PRAGMA cache_size = -65536");
+        }
         bool intact = structureIntact(db);
         if (intact && firstCheck && pendingCount(db) == 0) {
             // Once per connection: a row count that differs means the file was
