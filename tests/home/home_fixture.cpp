@@ -14,12 +14,12 @@ HomeFixture::HomeFixture() : registry(std::make_unique<Registry>(app.options()))
     // Start from an existing database: these tests are not about the first-start copy.
     QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
     QFile::copy(app.seedPath(), app.databasePath());
-    QCoro::waitFor(registry->localStorage().init());
+    waitTask(registry->localStorage().init());
 }
 
 void HomeFixture::openDatabase()
 {
-    QCoro::waitFor(registry->localDb().init());
+    waitTask(registry->localDb().init());
 }
 
 HomeFixture::~HomeFixture() = default;

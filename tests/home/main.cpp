@@ -1,5 +1,5 @@
 #include "tst_home.h"
-#include "utils/theme.h"
+#include "app/ui/app.h"
 
 #include <QApplication>
 #include <QTest>
@@ -29,10 +29,13 @@ bool wanted(const QObject &test, int argc, char **argv)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    AppTheme::loadFonts();
+    // The application's own style, fonts and style sheet.
+    App::prepareToolkit();
     std::vector<std::unique_ptr<QObject>> tests;
     tests.push_back(std::make_unique<TestHomeController>());
     tests.push_back(std::make_unique<TestHomeView>());
+    tests.push_back(std::make_unique<TestHotkeys>());
+    tests.push_back(std::make_unique<TestUserManual>());
     int status = 0;
     for (const auto &test : tests) {
         if (wanted(*test, argc, argv))

@@ -52,3 +52,24 @@ private Q_SLOTS:
     void notesSidebarLayer();
     void screenshots();
 };
+
+class TestHotkeys : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void tabShortcuts();
+    void historyShortcuts();
+    void textFieldsKeepTheirKeys();
+    void bookmarkShortcut();
+    void mouseButtons();
+    void helpListsTheBindings();
+    void keyLabels_data();
+    void keyLabels();
+};
+
+class TestUserManual : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void shownOnceOnFirstStart();
+    void entries();
+    void screenshot();
+};

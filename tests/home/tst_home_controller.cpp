@@ -217,23 +217,23 @@ void TestHomeController::backRequests()
 
     // With history the request goes back and never closes.
     runScript(*m_home, QStringLiteral("o1; o2"));
-    QCOMPARE(QCoro::waitFor(m_home->onWillPop()), false);
+    QCOMPARE(waitTask(m_home->onWillPop()), false);
     QCOMPARE(describeTabs(*m_home), QStringLiteral("[1* 2]"));
     QTest::qWait(10);
     QVERIFY(snackbars.isEmpty());
 
     // Two requests a second apart close.
-    QCOMPARE(QCoro::waitFor(m_home->onWillPop()), false);
+    QCOMPARE(waitTask(m_home->onWillPop()), false);
     QTest::qWait(1000);
-    QCOMPARE(QCoro::waitFor(m_home->onWillPop()), true);
+    QCOMPARE(waitTask(m_home->onWillPop()), true);
     QTRY_COMPARE(snackbars.size(), 2);
     QCOMPARE(snackbars.first(), QStringLiteral("Press back again to exit"));
 
     // After closing was allowed the count starts over.
-    QCOMPARE(QCoro::waitFor(m_home->onWillPop()), false);
+    QCOMPARE(waitTask(m_home->onWillPop()), false);
     // More than two seconds apart: a snack bar each time, no close.
     QTest::qWait(HomeController::backPressWindowMs + 200);
-    QCOMPARE(QCoro::waitFor(m_home->onWillPop()), false);
+    QCOMPARE(waitTask(m_home->onWillPop()), false);
     QTRY_COMPARE(snackbars.size(), 4);
 }
 
@@ -243,7 +243,7 @@ void TestHomeController::vanishedTopicClosesItsTab()
     runScript(*m_home, QStringLiteral("o12; n4040; n13"));
     bool failed = false;
     try {
-        QCoro::waitFor(m_fixture->registry->topicService().byId(4040));
+        waitTask(m_fixture->registry->topicService().byId(4040));
     } catch (const AppException &e) {
         failed = e.message() == QStringLiteral("Selected topic not found");
     }

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QCoro/QCoroTask>
@@ -131,6 +132,18 @@ void TestHomeView::regions()
         QCOMPARE(body.top(), 0);
         QCOMPARE(view.notesSidebar()->geometry(), view.sideMenuLayer()->geometry());
     }
+
+    // A low window scrolls the rail instead of squeezing it.
+    if (small) {
+        f.home().toggleSideBar(true);
+        ViewFixture::settle();
+    }
+    QScrollBar *railBar = view.sideMenu()->scrollArea()->verticalScrollBar();
+    QCOMPARE(railBar->maximum(), 0);
+    view.resize(width, 330);
+    QCoreApplication::processEvents();
+    QVERIFY(railBar->maximum() > 0);
+    QCOMPARE(view.sideMenu()->destination(6)->height(), view.sideMenu()->destination(0)->height());
 }
 
 void TestHomeView::smallScreenSideMenuSlides()

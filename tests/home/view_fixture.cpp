@@ -33,7 +33,7 @@ ViewFixture::ViewFixture(bool sawManual)
 {
     if (sawManual) {
         QCoro::Task<void> mark = base.registry->localStorage().set(LocalStorageKeys::sawTutorial, QVariant(true));
-        QCoro::waitFor(std::move(mark));
+        waitTask(std::move(mark));
     }
     base.registry->homeHooks().topic = [this](int id) {
         const bool fail = failing.contains(id);

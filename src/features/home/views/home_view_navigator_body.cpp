@@ -190,8 +190,8 @@ void HomeViewTab::paintEvent(QPaintEvent *)
     else if (m_hovered)
         p.fillRect(rect(), withOpacity(c.onSurface, 0.05));
     const QColor border = c.outline.isValid() ? c.outline : c.onBackground;
-    p.fillRect(QRect(0, 0, 1, height()), withOpacity(border, 0.5));
-    p.fillRect(QRect(width() - 1, 0, 1, height()), withOpacity(border, 0.5));
+    p.fillRect(QRect(0, 0, 1, height()), border);
+    p.fillRect(QRect(width() - 1, 0, 1, height()), border);
 }
 
 void HomeViewTab::mousePressEvent(QMouseEvent *event)

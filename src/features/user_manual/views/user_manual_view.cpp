@@ -163,6 +163,11 @@ UserManualView::UserManualView(Registry &registry, QWidget *parent) : QWidget(pa
     build(registry.assets().root());
 }
 
+UserManualView::UserManualView(const QString &assetsRoot, QWidget *parent) : QWidget(parent)
+{
+    build(assetsRoot);
+}
+
 void UserManualView::build(const QString &assetsRoot)
 {
     setObjectName(QStringLiteral("userManual"));

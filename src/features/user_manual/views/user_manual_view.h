@@ -63,6 +63,8 @@ public:
     // Pictures come from the registry's assets; without one, from the running application's.
     explicit UserManualView(QWidget *parent = nullptr);
     explicit UserManualView(Registry &registry, QWidget *parent = nullptr);
+    // Pictures from "<assetsRoot>/assets/user_manual/".
+    explicit UserManualView(const QString &assetsRoot, QWidget *parent = nullptr);
 
     Manual *manual() const { return m_manual; }
     QWidget *backButton() const { return m_back; }
