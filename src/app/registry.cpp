@@ -7,6 +7,7 @@
 #include "features/search/search_index.h"
 #include "features/search/search_service.h"
 #include "features/search_list/search_list_provider.h"
+#include "features/topic/topic_providers.h"
 #include "features/topic/topic_service.h"
 #include "shared/services/local_db_sqflite_impl.h"
 #include "shared/services/local_storage.h"
@@ -165,4 +166,11 @@ SearchListControllerProvider &Registry::indexController()
             [service] { return makeQObjectShared<IndexController>(*service); });
     }
     return *m_indexController;
+}
+
+TopicReadingProviders &Registry::topicReading()
+{
+    if (!m_topicReading)
+        m_topicReading = std::make_unique<TopicReadingProviders>(*this);
+    return *m_topicReading;
 }

@@ -21,6 +21,7 @@ class SearchIndex;
 class SearchService;
 class IndexService;
 class SearchListControllerProvider;
+class TopicReadingProviders;
 
 // Owns every service, controller and shared value of the application.
 class Registry {
@@ -71,6 +72,10 @@ public:
     SearchListControllerProvider &searchController();
     SearchListControllerProvider &indexController();
 
+    // Topic reading: annotationsServiceProvider, topicControllerProvider,
+    // desktopHtmlWidgetControllerProvider (see features/topic/topic_providers.h).
+    TopicReadingProviders &topicReading();
+
     // The registry of the running application (set by App::init).
     static Registry *instance();
     static void setInstance(Registry *registry);
@@ -101,4 +106,7 @@ private:
     Family<AsyncProvider<bool>> m_topicHaveChildren;
     Family<AsyncProvider<bool>> m_isTopic;
     Family<AsyncProvider<Reference>> m_referenceById;
+
+    // Last: its controllers go before the services they use.
+    std::unique_ptr<TopicReadingProviders> m_topicReading;
 };

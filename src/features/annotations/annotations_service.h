@@ -1,0 +1,30 @@
+#pragma once
+
+#include "features/annotations/annotation.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+class LocalDb;
+
+class AnnotationsService {
+public:
+    virtual ~AnnotationsService() = default;
+    // Every annotation of the topic, in the order the database returns them.
+    virtual QCoro::Task<QList<Annotation>> getAnnotationsByData(int dataId) = 0;
+    // Stores a new annotation (its id left out) and answers the new row id.
+    virtual QCoro::Task<int> addAnnotation(Annotation annotation) = 0;
+    virtual QCoro::Task<void> deleteAnnotation(Annotation annotation) = 0;
+};
+
+class LocalDbAnnotationsServiceImpl : public AnnotationsService {
+public:
+    explicit LocalDbAnnotationsServiceImpl(LocalDb &db) : m_db(db) {}
+
+    QCoro::Task<QList<Annotation>> getAnnotationsByData(int dataId) override;
+    QCoro::Task<int> addAnnotation(Annotation annotation) override;
+    QCoro::Task<void> deleteAnnotation(Annotation annotation) override;
+
+private:
+    LocalDb &m_db;
+};

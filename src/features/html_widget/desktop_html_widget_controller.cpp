@@ -1,0 +1,138 @@
+#include "features/html_widget/desktop_html_widget_controller.h"
+#include "features/annotations/annotation_html.h"
+#include "features/html_widget/html_prepare.h"
+#include "utils/debouncer.h"
+
+#include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+
+Debouncer &htmlWidgetDebouncer()
+{
+    // Owned by the application so its timer goes before the event loop does.
+    static QPointer<Debouncer> debouncer;
+    if (!debouncer)
+        debouncer = new Debouncer(300, QCoreApplication::instance());
+    return *debouncer;
+}
+
+namespace {
+struct BodyResult {
+    std::optional<QString> body;
+    std::exception_ptr failure;
+};
+
+// Marks are placed on a worker: long bodies take a while to scan.
+QCoro::Task<std::optional<QString>> onWorker(std::function<std::optional<QString>()> work)
+{
+    QFuture<BodyResult> future = QtConcurrent::run([work] {
+        BodyResult result;
+        try {
+            result.body = work();
+        } catch (...) {
+            result.failure = std::current_exception();
+        }
+        return result;
+    });
+    BodyResult result = co_await std::move(future);
+    if (result.failure)
+        std::rethrow_exception(result.failure);
+    co_return result.body;
+}
+}
+
+DesktopHtmlWidgetController::DesktopHtmlWidgetController(int id, QObject *parent) : QObject(parent), m_id(id) {}
+
+DesktopHtmlWidgetController::~DesktopHtmlWidgetController() { dispose(); }
+
+void DesktopHtmlWidgetController::setState(QString state)
+{
+    m_state = std::move(state);
+    Q_EMIT changed();
+}
+
+void DesktopHtmlWidgetController::init(const QString &html)
+{
+    m_html = html;
+    m_document = HtmlDocument::parse(html);
+    setState(html);
+}
+
+void DesktopHtmlWidgetController::highlightSearch(const std::optional<QString> &query)
+{
+    setState(::highlightSearch(m_document, m_html, query.value_or(QString())));
+}
+
+void DesktopHtmlWidgetController::fixHtml(const HtmlThemeColors &colors)
+{
+    QString fixed = ::fixHtml(m_state, colors);
+    m_html = fixed;
+    setState(std::move(fixed));
+}
+
+QString DesktopHtmlWidgetController::addImageToBullet(const QString &className, const QString &html,
+                                                      const QString &image)
+{
+    return ::addImageToBullet(className, html, image);
+}
+
+void DesktopHtmlWidgetController::setSelection(const std::optional<QString> &text)
+{
+    if (onSelectionChanged)
+        onSelectionChanged(text.value_or(QString()));
+}
+
+void DesktopHtmlWidgetController::setSelectionToMark(const std::optional<QString> &text, int occurrence)
+{
+    m_markText = text && !text->trimmed().isEmpty() ? text : std::nullopt;
+    m_markOccurrence = m_markText ? occurrence : 0;
+}
+
+void DesktopHtmlWidgetController::addScrollListener(ScrollListener listener, QObject *context)
+{
+    m_scrollListeners.push_back({listener, context, context != nullptr});
+    if (m_pendingScrollTarget) {
+        const QString target = *m_pendingScrollTarget;
+        m_pendingScrollTarget.reset();
+        listener(target);
+    }
+}
+
+void DesktopHtmlWidgetController::scrollTo(const QString &anchorId)
+{
+    std::erase_if(m_scrollListeners, [](const Listener &l) { return l.hasContext && !l.context; });
+    if (m_scrollListeners.empty()) {
+        m_pendingScrollTarget = anchorId;
+        return;
+    }
+    // A listener may add another; walk a copy.
+    const std::vector<Listener> listeners = m_scrollListeners;
+    for (const Listener &l : listeners) {
+        if (!l.hasContext || l.context)
+            l.callback(anchorId);
+    }
+}
+
+QCoro::Task<std::optional<QString>> DesktopHtmlWidgetController::addAnnotation(QString storedBody,
+                                                                               Annotation annotation)
+{
+    // The occurrence the page selected applies only to the text it was worked out for.
+    const int occurrence = m_markText && *m_markText == annotation.text ? m_markOccurrence : 0;
+    const QString type = AnnotationTypeConverter::toJson(annotation.type);
+    const QString text = annotation.text;
+    auto task = onWorker([storedBody, text, type, occurrence] {
+        return addAnnotationToBody(storedBody, text, type, occurrence);
+    });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> DesktopHtmlWidgetController::removeAnnotation(QString storedBody,
+                                                                                  Annotation annotation)
+{
+    const QString type = AnnotationTypeConverter::toJson(annotation.type);
+    const QString text = annotation.text;
+    auto task = onWorker([storedBody, text, type] { return removeAnnotationFromBody(storedBody, text, type); });
+    co_return co_await std::move(task);
+}
+
+void DesktopHtmlWidgetController::dispose() { m_scrollListeners.clear(); }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "features/html_widget/html_document.h"
+#include "features/html_widget/html_widget_controller.h"
+#include "utils/html_styles.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+class Debouncer;
+
+// The one 300 ms debouncer shared by link taps and selection reports of every
+// page: a run on it, from either side, cancels whatever the other scheduled.
+Debouncer &htmlWidgetDebouncer();
+
+// Prepares a body for display and keeps what link taps and selections need.
+// State: the prepared HTML ("" until the view's first pass).
+class DesktopHtmlWidgetController : public QObject, public HtmlWidgetController {
+    Q_OBJECT
+public:
+    using ScrollListener = std::function<void(const QString &anchorId)>;
+
+    explicit DesktopHtmlWidgetController(int id, QObject *parent = nullptr);
+    ~DesktopHtmlWidgetController() override;
+
+    int id() const { return m_id; }
+    const QString &state() const { return m_state; }
+    const QString &html() const { return m_html; }
+    const HtmlDocument &document() const { return m_document; }
+
+    // The view's pass, in this order: init, highlightSearch (only while the
+    // search destination is shown), fixHtml.
+    void init(const QString &html);
+    void highlightSearch(const std::optional<QString> &query);
+    void fixHtml(const HtmlThemeColors &colors);
+    static QString addImageToBullet(const QString &className, const QString &html, const QString &image);
+
+    // Reports the page's selection (none: cleared) to onSelectionChanged.
+    void setSelection(const std::optional<QString> &text);
+    // What a new mark would cover: the selected text with link text, and
+    // which of its matches in the body the page has selected.
+    void setSelectionToMark(const std::optional<QString> &text, int occurrence);
+    std::optional<QString> selectionToMark() const override { return m_markText; }
+
+    // Listeners are called in the order they were added; one whose context
+    // object is gone is dropped.
+    void addScrollListener(ScrollListener listener, QObject *context = nullptr);
+    void scrollTo(const QString &anchorId) override;
+    std::optional<QString> pendingScrollTarget() const { return m_pendingScrollTarget; }
+    int scrollListenerCount() const { return int(m_scrollListeners.size()); }
+
+    QCoro::Task<std::optional<QString>> addAnnotation(QString storedBody, Annotation annotation) override;
+    QCoro::Task<std::optional<QString>> removeAnnotation(QString storedBody, Annotation annotation) override;
+
+    void dispose();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Listener {
+        ScrollListener callback;
+        QPointer<QObject> context;
+        bool hasContext = false;
+    };
+    void setState(QString state);
+
+    const int m_id;
+    QString m_state;
+    QString m_html;
+    HtmlDocument m_document;
+    std::vector<Listener> m_scrollListeners;
+    std::optional<QString> m_pendingScrollTarget;
+    std::optional<QString> m_markText;
+    int m_markOccurrence = 0;
+};

@@ -1,0 +1,477 @@
+#include "features/html_widget/views/desktop_html_widget_view.h"
+#include "app/registry.h"
+#include "features/annotations/annotation_html.h"
+#include "features/home/home_controller.h"
+#include "features/html_widget/desktop_html_widget_controller.h"
+#include "features/html_widget/html_render_adapter.h"
+#include "features/html_widget/views/selection_menu.h"
+#include "features/reference/views/reference_view.h"
+#include "features/search_list/search_list_controller.h"
+#include "features/search_list/search_list_provider.h"
+#include "features/topic/topic_service.h"
+#include "utils/assets.h"
+#include "utils/debouncer.h"
+#include "utils/html_strings.h"
+#include "utils/logger.h"
+#include "utils/run_async.h"
+#include "utils/theme.h"
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+// Bodies longer than this are adapted on a worker while a progress bar shows.
+constexpr qsizetype kBackgroundRenderSize = 96 * 1024;
+constexpr int kDocumentMargin = 10;
+constexpr int kBaseFontPixelSize = 15;
+
+const QString kTitleAnchor = QStringLiteral("topic-name");
+
+QImage transparentPixel()
+{
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+HtmlRenderOptions renderOptions()
+{
+    const ColorScheme &c = AppTheme::scheme();
+    HtmlRenderOptions options;
+    options.colors = HtmlThemeColors{c.onBackground, surfaceTintColor(), c.onSurface};
+    options.baseFontPixelSize = kBaseFontPixelSize;
+    return options;
+}
+
+bool isLink(const QTextCharFormat &format) { return format.isAnchor() && !format.anchorHref().isEmpty(); }
+
+QString pageText(QString text)
+{
+    text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
+    text.replace(QChar::LineSeparator, QLatin1Char(' '));
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.simplified();
+}
+
+// A number the page links to: a topic when one has that id, else a reference.
+QCoro::Task<void> openNumber(Registry *registry, std::shared_ptr<HomeController> home, QPointer<QWidget> root, int id,
+                             bool newTab)
+{
+    QCoro::Task<bool> asking = registry->topicService().isTopic(id);
+    const bool topic = co_await std::move(asking);
+    if (!topic) {
+        if (root)
+            ReferenceView::open(root, *registry, id);
+        co_return;
+    }
+    if (home && home->tabController())
+        home->openTopic(id, newTab);
+}
+}
+
+DesktopHtmlWidgetView::DesktopHtmlWidgetView(Registry &registry,
+                                             std::shared_ptr<DesktopHtmlWidgetController> controller, QString html,
+                                             ControllerCallback onHtmlWidgetControllerCreated, QWidget *parent)
+    : QTextBrowser(parent), m_registry(registry), m_controller(std::move(controller)), m_home(registry.homeController()),
+      m_html(std::move(html)), m_onCreated(std::move(onHtmlWidgetControllerCreated))
+{
+    setObjectName(QStringLiteral("htmlWidget"));
+    // With links opened by QTextBrowser a click on "12" would empty the page.
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    setUndoRedoEnabled(false);
+    setFont(AppTheme::font(TextStyle::bodyLarge));
+    document()->setDocumentMargin(kDocumentMargin);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, AppTheme::scheme().background);
+    pal.setColor(QPalette::Text, AppTheme::scheme().onSurface);
+    pal.setColor(QPalette::Link, AppTheme::scheme().primary);
+    setPalette(pal);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("renderProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    m_progress->hide();
+
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { onTapUrl(url.toString()); });
+    connect(this, &QTextEdit::selectionChanged, this, &DesktopHtmlWidgetView::reportSelection);
+    connect(m_controller.get(), &DesktopHtmlWidgetController::changed, this, &DesktopHtmlWidgetView::scheduleRender);
+
+    // The search highlight follows the query while the search destination is shown.
+    const auto queryMayHaveChanged = [this] {
+        if (m_prepared && effectiveQuery() != m_lastQuery)
+            preparationPass();
+    };
+    connect(m_home.get(), &HomeController::stateChanged, this, queryMayHaveChanged);
+    SearchListControllerProvider *search = &m_registry.searchController();
+    const auto watchSearch = [this, search, queryMayHaveChanged] {
+        disconnect(m_searchConnection);
+        m_searchConnection = connect(search->controller().get(), &SearchListController::stateChanged, this,
+                                     queryMayHaveChanged);
+    };
+    connect(search, &SearchListControllerProvider::changed, this, [watchSearch, queryMayHaveChanged] {
+        watchSearch();
+        queryMayHaveChanged();
+    });
+    watchSearch();
+
+    // The first frame shows an empty body; the prepared one follows.
+    QTimer::singleShot(0, this, [this] { preparationPass(); });
+}
+
+DesktopHtmlWidgetView::~DesktopHtmlWidgetView() = default;
+
+void DesktopHtmlWidgetView::setSourceHtml(const QString &html)
+{
+    if (html == m_html)
+        return;
+    m_html = html;
+    if (m_prepared)
+        preparationPass();
+}
+
+void DesktopHtmlWidgetView::setTopInset(int inset)
+{
+    m_topInset = inset;
+    applyFrameInsets();
+}
+
+void DesktopHtmlWidgetView::applyFrameInsets()
+{
+    QTextFrame *root = document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    format.setMargin(kDocumentMargin);
+    format.setTopMargin(kDocumentMargin + m_topInset);
+    root->setFrameFormat(format);
+}
+
+std::optional<QString> DesktopHtmlWidgetView::effectiveQuery() const
+{
+    if (!m_home || m_home->state().navigationRailIndex != 1)
+        return std::nullopt;
+    const auto &search = m_registry.searchController().controller();
+    if (!search || search->currentQuery().isEmpty())
+        return std::nullopt;
+    return search->currentQuery();
+}
+
+void DesktopHtmlWidgetView::preparationPass()
+{
+    m_prepared = true;
+    m_lastQuery = effectiveQuery();
+    if (m_onCreated)
+        m_onCreated(m_controller);
+    m_controller->init(m_html);
+    if (m_home && m_home->state().navigationRailIndex == 1)
+        m_controller->highlightSearch(m_lastQuery);
+    m_controller->fixHtml(renderOptions().colors);
+}
+
+void DesktopHtmlWidgetView::scheduleRender()
+{
+    // A pass changes the state two or three times; show only the last.
+    if (m_renderScheduled)
+        return;
+    m_renderScheduled = true;
+    QMetaObject::invokeMethod(this, &DesktopHtmlWidgetView::render, Qt::QueuedConnection);
+}
+
+void DesktopHtmlWidgetView::render()
+{
+    m_renderScheduled = false;
+    const QString state = m_controller->state();
+    if (m_renderCount > 0 && state == m_renderedState)
+        return;
+    m_renderedState = state;
+    const quint64 generation = ++m_renderGeneration;
+    const HtmlRenderOptions options = renderOptions();
+    if (state.size() < kBackgroundRenderSize) {
+        applyRendered(renderableHtml(state, options));
+        return;
+    }
+    m_rendering = true;
+    m_progress->setGeometry(0, 0, viewport()->width(), m_progress->height());
+    m_progress->show();
+    m_progress->raise();
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == m_renderGeneration)
+            applyRendered(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([state, options] {
+        try {
+            return renderableHtml(state, options);
+        } catch (...) {
+            logError(QStringLiteral("renderableHtml"), std::current_exception());
+            return QString();
+        }
+    }));
+}
+
+void DesktopHtmlWidgetView::applyRendered(const QString &html)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int scroll = bar->value();
+    const bool first = m_renderCount == 0;
+    setHtml(html);
+    applyFrameInsets();
+    bar->setValue(scroll);
+    m_rendering = false;
+    m_progress->hide();
+    ++m_renderCount;
+    if (first) {
+        // Registered once the page has content, so a pending target lands.
+        m_controller->addScrollListener([this](const QString &id) { scrollToAnchor(id); }, this);
+    }
+    Q_EMIT rendered();
+}
+
+void DesktopHtmlWidgetView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    m_progress->setGeometry(0, 0, viewport()->width(), m_progress->height());
+}
+
+QSize DesktopHtmlWidgetView::sizeHint() const { return {600, 400}; }
+
+QVariant DesktopHtmlWidgetView::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource)
+        return QVariant(QByteArray());
+    if (name.scheme() == u"asset") {
+        const QString path = name.path(QUrl::FullyDecoded);
+        QImage image(m_registry.assets().pathOf(path));
+        return image.isNull() ? transparentPixel() : image;
+    }
+    if (name.scheme() == u"data")
+        return QTextBrowser::loadResource(type, name);
+    // A bullet picture: its Base64 text stands as a relative address.
+    const QString text = name.toString();
+    if (isRelativeSource(text)) {
+        if (const auto bytes = maybeDecodeImage(text)) {
+            QImage image;
+            if (image.loadFromData(*bytes))
+                return image;
+        }
+    }
+    // Anything else is refused; an empty answer would load it from the working folder.
+    return transparentPixel();
+}
+
+// ---- links ----
+
+void DesktopHtmlWidgetView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QString anchor = anchorAt(event->position().toPoint());
+        if (!anchor.isEmpty()) {
+            // The press belongs to the link: no selection starts, none is cleared.
+            m_pressedAnchor = anchor;
+            event->accept();
+            return;
+        }
+    }
+    m_pressedAnchor.clear();
+    QTextBrowser::mousePressEvent(event);
+}
+
+void DesktopHtmlWidgetView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressedAnchor.isEmpty() && (event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    QTextBrowser::mouseMoveEvent(event);
+}
+
+void DesktopHtmlWidgetView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressedAnchor.isEmpty() && event->button() == Qt::LeftButton) {
+        const QString pressed = std::exchange(m_pressedAnchor, QString());
+        if (anchorAt(event->position().toPoint()) == pressed)
+            onTapUrl(pressed);
+        event->accept();
+        return;
+    }
+    QTextBrowser::mouseReleaseEvent(event);
+}
+
+void DesktopHtmlWidgetView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second click on a link is a tap like the first, not a word selection.
+    if (event->button() == Qt::LeftButton && !anchorAt(event->position().toPoint()).isEmpty()) {
+        mousePressEvent(event);
+        return;
+    }
+    QTextBrowser::mouseDoubleClickEvent(event);
+}
+
+bool DesktopHtmlWidgetView::onTapUrl(const QString &url)
+{
+    QStringList followed;
+    return tapUrl(url, followed);
+}
+
+bool DesktopHtmlWidgetView::tapUrl(const QString &url, QStringList &followed)
+{
+    const qsizetype hash = url.lastIndexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return linkTapCallback(url);
+    logWarning(m_controller->document().bodyHtml());
+    const QString anchorId = url.mid(hash + 1);
+    // An anchor whose href leads back to itself would loop.
+    if (followed.contains(anchorId))
+        return false;
+    followed << anchorId;
+    for (const QString &href : m_controller->document().anchorHrefs(anchorId)) {
+        logInfo(QStringLiteral("Found ") + href);
+        if (tapUrl(QStringLiteral("reference:") + href, followed))
+            return true;
+    }
+    return false;
+}
+
+bool DesktopHtmlWidgetView::linkTapCallback(const QString &url)
+{
+    Debouncer &debouncer = htmlWidgetDebouncer();
+    const int count = m_tapCounter.value_or(0);
+    // A second tap while the first still waits.
+    if (count == 1 && debouncer.isPending())
+        return debouncer.runInstant([&] { return openUrl(url, true); });
+    QPointer<DesktopHtmlWidgetView> self(this);
+    debouncer.run([self, url] {
+        if (self)
+            self->openUrl(url, false);
+    });
+    m_tapCounter = 1;
+    return false;
+}
+
+bool DesktopHtmlWidgetView::openUrl(const QString &url, bool newTab)
+{
+    m_tapCounter.reset();
+    const bool isReference = url.startsWith(QStringLiteral("reference:"));
+    QString number = url;
+    number.remove(QStringLiteral("reference:"));
+    bool ok = false;
+    const int id = number.toInt(&ok);
+    if (!ok)
+        return false; // web addresses and anything else
+    if (isReference) {
+        ReferenceView::open(window(), m_registry, id);
+        return true;
+    }
+    runDetached(openNumber(&m_registry, m_home, QPointer<QWidget>(window()), id, newTab));
+    return true;
+}
+
+// ---- selection ----
+
+QString DesktopHtmlWidgetView::reportedSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return {};
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    QStringList parts;
+    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        QString part;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(fragment.position(), start);
+            const int to = std::min(fragment.position() + fragment.length(), end);
+            if (from >= to || isLink(fragment.charFormat()))
+                continue;
+            part += fragment.text().mid(from - fragment.position(), to - from);
+        }
+        part = pageText(part);
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+void DesktopHtmlWidgetView::reportSelection()
+{
+    Debouncer &debouncer = htmlWidgetDebouncer();
+    const std::weak_ptr<DesktopHtmlWidgetController> weak = m_controller;
+    if (!textCursor().hasSelection()) {
+        // A cleared selection is reported late: a new one within 300 ms wins.
+        debouncer.run([weak] {
+            if (auto controller = weak.lock()) {
+                controller->setSelection(std::nullopt);
+                logInfo(QString());
+            }
+        });
+        return;
+    }
+    const QString text = reportedSelection();
+    debouncer.runInstant([&] {
+        m_controller->setSelection(text);
+        logInfo(text);
+    });
+}
+
+int DesktopHtmlWidgetView::bodyStart() const
+{
+    // The page's text starts with the title heading; marks go in the body after it.
+    const QTextBlock first = document()->firstBlock();
+    for (QTextBlock block = first; block.isValid() && block.blockNumber() < 3; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorNames().contains(kTitleAnchor))
+                return block.position() + block.length();
+        }
+    }
+    if (m_html.startsWith(QStringLiteral("<h2 id=\"") + kTitleAnchor + QLatin1Char('"')))
+        return first.position() + first.length();
+    return 0;
+}
+
+void DesktopHtmlWidgetView::updateSelectionToMark()
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) {
+        m_controller->setSelectionToMark(std::nullopt, 0);
+        return;
+    }
+    const QString selected = cursor.selectedText();
+    QTextCursor before(document());
+    const int from = std::min(bodyStart(), cursor.selectionStart());
+    before.setPosition(from);
+    before.setPosition(cursor.selectionStart(), QTextCursor::KeepAnchor);
+    const int occurrence = annotationOccurrence(before.selectedText(), selected);
+    m_controller->setSelectionToMark(pageText(selected), occurrence);
+}
+
+QMimeData *DesktopHtmlWidgetView::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData();
+    data->setText(reportedSelection());
+    return data;
+}
+
+void DesktopHtmlWidgetView::contextMenuEvent(QContextMenuEvent *event)
+{
+    updateSelectionToMark();
+    QList<SelectionMenuEntry> entries;
+    const bool selected = textCursor().hasSelection();
+    entries << SelectionMenuEntry{QStringLiteral("Copy"), QString(), [this] { copy(); }, selected};
+    entries << SelectionMenuEntry{QStringLiteral("Select all"), QString(), [this] { selectAll(); }, true};
+    if (m_menuExtender)
+        m_menuExtender(entries);
+    SelectionMenu::popup(entries, event->globalPos(), this);
+    event->accept();
+}

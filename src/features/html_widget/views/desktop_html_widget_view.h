@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QPointer>
+#include <QTextBrowser>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DesktopHtmlWidgetController;
+class HomeController;
+class HtmlWidgetController;
+class QProgressBar;
+class Registry;
+class SearchListController;
+struct SelectionMenuEntry;
+
+// Prepares a topic or reference body with its controller and shows it in a
+// QTextBrowser. Links: one click opens in place after 300 ms, a second click
+// within those 300 ms opens on a new tab at once; "reference:N" and numbers
+// that are no topic show the reference; "#id" follows the href of the anchor
+// with that id. A press on a link never starts a selection, and link text is
+// left out of the reported and copied selection.
+class DesktopHtmlWidgetView : public QTextBrowser {
+    Q_OBJECT
+public:
+    using ControllerCallback = std::function<void(std::shared_ptr<HtmlWidgetController>)>;
+    // Adds the page's own entries to the selection menu.
+    using MenuExtender = std::function<void(QList<SelectionMenuEntry> &entries)>;
+
+    DesktopHtmlWidgetView(Registry &registry, std::shared_ptr<DesktopHtmlWidgetController> controller, QString html,
+                          ControllerCallback onHtmlWidgetControllerCreated = {}, QWidget *parent = nullptr);
+    ~DesktopHtmlWidgetView() override;
+
+    const std::shared_ptr<DesktopHtmlWidgetController> &controller() const { return m_controller; }
+    const QString &sourceHtml() const { return m_html; }
+    void setSourceHtml(const QString &html);
+    // Space above the text that scrolls with it (room for a floating toolbar).
+    void setTopInset(int inset);
+    void setMenuExtender(MenuExtender extender) { m_menuExtender = std::move(extender); }
+
+    // The page's text from the end of the title heading to the selection
+    // start, for telling apart repeated passages; updates the controller's
+    // selection to mark.
+    void updateSelectionToMark();
+    // The selection as reported: blocks joined by single spaces, link text
+    // and pictures left out. Empty when nothing is selected.
+    QString reportedSelection() const;
+
+    // Link handling, reachable for keyboard activation and tests.
+    bool onTapUrl(const QString &url);
+    bool openUrl(const QString &url, bool newTab);
+    std::optional<int> tapCounter() const { return m_tapCounter; }
+
+    // Times the prepared HTML was put on screen.
+    int renderCount() const { return m_renderCount; }
+    bool isRendering() const { return m_rendering; }
+
+    QVariant loadResource(int type, const QUrl &name) override;
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void rendered();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool tapUrl(const QString &url, QStringList &followed);
+    bool linkTapCallback(const QString &url);
+    void preparationPass();
+    std::optional<QString> effectiveQuery() const;
+    void scheduleRender();
+    void render();
+    void applyRendered(const QString &html);
+    void applyFrameInsets();
+    void reportSelection();
+    int bodyStart() const;
+
+    Registry &m_registry;
+    std::shared_ptr<DesktopHtmlWidgetController> m_controller;
+    std::shared_ptr<HomeController> m_home;
+    QString m_html;
+    ControllerCallback m_onCreated;
+    MenuExtender m_menuExtender;
+    std::optional<QString> m_lastQuery;
+    bool m_prepared = false;
+    bool m_renderScheduled = false;
+    bool m_rendering = false;
+    quint64 m_renderGeneration = 0;
+    QString m_renderedState;
+    int m_renderCount = 0;
+    int m_topInset = 0;
+    std::optional<int> m_tapCounter;
+    QString m_pressedAnchor;
+    QProgressBar *m_progress;
+    QMetaObject::Connection m_searchConnection;
+};

@@ -1,0 +1,132 @@
+#include "features/html_widget/views/selection_menu.h"
+#include "utils/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kPaddingH = 14;
+constexpr int kHeight = 32;
+
+// A menu row: the plain part, then the bold part, elided to the row's width.
+class SelectionMenuButton : public QAbstractButton {
+public:
+    SelectionMenuButton(const SelectionMenuEntry &entry, QWidget *parent)
+        : QAbstractButton(parent), m_plain(entry.text), m_bold(entry.boldText)
+    {
+        setText(entry.label());
+        setEnabled(entry.enabled);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int w = QFontMetrics(regular()).horizontalAdvance(m_plain) + QFontMetrics(bold()).horizontalAdvance(m_bold);
+        return {std::min(w, 360) + 2 * kPaddingH, kHeight};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ColorScheme &c = AppTheme::scheme();
+        QPainter p(this);
+        if (isEnabled() && (underMouse() || hasFocus()))
+            p.fillRect(rect(), withOpacity(c.onSurface, 0.08));
+        p.setPen(isEnabled() ? c.onSurface : withOpacity(c.onSurface, 0.38));
+        const QRect area = rect().adjusted(kPaddingH, 0, -kPaddingH, 0);
+        const QFontMetrics rm(regular());
+        const int plainWidth = std::min(rm.horizontalAdvance(m_plain), area.width());
+        p.setFont(regular());
+        p.drawText(QRect(area.left(), area.top(), plainWidth, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   rm.elidedText(m_plain, Qt::ElideRight, plainWidth));
+        if (!m_bold.isEmpty()) {
+            const QFontMetrics bm(bold());
+            const QRect rest(area.left() + plainWidth, area.top(), area.width() - plainWidth, area.height());
+            p.setFont(bold());
+            p.drawText(rest, Qt::AlignVCenter | Qt::AlignLeft, bm.elidedText(m_bold, Qt::ElideRight, rest.width()));
+        }
+    }
+
+private:
+    static QFont regular() { return AppTheme::font(TextStyle::bodyMedium); }
+    static QFont bold()
+    {
+        QFont f = regular();
+        // The semibold cut registers as a family of its own.
+        f.setFamilies({QStringLiteral("Poppins SemiBold"), AppTheme::fontFamily()});
+        return f;
+    }
+    QString m_plain;
+    QString m_bold;
+};
+}
+
+SelectionMenu::SelectionMenu(const QList<SelectionMenuEntry> &entries, QWidget *parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("selectionMenu"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    const ColorScheme &c = AppTheme::scheme();
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, tintColor(c.surface, 0.08, c.surfaceTint));
+    setPalette(pal);
+    setFrameShape(QFrame::StyledPanel);
+    setStyleSheet(QStringLiteral("#selectionMenu { border: 1px solid %1; border-radius: 4px; }")
+                      .arg(cssColor(c.outlineVariant)));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(0);
+    for (const SelectionMenuEntry &entry : entries) {
+        auto *button = new SelectionMenuButton(entry, this);
+        const std::function<void()> action = entry.action;
+        connect(button, &QAbstractButton::clicked, this, [this, action] {
+            // Close first: the action may open a dialog or change the page.
+            close();
+            if (action)
+                action();
+        });
+        layout->addWidget(button);
+        m_buttons << button;
+    }
+}
+
+SelectionMenu *SelectionMenu::popup(const QList<SelectionMenuEntry> &entries, const QPoint &globalPos, QWidget *parent)
+{
+    auto *menu = new SelectionMenu(entries, parent);
+    menu->adjustSize();
+    QPoint at = globalPos;
+    if (const QScreen *screen = QApplication::screenAt(globalPos)) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - menu->width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - menu->height())));
+    }
+    menu->move(at);
+    menu->show();
+    return menu;
+}
+
+QAbstractButton *SelectionMenu::button(const QString &label) const
+{
+    for (QAbstractButton *b : m_buttons) {
+        if (b->text() == label)
+            return b;
+    }
+    return nullptr;
+}
+
+QStringList SelectionMenu::labels() const
+{
+    QStringList out;
+    for (const QAbstractButton *b : m_buttons)
+        out << b->text();
+    return out;
+}

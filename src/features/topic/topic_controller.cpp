@@ -1,0 +1,271 @@
+#include "features/topic/topic_controller.h"
+#include "features/annotations/annotations_service.h"
+#include "features/html_widget/html_widget_controller.h"
+#include "features/topic/print_server.h"
+#include "features/topic/topic_service.h"
+#include "utils/assets.h"
+#include "utils/logger.h"
+#include "utils/run_async.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+bool usableReply(const std::optional<QString> &reply)
+{
+    return reply && *reply != u"null" && *reply != u"undefined";
+}
+
+QCoro::Task<void> openPrintPage(AsyncValue<QString> availability)
+{
+    if (availability.hasData()) {
+        QDesktopServices::openUrl(QUrl(availability.value()));
+    } else if (availability.hasError()) {
+        std::rethrow_exception(availability.error());
+    }
+    co_return;
+}
+
+AsyncValue<QString> printFailure(std::exception_ptr failure)
+{
+    logError(QStringLiteral("init TopicController"), failure);
+    // The port and the style sheet are all that can fail here; neither is a
+    // platform call, so the user reads the generic text (the log has the cause).
+    return AsyncValue<QString>::error(std::make_exception_ptr(AppException(QStringLiteral("Unknown error occured"))));
+}
+}
+
+QCoro::Task<bool> OneShotCompletion::wait()
+{
+    if (!m_done) {
+        auto finishedSignal = qCoro(this, &OneShotCompletion::finished);
+        co_await std::move(finishedSignal);
+    }
+    co_return m_succeeded;
+}
+
+TopicController::TopicController(int topicId, Services services, QObject *parent)
+    : QObject(parent), NavigationController(services.eventBus), m_topicId(topicId), m_services(std::move(services))
+{
+    runDetached(load());
+}
+
+TopicController::~TopicController()
+{
+    *m_alive = false;
+    dispose();
+    // Waiting selections wake up, see the controller gone and stop.
+    m_topicLoaded->complete(false);
+}
+
+bool TopicController::isPrintServerRunning() const { return m_server && m_server->isListening(); }
+
+void TopicController::setState(TopicState state)
+{
+    if (state == m_state)
+        return;
+    m_state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<void> TopicController::load()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    TopicService *topics = m_services.topicService;
+    AnnotationsService *annotationsService = m_services.annotationsService;
+    const int id = m_topicId;
+
+    AsyncValue<Topic> result;
+    std::optional<Annotations> annotations;
+    try {
+        QCoro::Task<Topic> reading = topics->byId(id);
+        Topic topic = co_await std::move(reading);
+        QCoro::Task<QList<Annotation>> marks = annotationsService->getAnnotationsByData(topic.id);
+        annotations = Annotations(co_await std::move(marks));
+        result = AsyncValue<Topic>::data(std::move(topic));
+    } catch (...) {
+        result = AsyncValue<Topic>::error(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    TopicState::Changes changes;
+    changes.topic = result;
+    changes.annotations = annotations;
+    setState(m_state.copyWith(changes));
+    m_topicLoaded->complete(result.hasData());
+    if (result.hasData()) {
+        // Next turn: the page shows before the server binds.
+        const Topic topic = result.value();
+        QTimer::singleShot(0, this, [this, topic] { preparePrinting(topic); });
+    }
+}
+
+void TopicController::preparePrinting(const Topic &topic)
+{
+    AsyncValue<QString> availability;
+    try {
+        const QString css = m_services.assets->loadString(QStringLiteral("assets/css.css"));
+        m_printHtml = composePrintHtml(topic.title, topic.body, css, m_services.websiteName);
+        m_server = PrintServer::start(m_printHtml);
+        availability = AsyncValue<QString>::data(m_server->address());
+    } catch (...) {
+        availability = printFailure(std::current_exception());
+    }
+    TopicState::Changes changes;
+    changes.printAvaibility = availability;
+    setState(m_state.copyWith(changes));
+}
+
+QCoro::Task<void> TopicController::print()
+{
+    const AsyncValue<QString> availability = m_state.printAvaibility;
+    LoadingAction action = [availability](LoadingProgressState &) { return openPrintPage(availability); };
+    QCoro::Task<void> running = runAsync(action, QStringLiteral("print"));
+    co_await std::move(running);
+}
+
+void TopicController::onHtmlWidgetControllerCreated(std::shared_ptr<HtmlWidgetController> controller)
+{
+    m_htmlWidgetController = controller;
+    if (!controller)
+        return;
+    QPointer<TopicController> self(this);
+    controller->onSelectionChanged = [self](const QString &text) {
+        if (self)
+            runDetached(self->onSelectionChanged(text));
+    };
+}
+
+QCoro::Task<void> TopicController::onSelectionChanged(QString text)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<OneShotCompletion> loaded = m_topicLoaded;
+    QCoro::Task<bool> waiting = loaded->wait();
+    const bool ok = co_await std::move(waiting);
+    if (!ok || !*alive)
+        co_return;
+    TopicState::Changes changes;
+    changes.textSelection = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    setState(m_state.copyWith(changes));
+}
+
+QCoro::Task<bool> TopicController::addOrRemoveAnnoation(Annotation annotation)
+{
+    if (!m_state.topic.hasData() || !m_state.annotations)
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    AnnotationsService *service = m_services.annotationsService;
+    TopicService *topics = m_services.topicService;
+    const Topic topic = m_state.topic.value();
+    const std::shared_ptr<HtmlWidgetController> page = m_htmlWidgetController.lock();
+    Annotations list = m_state.annotations->copy();
+    std::optional<QString> reply;
+
+    if (list.contains(annotation)) {
+        const qsizetype i = list.indexOf(annotation);
+        if (i != -1) {
+            // The first covering element goes, which need not be the one passed in.
+            const Annotation covering = list[i];
+            if (page) {
+                QCoro::Task<std::optional<QString>> asking = page->removeAnnotation(topic.body, covering);
+                reply = co_await std::move(asking);
+            }
+            if (!usableReply(reply))
+                co_return false;
+            list.removeAt(i);
+            QCoro::Task<void> deleting = service->deleteAnnotation(covering);
+            co_await std::move(deleting);
+        }
+    } else {
+        QCoro::Task<int> adding = service->addAnnotation(annotation);
+        const int id = co_await std::move(adding);
+        Annotation::Changes withId;
+        withId.id = std::optional<int>(id);
+        const Annotation stored = annotation.copyWith(withId);
+        if (page) {
+            QCoro::Task<std::optional<QString>> asking = page->addAnnotation(topic.body, stored);
+            reply = co_await std::move(asking);
+        }
+        if (usableReply(reply)) {
+            list.add(stored);
+        } else {
+            reply.reset();
+            QCoro::Task<void> undoing = service->deleteAnnotation(stored);
+            co_await std::move(undoing);
+        }
+    }
+
+    std::optional<Topic> rewritten;
+    if (reply) {
+        QCoro::Task<Topic> updating = topics->updateTopicContent(topic.id, *reply);
+        rewritten = co_await std::move(updating);
+    }
+    if (!*alive)
+        co_return bool(reply);
+    TopicState::Changes changes;
+    changes.annotations = std::optional<Annotations>(list);
+    changes.textSelection = std::optional<QString>();
+    // The page shows the new body at once.
+    if (rewritten)
+        changes.topic = AsyncValue<Topic>::data(*rewritten);
+    setState(m_state.copyWith(changes));
+    co_return bool(reply);
+}
+
+QCoro::Task<void> TopicController::toggle(Annotation annotation, bool reportUnplaced)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<EventBus> bus = eventBus();
+    try {
+        QCoro::Task<bool> running = addOrRemoveAnnoation(annotation);
+        const bool changed = co_await std::move(running);
+        if (!changed && reportUnplaced && *alive && bus)
+            bus->emitNew<SnackBarEvent>(AppSnackbar::textBar(QStringLiteral("The selection could not be marked"),
+                                                             AppSnackbarType::error));
+    } catch (const AppException &e) {
+        if (bus)
+            bus->emitNew<SnackBarEvent>(AppSnackbar::textBar(e.message(), AppSnackbarType::error));
+    }
+}
+
+QCoro::Task<void> TopicController::annotateSelection(AnnotationType type)
+{
+    if (!m_state.topic.hasData())
+        co_return;
+    const std::shared_ptr<HtmlWidgetController> page = m_htmlWidgetController.lock();
+    std::optional<QString> text = page ? page->selectionToMark() : std::nullopt;
+    if (!text)
+        text = m_state.textSelection;
+    if (!text || text->trimmed().isEmpty())
+        co_return;
+    Annotation annotation;
+    annotation.text = *text;
+    annotation.type = type;
+    annotation.dataId = m_state.topic.value().id;
+    annotation.created = QDateTime::currentDateTime();
+    QCoro::Task<void> running = toggle(annotation, true);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> TopicController::removeAnnotation(Annotation annotation)
+{
+    QCoro::Task<void> running = toggle(annotation, false);
+    co_await std::move(running);
+}
+
+void TopicController::scrollTo(const QString &anchorId)
+{
+    if (auto page = m_htmlWidgetController.lock())
+        page->scrollTo(anchorId);
+}
+
+void TopicController::dispose()
+{
+    if (m_server) {
+        m_server->close();
+        m_server.reset();
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "features/annotations/annotation.h"
+#include "features/topic/topic_state.h"
+#include "utils/navigation.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <memory>
+
+class AnnotationsService;
+class AssetLoader;
+class HtmlWidgetController;
+class PrintServer;
+class TopicService;
+
+// Completes once, with success or not; waiters resume either way.
+class OneShotCompletion : public QObject {
+    Q_OBJECT
+public:
+    bool isDone() const { return m_done; }
+    bool succeeded() const { return m_succeeded; }
+    void complete(bool success)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_succeeded = success;
+        Q_EMIT finished();
+    }
+    // Resumes the waiters, answering whether it succeeded.
+    QCoro::Task<bool> wait();
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    bool m_done = false;
+    bool m_succeeded = false;
+};
+
+// One per topic id, shared by every tab showing the topic: loads the topic
+// and its annotations, keeps the selection, serves the print document.
+class TopicController : public QObject, public NavigationController {
+    Q_OBJECT
+public:
+    struct Services {
+        EventBus *eventBus;
+        AnnotationsService *annotationsService;
+        TopicService *topicService;
+        AssetLoader *assets;
+        QString websiteName;
+    };
+
+    TopicController(int topicId, Services services, QObject *parent = nullptr);
+    ~TopicController() override;
+
+    int topicId() const { return m_topicId; }
+    const TopicState &state() const { return m_state; }
+    std::optional<Topic> topic() const { return m_state.topic.valueOrNull(); }
+    const QString &printHtml() const { return m_printHtml; }
+    bool isPrintServerRunning() const;
+
+    // Opens the print document in the system's browser once it is served.
+    QCoro::Task<void> print();
+
+    void onHtmlWidgetControllerCreated(std::shared_ptr<HtmlWidgetController> controller);
+    std::shared_ptr<HtmlWidgetController> htmlWidgetController() const { return m_htmlWidgetController.lock(); }
+
+    // Applied once the topic has loaded (never if it fails to load).
+    QCoro::Task<void> onSelectionChanged(QString text);
+
+    // Removes the first stored annotation covering this one, or stores it as
+    // new, and rewrites the stored body. True when anything changed.
+    QCoro::Task<bool> addOrRemoveAnnoation(Annotation annotation);
+    // The menu's way in: marks (or unmarks) the current selection with this
+    // type; failures and a selection that cannot be marked end in a snack bar.
+    QCoro::Task<void> annotateSelection(AnnotationType type);
+    // Removes a stored annotation; failures end in a snack bar.
+    QCoro::Task<void> removeAnnotation(Annotation annotation);
+
+    void scrollTo(const QString &anchorId);
+
+    // Closes the print server; the provider calls it when the last view lets go.
+    void dispose();
+
+Q_SIGNALS:
+    void stateChanged();
+
+protected:
+    QString controllerName() const override { return QStringLiteral("TopicController"); }
+
+private:
+    QCoro::Task<void> load();
+    void preparePrinting(const Topic &topic);
+    void setState(TopicState state);
+    QCoro::Task<void> toggle(Annotation annotation, bool reportUnplaced);
+
+    const int m_topicId;
+    Services m_services;
+    TopicState m_state;
+    std::weak_ptr<HtmlWidgetController> m_htmlWidgetController;
+    std::shared_ptr<OneShotCompletion> m_topicLoaded = std::make_shared<OneShotCompletion>();
+    std::unique_ptr<PrintServer> m_server;
+    QString m_printHtml;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

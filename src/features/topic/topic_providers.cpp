@@ -1,0 +1,59 @@
+#include "features/topic/topic_providers.h"
+#include "app/registry.h"
+#include "build_settings.h"
+#include "features/annotations/annotations_service.h"
+#include "features/html_widget/desktop_html_widget_controller.h"
+#include "features/topic/topic_controller.h"
+
+namespace {
+std::shared_ptr<DesktopHtmlWidgetController> makeHtmlWidgetController(int id)
+{
+    return std::shared_ptr<DesktopHtmlWidgetController>(new DesktopHtmlWidgetController(id),
+                                                        [](DesktopHtmlWidgetController *c) {
+                                                            c->dispose();
+                                                            c->deleteLater();
+                                                        });
+}
+}
+
+TopicReadingProviders::TopicReadingProviders(Registry &registry)
+    : m_registry(registry),
+      m_topicControllers([this](int id) {
+          TopicController::Services services{&m_registry.eventBus(), &annotationsService(),
+                                             &m_registry.topicService(), &m_registry.assets(),
+                                             QString::fromUtf8(BuildSettings::websiteName)};
+          // The print server closes as soon as the last view lets go.
+          return std::shared_ptr<TopicController>(new TopicController(id, std::move(services)),
+                                                  [](TopicController *c) {
+                                                      c->dispose();
+                                                      c->deleteLater();
+                                                  });
+      }),
+      m_htmlWidgetControllers(makeHtmlWidgetController),
+      m_referenceHtmlWidgetControllers(makeHtmlWidgetController)
+{
+}
+
+TopicReadingProviders::~TopicReadingProviders() = default;
+
+AnnotationsService &TopicReadingProviders::annotationsService()
+{
+    if (!m_annotationsService)
+        m_annotationsService = std::make_unique<LocalDbAnnotationsServiceImpl>(m_registry.localDb());
+    return *m_annotationsService;
+}
+
+std::shared_ptr<TopicController> TopicReadingProviders::topicController(int topicId)
+{
+    return m_topicControllers.watch(topicId);
+}
+
+std::shared_ptr<DesktopHtmlWidgetController> TopicReadingProviders::desktopHtmlWidgetController(int topicId)
+{
+    return m_htmlWidgetControllers.watch(topicId);
+}
+
+std::shared_ptr<DesktopHtmlWidgetController> TopicReadingProviders::referenceHtmlWidgetController(int referenceId)
+{
+    return m_referenceHtmlWidgetControllers.watch(referenceId);
+}

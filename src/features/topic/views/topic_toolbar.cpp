@@ -1,0 +1,191 @@
+#include "features/topic/views/topic_toolbar.h"
+#include "app/registry.h"
+#include "features/home/home_controller.h"
+#include "features/topic/topic_controller.h"
+#include "features/topic/topic_providers.h"
+#include "shared/widgets/app_loading_indicator.h"
+#include "shared/widgets/card_without_elevation.h"
+#include "utils/run_async.h"
+#include "utils/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace {
+constexpr int kIconSize = 16;
+
+// A thin vertical line in a 4 wide gap.
+class ToolbarDivider : public QWidget {
+public:
+    explicit ToolbarDivider(QWidget *parent) : QWidget(parent) { setFixedSize(4, TopicToolbar::height); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(width() / 2, 6, 1, height() - 12), AppTheme::scheme().outlineVariant);
+    }
+};
+}
+
+TopicToolbarItem::TopicToolbarItem(char32_t glyph, bool solid, const QString &label, QWidget *parent)
+    : QAbstractButton(parent), m_glyph(glyph), m_solid(solid)
+{
+    setToolTip(label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedSize(side, side);
+    setEnabled(false);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+}
+
+void TopicToolbarItem::setAction(std::function<void()> action)
+{
+    m_action = std::move(action);
+    setEnabled(bool(m_action));
+}
+
+void TopicToolbarItem::setCrossedOut(bool crossed)
+{
+    m_crossed = crossed;
+    update();
+}
+
+void TopicToolbarItem::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void TopicToolbarItem::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void TopicToolbarItem::paintEvent(QPaintEvent *)
+{
+    const ColorScheme &c = AppTheme::scheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isEnabled() && (m_hovered || isDown() || hasFocus())) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(c.onSurface, isDown() ? 0.12 : 0.08));
+        p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    }
+    const QColor color = isEnabled() ? c.onSurfaceVariant : withOpacity(c.onSurface, 0.38);
+    p.setFont(AppTheme::iconFont(kIconSize, m_solid));
+    p.setPen(color);
+    p.drawText(rect(), Qt::AlignCenter, QString::fromUcs4(&m_glyph, 1));
+    if (m_crossed) {
+        // A slash with a gap of the card's colour on either side, like a crossed-out icon.
+        const QRectF box = QRectF(rect()).adjusted(9, 9, -9, -9);
+        QPen gap(CardWithoutElevation::color(), 4.5, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(gap);
+        p.drawLine(box.topLeft(), box.bottomRight());
+        p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(box.topLeft(), box.bottomRight());
+    }
+}
+
+TopicToolbar::TopicToolbar(Registry &registry, std::shared_ptr<TopicController> controller, QWidget *parent)
+    : QWidget(parent), m_controller(std::move(controller))
+{
+    setObjectName(QStringLiteral("topicToolbar"));
+    setFixedHeight(height);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_spinnerBox = new QWidget(this);
+    m_spinnerBox->setFixedSize(TopicToolbarItem::side, height);
+    auto *spinnerLayout = new QHBoxLayout(m_spinnerBox);
+    spinnerLayout->setContentsMargins(5, 5, 5, 5);
+    m_spinner = new ProgressRing(15, 2, m_spinnerBox);
+    m_spinner->setFixedSize(15, 15);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_print = new TopicToolbarItem(TopicGlyphs::print, true, QStringLiteral("Print"), this);
+    m_print->setObjectName(QStringLiteral("printItem"));
+
+    const int topicId = m_controller->topicId();
+    if (const auto &make = registry.topicReading().hooks().bookmarkButton)
+        m_bookmark = make(topicId);
+    else
+        m_bookmark = nullptr;
+    if (!m_bookmark) {
+        auto *bookmark = new TopicToolbarItem(TopicGlyphs::bookmark, false, QStringLiteral("Bookmark"));
+        Registry *r = &registry;
+        if (registry.homeHooks().toggleBookmark)
+            bookmark->setAction([r, topicId] {
+                if (const auto &toggle = r->homeHooks().toggleBookmark)
+                    toggle(topicId);
+            });
+        m_bookmark = bookmark;
+    }
+    m_bookmark->setParent(this);
+    m_bookmark->setObjectName(QStringLiteral("bookmarkItem"));
+
+    m_translate = new TopicToolbarItem(TopicGlyphs::translate, true, QStringLiteral("Translate"), this);
+    m_translate->setObjectName(QStringLiteral("translateItem"));
+    {
+        Registry *r = &registry;
+        m_translate->setAction([r, topicId, this] {
+            if (const auto &open = r->topicReading().hooks().openTranslations)
+                open(topicId, m_translate);
+        });
+    }
+
+    m_notes = new TopicToolbarItem(TopicGlyphs::notes, false, QStringLiteral("Notes"), this);
+    m_notes->setObjectName(QStringLiteral("notesItem"));
+    {
+        std::weak_ptr<HomeController> home = registry.homeController();
+        m_notes->setAction([home] {
+            if (auto h = home.lock())
+                h->toogleNotesSidebar();
+        });
+    }
+
+    row->addWidget(m_spinnerBox);
+    row->addWidget(m_print);
+    row->addWidget(new ToolbarDivider(this));
+    row->addWidget(m_bookmark);
+    row->addWidget(new ToolbarDivider(this));
+    row->addWidget(m_translate);
+    row->addWidget(new ToolbarDivider(this));
+    row->addWidget(m_notes);
+
+    connect(m_controller.get(), &TopicController::stateChanged, this, &TopicToolbar::sync);
+    sync();
+}
+
+void TopicToolbar::sync()
+{
+    const AsyncValue<QString> &print = m_controller->state().printAvaibility;
+    m_spinnerBox->setVisible(print.isLoading());
+    m_print->setVisible(!print.isLoading());
+    if (print.hasData()) {
+        m_print->setCrossedOut(false);
+        m_print->setToolTip(QStringLiteral("Print"));
+        std::weak_ptr<TopicController> weak = m_controller;
+        m_print->setAction([weak] {
+            if (auto c = weak.lock())
+                runDetached(c->print());
+        });
+    } else if (print.hasError()) {
+        m_print->setCrossedOut(true);
+        m_print->setToolTip(print.errorText());
+        m_print->setAction({});
+    }
+}
+
+void TopicToolbar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), CardWithoutElevation::color());
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class ProgressRing;
+class Registry;
+class TopicController;
+
+namespace TopicGlyphs {
+inline constexpr char32_t print = U'\uF02F';
+inline constexpr char32_t bookmark = U'\uF02E'; // regular: outlined
+inline constexpr char32_t translate = U'\uF1AB';
+inline constexpr char32_t notes = U'\uF27A'; // regular: outlined speech bubble
+}
+
+// One toolbar button: a glyph with its label as tooltip; disabled without an
+// action. A crossed-out glyph says the action is not possible.
+class TopicToolbarItem : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int side = 35;
+    TopicToolbarItem(char32_t glyph, bool solid, const QString &label, QWidget *parent = nullptr);
+
+    void setAction(std::function<void()> action);
+    void setCrossedOut(bool crossed);
+    bool isCrossedOut() const { return m_crossed; }
+    char32_t glyph() const { return m_glyph; }
+
+    QSize sizeHint() const override { return {side, side}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    char32_t m_glyph;
+    bool m_solid;
+    bool m_crossed = false;
+    bool m_hovered = false;
+    std::function<void()> m_action;
+};
+
+// The floating toolbar of a topic page: print (spinner while the server
+// starts, crossed out when printing is not possible), bookmark, translate,
+// notes; in a flat card 35 high with thin dividers.
+class TopicToolbar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int height = 35;
+
+    TopicToolbar(Registry &registry, std::shared_ptr<TopicController> controller, QWidget *parent = nullptr);
+
+    // The print position: a spinner, or the item.
+    ProgressRing *printSpinner() const { return m_spinner; }
+    TopicToolbarItem *printItem() const { return m_print; }
+    QWidget *bookmarkItem() const { return m_bookmark; }
+    TopicToolbarItem *translateItem() const { return m_translate; }
+    TopicToolbarItem *notesItem() const { return m_notes; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void sync();
+
+    std::shared_ptr<TopicController> m_controller;
+    QWidget *m_spinnerBox;
+    ProgressRing *m_spinner;
+    TopicToolbarItem *m_print;
+    QWidget *m_bookmark;
+    TopicToolbarItem *m_translate;
+    TopicToolbarItem *m_notes;
+};

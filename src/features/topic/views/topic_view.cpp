@@ -1,0 +1,159 @@
+#include "features/topic/views/topic_view.h"
+#include "app/registry.h"
+#include "features/home/home_controller.h"
+#include "features/html_widget/desktop_html_widget_controller.h"
+#include "features/html_widget/views/html_widget_view.h"
+#include "features/html_widget/views/selection_menu.h"
+#include "features/topic/topic_controller.h"
+#include "features/topic/topic_providers.h"
+#include "features/topic/views/topic_toolbar.h"
+#include "shared/widgets/app_loading_indicator.h"
+#include "utils/run_async.h"
+#include "utils/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+struct MarkEntry {
+    const char *label;
+    AnnotationType type;
+};
+const MarkEntry kMarkEntries[] = {
+    {"Highlight", AnnotationType::highlight}, {"Bold", AnnotationType::bold},
+    {"Italic", AnnotationType::italic},       {"Underline", AnnotationType::underline},
+    {"Strike-through", AnnotationType::strikeThrough},
+};
+}
+
+TopicPageView::TopicPageView(Registry &registry, std::shared_ptr<TopicController> controller, const Topic &topic,
+                             QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_controller(std::move(controller))
+{
+    setObjectName(QStringLiteral("topicPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    const std::weak_ptr<TopicController> weak = m_controller;
+    auto htmlController = registry.topicReading().desktopHtmlWidgetController(topic.id);
+    m_html = new HtmlWidgetView(registry, htmlController, pageHtml(topic),
+                                [weak](std::shared_ptr<HtmlWidgetController> created) {
+                                    if (auto c = weak.lock())
+                                        c->onHtmlWidgetControllerCreated(std::move(created));
+                                },
+                                this);
+    layout->addWidget(m_html);
+    DesktopHtmlWidgetView *view = m_html->desktopView();
+    // Room for the toolbar above the title; it scrolls away with the text.
+    view->setTopInset(TopicToolbar::height);
+
+    std::weak_ptr<HomeController> home = registry.homeController();
+    view->setMenuExtender([weak, home, view](QList<SelectionMenuEntry> &entries) {
+        auto controller = weak.lock();
+        if (!controller)
+            return;
+        const TopicState &state = controller->state();
+        if (state.textSelection) {
+            const QString text = *state.textSelection;
+            entries << SelectionMenuEntry{QStringLiteral("Look up "), text, [home, text] {
+                                              if (auto h = home.lock())
+                                                  h->search(text);
+                                          }};
+        }
+        if (view->textCursor().hasSelection()) {
+            for (const MarkEntry &mark : kMarkEntries) {
+                const AnnotationType type = mark.type;
+                entries << SelectionMenuEntry{QString::fromLatin1(mark.label), QString(), [weak, type] {
+                                                  if (auto c = weak.lock())
+                                                      runDetached(c->annotateSelection(type));
+                                              }};
+            }
+        }
+        if (state.annotations) {
+            for (const Annotation &annotation : *state.annotations) {
+                entries << SelectionMenuEntry{QStringLiteral("Remove "), annotationTypeLabel(annotation.type),
+                                              [weak, annotation] {
+                                                  if (auto c = weak.lock())
+                                                      runDetached(c->removeAnnotation(annotation));
+                                              }};
+            }
+        }
+    });
+
+    m_toolbar = new TopicToolbar(registry, m_controller, this);
+    m_toolbar->raise();
+    placeToolbar();
+}
+
+QString TopicPageView::pageHtml(const Topic &topic)
+{
+    return QStringLiteral("<h2 id=\"topic-name\">") + topic.title.toHtmlEscaped() + QStringLiteral("</h2>")
+         + topic.body;
+}
+
+void TopicPageView::setTopic(const Topic &topic) { m_html->setHtml(pageHtml(topic)); }
+
+DesktopHtmlWidgetView *TopicPageView::htmlView() const { return m_html->desktopView(); }
+
+void TopicPageView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeToolbar();
+}
+
+void TopicPageView::placeToolbar()
+{
+    m_toolbar->adjustSize();
+    m_toolbar->move(width() - toolbarRight - m_toolbar->width(), toolbarTop);
+}
+
+TopicView::TopicView(Registry &registry, int topicId, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_topicId(topicId),
+      m_controller(registry.topicReading().topicController(topicId))
+{
+    setObjectName(QStringLiteral("topicView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(m_controller.get(), &TopicController::stateChanged, this, &TopicView::sync);
+    sync();
+}
+
+TopicView::~TopicView() = default;
+
+TopicPageView *TopicView::page() const { return qobject_cast<TopicPageView *>(m_content); }
+
+void TopicView::sync()
+{
+    const AsyncValue<Topic> &topic = m_controller->state().topic;
+    const int shown = int(topic.state());
+    if (shown == m_shownState) {
+        if (auto *p = page())
+            p->setTopic(topic.value());
+        return;
+    }
+    m_shownState = shown;
+    QWidget *next = nullptr;
+    if (topic.isLoading()) {
+        next = new AppLoadingIndicator(this);
+    } else if (topic.hasError()) {
+        auto *label = new QLabel(QStringLiteral("No data found"), this);
+        label->setObjectName(QStringLiteral("noDataFound"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(AppTheme::font(TextStyle::bodyLarge));
+        next = label;
+    } else {
+        next = new TopicPageView(m_registry, m_controller, topic.value(), this);
+    }
+    if (m_content) {
+        layout()->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = next;
+    layout()->addWidget(next);
+}
+
+void installTopicViews(Registry &registry)
+{
+    Registry *r = &registry;
+    registry.homeHooks().topicView = [r](int topicId) -> QWidget * { return new TopicView(*r, topicId); };
+}

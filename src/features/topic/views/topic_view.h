@@ -1,0 +1,70 @@
+#pragma once
+
+#include "features/topic/topic_models.h"
+
+#include <QWidget>
+#include <memory>
+
+class DesktopHtmlWidgetController;
+class DesktopHtmlWidgetView;
+class HtmlWidgetView;
+class Registry;
+class TopicController;
+class TopicToolbar;
+
+// The page of a loaded topic: its title and body, scrolling under a toolbar
+// that floats 10 from the top and 20 from the right; the selection menu adds
+// "Look up", the marks and their removal.
+class TopicPageView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int toolbarTop = 10;
+    static constexpr int toolbarRight = 20;
+
+    TopicPageView(Registry &registry, std::shared_ptr<TopicController> controller, const Topic &topic,
+                  QWidget *parent = nullptr);
+
+    // The shown topic changed (its body was rewritten by a mark).
+    void setTopic(const Topic &topic);
+    static QString pageHtml(const Topic &topic);
+
+    DesktopHtmlWidgetView *htmlView() const;
+    TopicToolbar *toolbar() const { return m_toolbar; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeToolbar();
+
+    Registry &m_registry;
+    std::shared_ptr<TopicController> m_controller;
+    HtmlWidgetView *m_html;
+    TopicToolbar *m_toolbar;
+};
+
+// The body of a topic tab: a spinner while the topic loads, "No data found"
+// when it cannot be read, else the page.
+class TopicView : public QWidget {
+    Q_OBJECT
+public:
+    TopicView(Registry &registry, int topicId, QWidget *parent = nullptr);
+    ~TopicView() override;
+
+    int topicId() const { return m_topicId; }
+    const std::shared_ptr<TopicController> &controller() const { return m_controller; }
+    TopicPageView *page() const;
+    QWidget *content() const { return m_content; }
+
+private:
+    void sync();
+
+    Registry &m_registry;
+    int m_topicId;
+    std::shared_ptr<TopicController> m_controller;
+    QWidget *m_content = nullptr;
+    int m_shownState = -1;
+};
+
+// Plugs the topic page into the home screen's tabs.
+void installTopicViews(Registry &registry);
