@@ -292,6 +292,17 @@ void TestSearchIndex::indexFollowsEveryChangeOfTopics()
     QCOMPARE(open.indexedIds(QStringLiteral("ferrum")), (QList<int>{12}));
     QCOMPARE(open.indexedIds(QStringLiteral("mineral")), QList<int>{});
 
+    // Letters whose case folds to ASCII (Kelvin sign, long s) match a phrase of
+    // the trigram table but not LIKE; quotes stay literal.
+    open.run(QString::fromUtf8("INSERT INTO xenon_data (id, parent, title, body) VALUES "
+                               "(43, 6, 'Units', '<p>\u212Aelvin and \u017Ftar, \"quoted\" kelvin</p>'), "
+                               "(44, 6, 'Stars', '<p>star kelvin</p>')"));
+    QCOMPARE(open.indexedIds(QStringLiteral("kelvin")), (QList<int>{43, 44}));
+    QCOMPARE(open.indexedIds(QString::fromUtf8("\u212Aelvin")), (QList<int>{43}));
+    QCOMPARE(open.indexedIds(QStringLiteral("kelvin and")), QList<int>{});
+    QCOMPARE(open.indexedIds(QStringLiteral("star")), (QList<int>{44}));
+    QCOMPARE(open.indexedIds(QStringLiteral("\"quoted\" k")), (QList<int>{43}));
+
     // Attribute values never match, while the plain statement finds them.
     open.run(QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (42, 6, 'Kale', '<p class=\"bullet_green\">Kale</p>')"));
     QCOMPARE(open.indexedIds(QStringLiteral("bullet_green")), QList<int>{});

@@ -13,7 +13,7 @@
 namespace {
 
 // Bump when visibleText changes what it extracts: stored indexes are rebuilt.
-const QString kRuleVersion = QStringLiteral("1");
+const QString kRuleVersion = QStringLiteral("2");
 
 const char *const kTriggers[] = {"xenon_search_ai", "xenon_search_au", "xenon_search_ad"};
 
@@ -96,7 +96,7 @@ bool structureIntact(sqlite3 *db)
     int triggers = 0;
     Statement s(db,
                 "SELECT type, tbl_name FROM sqlite_master WHERE name IN "
-                "('xenon_search', 'xenon_search_pending', 'xenon_search_meta', "
+                "('xenon_search', 'xenon_search_rows', 'xenon_search_pending', 'xenon_search_meta', "
                 "'xenon_search_ai', 'xenon_search_au', 'xenon_search_ad')");
     while (s.step()) {
         const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
@@ -106,7 +106,7 @@ bool structureIntact(sqlite3 *db)
         else if (type == "trigger" && table == "xenon_data")
             ++triggers;
     }
-    if (tables != 3 || triggers != 3)
+    if (tables != 4 || triggers != 3)
         return false;
     Statement rule(db, "SELECT val FROM xenon_search_meta WHERE key = 'rule'");
     return rule.step()
@@ -122,16 +122,62 @@ const QString &SearchIndexWorker::plainStatement()
     return sql;
 }
 
+const QString &SearchIndexWorker::phraseStatement()
+{
+    // A phrase of the trigram table finds rows whose case-folded text holds the
+    // case-folded query: for an ASCII query without wildcards that is exactly
+    // LIKE, except in rows with characters folding to ASCII, checked by LIKE.
+    static const QString sql = QStringLiteral(
+        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 "
+        "OR (doc IN (SELECT rowid FROM xenon_search WHERE xenon_search MATCH ?3) "
+        "AND (special = 0 OR doc IN (SELECT rowid FROM xenon_search WHERE "
+        "rowid IN (SELECT doc FROM xenon_search_rows WHERE special = 1) AND +text LIKE ?2))) "
+        "ORDER BY title");
+    return sql;
+}
+
 const QString &SearchIndexWorker::indexedStatement()
 {
     // With three plain characters in a row the trigram table answers LIKE
     // exactly as plain LIKE would.
     static const QString sql = QStringLiteral(
-        "SELECT id, title FROM xenon_data WHERE rowid IN ("
-        "SELECT rowid FROM xenon_search WHERE title LIKE ?1 "
-        "UNION SELECT rowid FROM xenon_search WHERE text LIKE ?2) "
+        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 "
+        "OR doc IN (SELECT rowid FROM xenon_search WHERE text LIKE ?2) "
         "ORDER BY title");
     return sql;
+}
+
+const QString &SearchIndexWorker::scanStatement()
+{
+    // The unary plus keeps the LIKE away from the trigram table, so SQLite
+    // itself compares every stored text.
+    static const QString sql = QStringLiteral(
+        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 "
+        "OR doc IN (SELECT rowid FROM xenon_search WHERE +text LIKE ?2) "
+        "ORDER BY title");
+    return sql;
+}
+
+bool SearchIndexWorker::hasTrigram(const QString &pattern)
+{
+    int run = 0;
+    for (const uint c : pattern.toUcs4()) {
+        run = (c == '%' || c == '_') ? 0 : run + 1;
+        if (run >= 3)
+            return true;
+    }
+    return false;
+}
+
+bool SearchIndexWorker::isPhrase(const QString &query)
+{
+    if (query.size() < 3)
+        return false;
+    for (const QChar c : query) {
+        if (c.unicode() > 0x7F || c == QLatin1Char('%') || c == QLatin1Char('_') || c.unicode() == 0)
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -147,8 +193,13 @@ DbRows idAndTitleRows(sqlite3 *db, const QString &sql, const QString &query)
     Statement statement(db, sql.toUtf8().constData());
     const QByteArray pattern = query.toUtf8();
     const QByteArray contains = '%' + pattern + '%';
+    QByteArray phrase = pattern;
+    phrase.replace('"', "\"\"");
+    phrase = '"' + phrase + '"';
     sqlite3_bind_text(statement.get(), 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
     sqlite3_bind_text(statement.get(), 2, contains.constData(), int(contains.size()), SQLITE_STATIC);
+    if (sqlite3_bind_parameter_count(statement.get()) >= 3)
+        sqlite3_bind_text(statement.get(), 3, phrase.constData(), int(phrase.size()), SQLITE_STATIC);
     DbRows rows;
     while (statement.step()) {
         sqlite3_stmt *st = statement.get();
@@ -177,34 +228,13 @@ DbRows SearchIndexWorker::searchPlain(sqlite3 *db, const QString &query)
     return idAndTitleRows(db, plainStatement(), query);
 }
 
-const QString &SearchIndexWorker::scanStatement()
-{
-    // The unary plus keeps the LIKE away from the trigram table, so SQLite
-    // itself compares every stored title and text.
-    static const QString sql = QStringLiteral(
-        "SELECT id, title FROM xenon_data WHERE rowid IN ("
-        "SELECT rowid FROM xenon_search WHERE +title LIKE ?1 OR +text LIKE ?2) "
-        "ORDER BY title");
-    return sql;
-}
-
-bool SearchIndexWorker::hasTrigram(const QString &pattern)
-{
-    int run = 0;
-    for (const uint c : pattern.toUcs4()) {
-        run = (c == '%' || c == '_') ? 0 : run + 1;
-        if (run >= 3)
-            return true;
-    }
-    return false;
-}
-
 DbRows SearchIndexWorker::searchIndexed(sqlite3 *db, const QString &query)
 {
     // Without three plain characters in a row the trigram table has nothing to
     // look up, and its own fallback misses non-ASCII letters whose case folds
     // (SQLite 3.40: '%µg%' finds nothing): scan the stored text instead.
-    return idAndTitleRows(db, hasTrigram(query) ? indexedStatement() : scanStatement(), query);
+    const QString &sql = isPhrase(query) ? phraseStatement() : hasTrigram(query) ? indexedStatement() : scanStatement();
+    return idAndTitleRows(db, sql, query);
 }
 
 void SearchIndexWorker::rebuildStructure(sqlite3 *db)
@@ -214,9 +244,16 @@ void SearchIndexWorker::rebuildStructure(sqlite3 *db)
             exec(db, (QByteArray("DROP TRIGGER IF EXISTS ") + trigger).constData());
         exec(db,
              "DROP TABLE IF EXISTS xenon_search;"
+             "DROP TABLE IF EXISTS xenon_search_rows;"
              "DROP TABLE IF EXISTS xenon_search_pending;"
              "DROP TABLE IF EXISTS xenon_search_meta;"
-             "CREATE VIRTUAL TABLE xenon_search USING fts5(title, text, tokenize = 'trigram');"
+             "CREATE VIRTUAL TABLE xenon_search USING fts5(text, tokenize = 'trigram');"
+             // Id and title of every topic in small rows: the title condition
+             // scans these, and results are read from here, not from the
+             // topics' wide rows. special: the text holds a character whose
+             // case folds to an ASCII letter (Kelvin sign, long s), so a
+             // phrase match there is no LIKE match by itself.
+             "CREATE TABLE xenon_search_rows (doc INTEGER PRIMARY KEY, id, title, special INTEGER NOT NULL);"
              "CREATE TABLE xenon_search_pending (doc INTEGER PRIMARY KEY);"
              "CREATE TABLE xenon_search_meta (key TEXT PRIMARY KEY, val TEXT);"
              // Triggers only log rowids: a connection without this program's
@@ -260,7 +297,7 @@ bool SearchIndexWorker::verify(sqlite3 *db)
         if (intact && firstCheck && pendingCount(db) == 0) {
             // Once per connection: a row count that differs means the file was
             // changed without the triggers at some point.
-            intact = scalar(db, "SELECT count(*) FROM xenon_data") == scalar(db, "SELECT count(*) FROM xenon_search");
+            intact = scalar(db, "SELECT count(*) FROM xenon_data") == scalar(db, "SELECT count(*) FROM xenon_search_rows");
         }
         if (!intact) {
             logInfo(QStringLiteral("Search index missing or out of step: rebuilding"));
@@ -288,8 +325,10 @@ int SearchIndexWorker::drain(sqlite3 *db, int budgetMs)
     inSavepoint(db, "xenon_search_drain", [&] {
         Statement next(db, "SELECT doc FROM xenon_search_pending ORDER BY doc LIMIT 64");
         Statement remove(db, "DELETE FROM xenon_search WHERE rowid = ?");
-        Statement read(db, "SELECT title, body FROM xenon_data WHERE rowid = ?");
-        Statement insert(db, "INSERT INTO xenon_search (rowid, title, text) VALUES (?, ?, ?)");
+        Statement removeRow(db, "DELETE FROM xenon_search_rows WHERE doc = ?");
+        Statement read(db, "SELECT id, title, body FROM xenon_data WHERE rowid = ?");
+        Statement insert(db, "INSERT INTO xenon_search (rowid, text) VALUES (?, ?)");
+        Statement insertRow(db, "INSERT INTO xenon_search_rows (doc, id, title, special) VALUES (?, ?, ?, ?)");
         Statement done(db, "DELETE FROM xenon_search_pending WHERE doc = ?");
         for (;;) {
             QList<sqlite3_int64> docs;
@@ -302,19 +341,29 @@ int SearchIndexWorker::drain(sqlite3 *db, int budgetMs)
                 remove.bindInt(1, doc);
                 remove.step();
                 remove.reset();
+                removeRow.bindInt(1, doc);
+                removeRow.step();
+                removeRow.reset();
                 read.bindInt(1, doc);
                 if (read.step()) {
+                    bool special = false;
                     insert.bindInt(1, doc);
-                    sqlite3_bind_value(insert.get(), 2, sqlite3_column_value(read.get(), 0));
-                    if (sqlite3_column_type(read.get(), 1) == SQLITE_NULL) {
-                        sqlite3_bind_null(insert.get(), 3);
+                    if (sqlite3_column_type(read.get(), 2) == SQLITE_NULL) {
+                        sqlite3_bind_null(insert.get(), 2);
                     } else {
-                        const auto *body = reinterpret_cast<const char *>(sqlite3_column_text(read.get(), 1));
-                        const QByteArray text = visibleText(QByteArrayView(body, sqlite3_column_bytes(read.get(), 1)));
-                        sqlite3_bind_text(insert.get(), 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                        const auto *body = reinterpret_cast<const char *>(sqlite3_column_text(read.get(), 2));
+                        const QByteArray text = visibleText(QByteArrayView(body, sqlite3_column_bytes(read.get(), 2)));
+                        special = text.contains("\xE2\x84\xAA") || text.contains("\xC5\xBF"); // U+212A, U+017F
+                        sqlite3_bind_text(insert.get(), 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
                     }
                     insert.step();
                     insert.reset();
+                    insertRow.bindInt(1, doc);
+                    sqlite3_bind_value(insertRow.get(), 2, sqlite3_column_value(read.get(), 0));
+                    sqlite3_bind_value(insertRow.get(), 3, sqlite3_column_value(read.get(), 1));
+                    insertRow.bindInt(4, special ? 1 : 0);
+                    insertRow.step();
+                    insertRow.reset();
                 }
                 read.reset();
                 done.bindInt(1, doc);

@@ -13,11 +13,12 @@ class LocalDbSqfliteImpl;
 // Worker-side half of the search index: every function takes the connection and
 // must run on the gateway's worker thread.
 //
-// The index is an FTS5 trigram table of each topic's title and visible text,
-// keyed by the topic row's rowid. Plain triggers (no custom functions, so any
-// connection may still write the topics) log changed rowids in a pending table;
-// pending rows are re-read before a search, or in chunks in the background when
-// there are many (a rebuild marks every row pending).
+// The index is an FTS5 trigram table of each topic's visible text, keyed by
+// the topic row's rowid, beside a small table of ids and titles. Plain
+// triggers (no custom functions, so any connection may still write the
+// topics) log changed rowids in a pending table; pending rows are re-read
+// before a search, or in chunks in the background when there are many (a
+// rebuild marks every row pending).
 class SearchIndexWorker {
 public:
     // Rows at most re-indexed inside a search before it answers.
@@ -45,6 +46,9 @@ public:
     static DbRows searchIndexed(sqlite3 *db, const QString &query);
     static const QString &plainStatement();
     static const QString &indexedStatement();
+    static const QString &phraseStatement();
+    // ASCII, no wildcards, three characters or more: a phrase of the trigram table.
+    static bool isPhrase(const QString &query);
     static const QString &scanStatement();
     // Whether the pattern has three characters in a row that are not wildcards.
     static bool hasTrigram(const QString &pattern);
