@@ -281,12 +281,19 @@ bool SearchIndexWorker::verify(sqlite3 *db)
         m_usable = false;
         return false;
     }
+    const bool firstCheck = db != m_verifiedOn;
+    const bool wasUsable = m_usable;
     try {
         const qint64 schema = scalar(db, "PRAGMA schema_version");
-        if (db == m_verifiedOn && schema == m_verifiedSchema)
+        if (!firstCheck && schema == m_verifiedSchema)
             return m_usable;
-        const bool firstCheck = db != m_verifiedOn;
         m_verifiedOn = db;
+        m_verifiedSchema = schema;
+        if (scalar(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'xenon_data'") == 0) {
+            // No topics at all (a store without content): nothing to index.
+            m_usable = false;
+            return false;
+        }
         if (firstCheck) {
             // A result of thousands of rows touches pages all over the index,
             // the text copy and the topics; SQLite's default 2 MB cache makes
@@ -305,7 +312,7 @@ bool SearchIndexWorker::verify(sqlite3 *db)
         }
         m_usable = true;
     } catch (const std::exception &e) {
-        if (m_usable || m_verifiedSchema == -1)
+        if (wasUsable || firstCheck)
             logWarning(QStringLiteral("Search index unusable, searching without it: ") + QString::fromUtf8(e.what()));
         m_usable = false;
     }

@@ -198,7 +198,7 @@ SearchList::SearchList(Registry &registry, SearchListControllerProvider &provide
     // the overview again once the current frame is drawn.
     QPointer<SearchList> self(this);
     m_railTaps = registry.eventBus().on<NavigationRailTappedEvent>([self](const NavigationRailTappedEvent &) {
-        if (!self || !self->isVisible())
+        if (!self)
             return;
         QTimer::singleShot(0, self, [self] {
             if (self && self->m_controller)
@@ -208,7 +208,12 @@ SearchList::SearchList(Registry &registry, SearchListControllerProvider &provide
     bind();
 }
 
-SearchList::~SearchList() = default;
+SearchList::~SearchList()
+{
+    // Gone with its destination: the letter selection does not outlive it.
+    if (m_controller)
+        m_controller->selectGroupForViewAll(std::nullopt);
+}
 
 void SearchList::bind()
 {
