@@ -1,0 +1,489 @@
+#include "features/home/home_controller.h"
+#include "features/home/views/home_view_navigator_body.h"
+#include "features/html_widget/desktop_html_widget_controller.h"
+#include "features/html_widget/views/desktop_html_widget_view.h"
+#include "features/html_widget/views/selection_menu.h"
+#include "features/reference/views/reference_view.h"
+#include "features/search_list/search_list_controller.h"
+#include "features/search_list/search_list_provider.h"
+#include "features/topic/topic_controller.h"
+#include "features/topic/topic_providers.h"
+#include "features/topic/views/topic_toolbar.h"
+#include "features/topic/views/topic_view.h"
+#include "shared/services/local_db.h"
+#include "shared/widgets/adaptive_dialog.h"
+#include "shared/widgets/app_loading_indicator.h"
+#include "topic_tests.h"
+#include "utils/exception.h"
+#include "utils/run_async.h"
+#include "utils/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoro/QCoroNetworkReply>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+// Topics and references the page tests click through.
+const QString kPageSql = QStringLiteral(R"SQL(
+INSERT INTO xenon_data (id, parent, title, body) VALUES
+ (7, 830, 'Seven', '<p>Topic seven.</p>'),
+ (100, 830, 'Links', '<p>Eat <a href="12">iron</a>, read <a href="reference:7">the source</a>, <a href="7">seven</a>, <a href="8">eight</a>, <a href="#r1">a note</a>, <a href="https://example.org/">the web</a>.</p><p>Notes: <a id="r1" href="7">[1]</a></p>'),
+ (200, 830, 'Marks', '<p>Alpha one</p><p>Beta <a href="12">two</a> three</p><p>Gamma four, Alpha again.</p>'),
+ (201, 830, 'Fish <&> Chips', '<p>Fried.</p>');
+INSERT INTO xenon_reference (id, title, body) VALUES
+ (12, 'Reference twelve', '<p>Cited as twelve.</p>');
+)SQL");
+
+QString longReferenceSql()
+{
+    QString body;
+    for (int i = 1; i <= 150; ++i)
+        body += QStringLiteral("<p>Source line %1 of a long list of sources.</p>").arg(i);
+    return QStringLiteral("INSERT INTO xenon_reference (id, title, body) VALUES (9, 'Long', '%1');").arg(body);
+}
+
+ReferenceView *openReference(QWidget *window)
+{
+    const auto views = window->findChildren<ReferenceView *>();
+    for (ReferenceView *v : views) {
+        const AdaptiveDialog *dialog = AdaptiveDialog::of(v);
+        if (dialog && !dialog->isClosing())
+            return v;
+    }
+    return nullptr;
+}
+
+void closeDialogs(QWidget *window)
+{
+    for (AdaptiveDialog *d : window->findChildren<AdaptiveDialog *>())
+        delete d;
+}
+
+SelectionMenu *openMenu(DesktopHtmlWidgetView *view, QPoint at = {40, 60})
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    return qobject_cast<SelectionMenu *>(QApplication::activePopupWidget());
+}
+
+QColor backgroundAt(DesktopHtmlWidgetView *view, const QString &text, int occurrence = 0)
+{
+    QTextCursor found;
+    int from = 0;
+    for (int i = 0; i <= occurrence; ++i) {
+        found = view->document()->find(text, from, QTextDocument::FindCaseSensitively);
+        if (found.isNull())
+            return {};
+        from = found.selectionEnd();
+    }
+    QTextCursor inside(view->document());
+    inside.setPosition(found.selectionStart() + 1);
+    const QBrush brush = inside.charFormat().background();
+    return brush.style() == Qt::NoBrush ? QColor() : brush.color();
+}
+
+QCoro::Task<QByteArray> httpGet(QNetworkAccessManager &network, QUrl url, QByteArray *contentType)
+{
+    QNetworkReply *reply = network.get(QNetworkRequest(url));
+    auto finished = qCoro(reply).waitForFinished();
+    co_await std::move(finished);
+    *contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    co_return body;
+}
+
+// Where a drag must start (before the text) or end (after it), in viewport coordinates.
+QPoint edgeOf(DesktopHtmlWidgetView *view, const QString &text, bool start)
+{
+    const QTextCursor found = view->document()->find(text, 0, QTextDocument::FindCaseSensitively);
+    QTextCursor at(view->document());
+    at.setPosition(start ? found.selectionStart() : found.selectionEnd());
+    const QRect r = view->cursorRect(at);
+    return QPoint(r.left() + (start ? 1 : -1), r.center().y());
+}
+
+bool acceptsConnections(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(1000);
+}
+}
+
+void TopicPageTest::initTestCase() { AppTheme::loadFonts(); }
+
+void TopicPageTest::init()
+{
+    htmlWidgetDebouncer().cancel();
+    m_f = std::make_unique<TopicFixture>(kPageSql + longReferenceSql());
+}
+
+void TopicPageTest::cleanup()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    m_f.reset();
+}
+
+void TopicPageTest::linkClicks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QString>("tabs");
+    QTest::addColumn<int>("reference");
+
+    QTest::newRow("one click: topic in place, later") << "iron" << 1 << "[100 12*]" << -1;
+    QTest::newRow("two clicks: topic on a new tab, at once") << "iron" << 2 << "[100*] [12*]" << -1;
+    QTest::newRow("reference link, though topic 7 exists") << "the source" << 1 << "[100*]" << 7;
+    QTest::newRow("bare number of a topic") << "seven" << 1 << "[100 7*]" << -1;
+    QTest::newRow("bare number without a topic") << "eight" << 1 << "[100*]" << 8;
+    QTest::newRow("anchor: the href of the anchor with that id") << "a note" << 1 << "[100*]" << 7;
+    QTest::newRow("external address") << "the web" << 1 << "[100*]" << -1;
+}
+
+void TopicPageTest::linkClicks()
+{
+    QFETCH(QString, link);
+    QFETCH(int, clicks);
+    QFETCH(QString, tabs);
+    QFETCH(int, reference);
+
+    UrlCatcher browser;
+    browser.listen({QStringLiteral("http"), QStringLiteral("https")});
+    m_f->home->openTopic(100);
+    TopicView *topic = m_f->showTopic(100);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    const QPoint at = pointOf(view, link);
+    QVERIFY(view->viewport()->rect().contains(at));
+    QCOMPARE(view->anchorAt(at).isEmpty(), false);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < clicks; ++i)
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (clicks == 2) {
+        // No waiting for the debouncer; nothing opens in place afterwards either.
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->tabs(), tabs, 250);
+        QVERIFY(clock.elapsed() < 300);
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(m_f->tabs(), QStringLiteral("[100*]"));
+        QVERIFY(!openReference(m_f->window.get()));
+    }
+    QTest::qWait(450);
+    QCOMPARE(m_f->tabs(), tabs);
+    ReferenceView *dialog = openReference(m_f->window.get());
+    QCOMPARE(dialog ? dialog->referenceId() : -1, reference);
+    QVERIFY(browser.urls.isEmpty());
+    QCOMPARE(view->tapCounter(), std::nullopt);
+    // The page keeps its text.
+    QVERIFY(view->toPlainText().contains(QStringLiteral("Eat iron")));
+}
+
+void TopicPageTest::doubleClickThenSingleClickAgain()
+{
+    m_f->home->openTopic(100);
+    TopicView *topic = m_f->showTopic(100);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    const QPoint at = pointOf(view, QStringLiteral("iron"));
+    // Through the window, as the system delivers it: press, release, press, double click, release.
+    QWidget *window = view->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(window, at));
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->tabs(), QStringLiteral("[100*] [12*]"), 250);
+    QTest::qWait(400);
+    QCOMPARE(m_f->tabs(), QStringLiteral("[100*] [12*]"));
+    // The next single click waits again and opens in place (the tab whose history holds 12).
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(150);
+    QCOMPARE(m_f->tabs(), QStringLiteral("[100*] [12*]"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->tabs(), QStringLiteral("[100*] [12 12*]"), 1000);
+
+    // A press on a link never starts a selection, whatever the mouse does after.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(view->viewport(), at + QPoint(200, 40));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at + QPoint(200, 40));
+    QVERIFY(!view->textCursor().hasSelection());
+}
+
+void TopicPageTest::referenceDialogHasItsOwnController()
+{
+    TopicView *topic = m_f->showTopic(12);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *page = TopicFixture::htmlView(topic);
+    auto pageController = m_f->registry->topicReading().desktopHtmlWidgetController(12);
+    const QString prepared = pageController->state();
+    const QString pageText = page->toPlainText();
+
+    ReferenceView::open(m_f->window.get(), *m_f->registry, 12);
+    ReferenceView *dialog = nullptr;
+    QTRY_VERIFY((dialog = openReference(m_f->window.get())) && dialog->htmlView()
+                && dialog->htmlView()->renderCount() > 0);
+    QVERIFY(dialog->htmlView()->controller() != pageController);
+    QCOMPARE(dialog->htmlView()->toPlainText(), QStringLiteral("Reference twelve\nCited as twelve."));
+    QTest::qWait(50);
+    QCOMPARE(pageController->state(), prepared);
+    QCOMPARE(page->toPlainText(), pageText);
+    QVERIFY(dialog->width() <= 800);
+
+    // A reference that cannot be read says so; Close still closes.
+    closeDialogs(m_f->window.get());
+    ReferenceView::open(m_f->window.get(), *m_f->registry, 404);
+    QTRY_VERIFY((dialog = openReference(m_f->window.get())) && dialog->findChild<QLabel *>(QStringLiteral("referenceError")));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("referenceError"))->text(),
+             QStringLiteral("Selected reference not found"));
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!openReference(m_f->window.get()));
+}
+
+void TopicPageTest::longReferenceScrollsAboveClose()
+{
+    m_f->window->resize(1000, 700);
+    m_f->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
+    AdaptiveDialog *dialog = ReferenceView::open(m_f->window.get(), *m_f->registry, 9);
+    ReferenceView *reference = nullptr;
+    QTRY_VERIFY((reference = openReference(m_f->window.get())) && reference->htmlView()
+                && reference->htmlView()->renderCount() > 0);
+    DesktopHtmlWidgetView *text = reference->htmlView();
+    QVERIFY(text->verticalScrollBar()->maximum() > 0);
+    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+    // Close stays inside the dialog's box, below the text.
+    QPushButton *close = reference->closeButton();
+    QVERIFY(close->isVisible());
+    const QRect closeInBox(close->mapTo(dialog->box(), QPoint(0, 0)), close->size());
+    QVERIFY(dialog->box()->rect().contains(closeInBox));
+    QVERIFY(closeInBox.top() >= text->mapTo(dialog->box(), QPoint(0, text->height())).y());
+    QVERIFY(dialog->box()->width() <= 800);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY(!openReference(m_f->window.get()));
+}
+
+void TopicPageTest::printServerAnswersAndClosesWithTheLastTab()
+{
+    installTopicViews(*m_f->registry);
+    auto *body = new HomeViewNavigatorBody(*m_f->registry, m_f->home, m_f->window.get());
+    body->resize(1000, 800);
+    m_f->window->show();
+    HomeController &home = *m_f->home;
+    // Two tabs showing topic 201: [201 13] gone back to 201, and [201].
+    home.openTopic(201);
+    home.openTopic(13);
+    home.openTopicOnNewTab(201);
+    home.previousTab();
+    home.openedTopicGoBack();
+    QCOMPARE(m_f->tabs(), QStringLiteral("[201* 13] [201*]"));
+    TopicReadingProviders &providers = m_f->registry->topicReading();
+    std::shared_ptr<TopicController> controller = providers.peekTopicController(201);
+    QVERIFY(controller);
+    QTRY_VERIFY(controller->state().printAvaibility.hasData());
+    const QUrl address(controller->state().printAvaibility.value());
+    QCOMPARE(address.host(), QStringLiteral("127.0.0.1"));
+    QVERIFY(address.port() >= 8000 && address.port() <= 8999);
+    const quint16 port = quint16(address.port());
+
+    // Any path gets the document, title escaped.
+    QNetworkAccessManager network;
+    for (const QString &path : {QStringLiteral("/"), QStringLiteral("/favicon.ico?x=1")}) {
+        QByteArray type;
+        const QByteArray page = waitTask(httpGet(network, QUrl(address.toString() + path), &type));
+        QCOMPARE(QString::fromUtf8(page), controller->printHtml());
+        QCOMPARE(type, QByteArrayLiteral("text/html; charset=utf-8"));
+    }
+    QVERIFY(controller->printHtml().contains(QStringLiteral("<title>Fish &lt;&amp;&gt; Chips</title>")));
+    QVERIFY(controller->printHtml().contains(QStringLiteral("<p>Fried.</p>")));
+
+    // Printing opens the address in the browser.
+    UrlCatcher browser;
+    browser.listen({QStringLiteral("http")});
+    waitTask(controller->print());
+    QCOMPARE(browser.urls, QList<QUrl>{address});
+
+    controller.reset();
+    home.removeTopicTab(1);
+    QTest::qWait(50);
+    QVERIFY(providers.peekTopicController(201));
+    QVERIFY(acceptsConnections(port));
+    home.removeTopicTab(0);
+    QTRY_VERIFY(!providers.peekTopicController(201));
+    QVERIFY(!acceptsConnections(port));
+}
+
+void TopicPageTest::printingImpossibleWithoutStyleSheet()
+{
+    QVERIFY(QFile::remove(m_f->app.assetsRoot() + QStringLiteral("/assets/css.css")));
+    LogCapture log;
+    TopicView *topic = m_f->showTopic(201);
+    QVERIFY(topic);
+    auto controller = topic->controller();
+    QTRY_VERIFY(controller->state().printAvaibility.hasError());
+    QVERIFY(log.contains(QStringLiteral("init TopicController")));
+    TopicToolbarItem *print = topic->page()->toolbar()->printItem();
+    QVERIFY(print->isVisible());
+    QVERIFY(!print->isEnabled());
+    QVERIFY(print->isCrossedOut());
+    QCOMPARE(print->toolTip(), QStringLiteral("Unknown error occured"));
+    QVERIFY_THROWS_EXCEPTION(AppException, waitTask(controller->print()));
+}
+
+void TopicPageTest::selectionReportsAndMenu()
+{
+    TopicView *topic = m_f->showTopic(200);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    auto controller = topic->controller();
+
+    // A drag over three paragraphs: their parts joined by single spaces, link text left out.
+    const QPoint from = edgeOf(view, QStringLiteral("one"), true);
+    const QPoint to = edgeOf(view, QStringLiteral("Gamma"), false);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    QVERIFY(view->textCursor().hasSelection());
+    QCOMPARE(controller->state().textSelection.value_or(QStringLiteral("<none>")), QStringLiteral("one Beta three Gamma"));
+    QCOMPARE(controller->state().textSelection, std::optional<QString>(QStringLiteral("one Beta three Gamma")));
+    view->copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("one Beta three Gamma"));
+
+    SelectionMenu *menu = openMenu(view);
+    QVERIFY(menu);
+    QCOMPARE(menu->labels(), (QStringList{QStringLiteral("Copy"), QStringLiteral("Select all"),
+                                          QStringLiteral("Look up one Beta three Gamma"), QStringLiteral("Highlight"),
+                                          QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline"),
+                                          QStringLiteral("Strike-through")}));
+    menu->close();
+
+    // Cleared: reported 300 ms later, unless a new selection comes first.
+    QTextCursor none = view->textCursor();
+    none.clearSelection();
+    view->setTextCursor(none);
+    QTest::qWait(100);
+    QVERIFY(controller->state().textSelection.has_value());
+    selectText(view, QStringLiteral("Gamma"), QStringLiteral("four"));
+    QTest::qWait(350);
+    QCOMPARE(controller->state().textSelection, std::optional<QString>(QStringLiteral("Gamma four")));
+    view->setTextCursor(none);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state().textSelection, std::nullopt, 1000);
+
+    // Nothing selected and nothing stored: only the standard entries, Copy disabled.
+    menu = openMenu(view);
+    QVERIFY(menu);
+    QCOMPARE(menu->labels(), (QStringList{QStringLiteral("Copy"), QStringLiteral("Select all")}));
+    QVERIFY(!menu->button(QStringLiteral("Copy"))->isEnabled());
+    menu->close();
+}
+
+void TopicPageTest::toolbarNotesAndLookUp()
+{
+    // The toolbar made while the print server is not bound yet.
+    auto controller = m_f->registry->topicReading().topicController(200);
+    TopicToolbar toolbar(*m_f->registry, controller);
+    toolbar.show();
+    QVERIFY(toolbar.printSpinner()->isVisible());
+    QVERIFY(!toolbar.printItem()->isVisible());
+    QTest::mouseClick(toolbar.notesItem(), Qt::LeftButton);
+    QVERIFY(m_f->home->state().notesSidebarOpen);
+    QVERIFY(toolbar.translateItem()->isEnabled());
+    QTRY_VERIFY(toolbar.printItem()->isVisible());
+    QVERIFY(!toolbar.printSpinner()->isVisible());
+    QVERIFY(toolbar.printItem()->isEnabled());
+    QCOMPARE(toolbar.printItem()->toolTip(), QStringLiteral("Print"));
+
+    TopicView *topic = m_f->showTopic(200, {900, 600});
+    QVERIFY(topic);
+    TopicToolbar *floating = topic->page()->toolbar();
+    QCOMPARE(floating->geometry().top(), 10);
+    QCOMPARE(topic->page()->width() - floating->geometry().right() - 1, 20);
+    QCOMPARE(floating->height(), 35);
+
+    // "Look up" hands the selection to the search, and the page marks the query.
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    selectText(view, QStringLiteral("Gamma"), QStringLiteral("four"));
+    SelectionMenu *menu = openMenu(view);
+    QVERIFY(menu);
+    QTest::mouseClick(menu->button(QStringLiteral("Look up Gamma four")), Qt::LeftButton);
+    QCOMPARE(m_f->home->state().navigationRailIndex, 1);
+    QCOMPARE(m_f->registry->searchController().controller()->currentQuery(), QStringLiteral("Gamma four"));
+    QTRY_COMPARE(backgroundAt(view, QStringLiteral("Gamma four")), QColor(0xff, 0xff, 0));
+    QCOMPARE(backgroundAt(view, QStringLiteral("Alpha one")), QColor());
+}
+
+void TopicPageTest::annotationRoundTrip()
+{
+    const QString original = m_f->storedBody(200);
+    TopicView *topic = m_f->showTopic(200);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+
+    // The second "Alpha": the mark lands where the page shows the selection.
+    selectText(view, QStringLiteral("Alpha again"), QStringLiteral("again"));
+    QTextCursor cursor = view->document()->find(QStringLiteral("Alpha again"));
+    view->setTextCursor(cursor);
+    SelectionMenu *menu = openMenu(view);
+    QVERIFY(menu);
+    QTest::mouseClick(menu->button(QStringLiteral("Highlight")), Qt::LeftButton);
+    QTRY_COMPARE(backgroundAt(view, QStringLiteral("Alpha"), 1), QColor(0xff, 0xff, 0));
+    QCOMPARE(backgroundAt(view, QStringLiteral("Alpha"), 0), QColor());
+
+    // Across paragraphs and through a link.
+    selectText(view, QStringLiteral("Beta"), QStringLiteral("Gamma"));
+    menu = openMenu(view);
+    QVERIFY(menu);
+    QTest::mouseClick(menu->button(QStringLiteral("Bold")), Qt::LeftButton);
+    QTRY_COMPARE(topic->controller()->state().annotations->length(), 2);
+    QTRY_VERIFY(view->document()->find(QStringLiteral("three")).charFormat().fontWeight() >= QFont::Bold);
+    const QString marked = m_f->storedBody(200);
+    QVERIFY(marked.contains(QStringLiteral("four, <span class=\"highlight\">Alpha again</span>.")));
+    QVERIFY(marked.contains(QStringLiteral("<span class=\"bold\">two</span>")));
+    const DbRows rows = waitTask(m_f->registry->localDb().rawQuery(
+        QStringLiteral("SELECT text, type FROM xenon_annotation2 WHERE data_id = 200 ORDER BY id")));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].value(QStringLiteral("text")).toString(), QStringLiteral("Alpha again"));
+    QCOMPARE(rows[1].value(QStringLiteral("type")).toString(), QStringLiteral("bold"));
+
+    // Restart: a new registry on the same files shows the marks and offers their removal.
+    m_f->shutDown();
+    m_f->start();
+    topic = m_f->showTopic(200);
+    QVERIFY(topic);
+    view = TopicFixture::htmlView(topic);
+    QCOMPARE(backgroundAt(view, QStringLiteral("Alpha"), 1), QColor(0xff, 0xff, 0));
+    for (const char *label : {"Remove Highlight", "Remove Bold"}) {
+        menu = openMenu(view);
+        QVERIFY(menu);
+        QAbstractButton *remove = menu->button(QString::fromLatin1(label));
+        QVERIFY2(remove, label);
+        const qsizetype before = topic->controller()->state().annotations->length();
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTRY_COMPARE(topic->controller()->state().annotations->length(), before - 1);
+    }
+    QCOMPARE(m_f->storedBody(200), original);
+    QCOMPARE(waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("SELECT * FROM xenon_annotation2"))).size(), 0);
+    QTRY_COMPARE(backgroundAt(view, QStringLiteral("Alpha"), 1), QColor());
+    menu = openMenu(view);
+    QVERIFY(menu);
+    QCOMPARE(menu->labels(), (QStringList{QStringLiteral("Copy"), QStringLiteral("Select all")}));
+}
+
+void TopicPageTest::screenshots()
+{
+    const QString dir = qEnvironmentVariable("QUILLION_SCREENSHOTS");
+    if (dir.isEmpty())
+        QSKIP("set QUILLION_SCREENSHOTS to write screenshots");
+    QSKIP("not yet");
+}
