@@ -4,6 +4,7 @@
 #include "features/topic/print_server.h"
 #include "features/topic/topic_controller.h"
 #include "features/topic/topic_providers.h"
+#include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/topic/views/topic_view.h"
 #include "topic_tests.h"
 #include "utils/exception.h"
@@ -11,6 +12,8 @@
 #include "utils/theme.h"
 
 #include <QLabel>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTest>
 
 namespace {
@@ -170,4 +173,22 @@ void TopicCoreTest::scrollRequestsWaitForAListener()
     controller.scrollTo(QStringLiteral("e"));
     QCOMPARE(heard.last(), QStringLiteral("1:d"));
     QCOMPARE(controller.pendingScrollTarget(), std::optional<QString>(QStringLiteral("e")));
+
+    // On a page: asked before the page is on screen, it scrolls once the body shows.
+    QString body;
+    for (int i = 0; i < 120; ++i)
+        body += QStringLiteral("<p>Line %1</p>").arg(i);
+    body += QStringLiteral("<p id=\"end\">The end</p>");
+    TopicFixture f(QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (300, 830, 'Long', '%1');").arg(body));
+    auto topic = f.registry->topicReading().topicController(300);
+    QTRY_VERIFY(topic->state().topic.hasData());
+    auto page = f.registry->topicReading().desktopHtmlWidgetController(300);
+    topic->onHtmlWidgetControllerCreated(page);
+    topic->scrollTo(QStringLiteral("end"));
+    TopicView *view = f.showTopic(300, {600, 400});
+    QVERIFY(view);
+    DesktopHtmlWidgetView *text = TopicFixture::htmlView(view);
+    QTRY_VERIFY(text->verticalScrollBar()->value() > 0);
+    const QRect shown = text->cursorRect(text->document()->find(QStringLiteral("The end")));
+    QVERIFY(text->viewport()->rect().contains(shown.center()));
 }

@@ -11,6 +11,7 @@
 #include "features/topic/views/topic_toolbar.h"
 #include "features/topic/views/topic_view.h"
 #include "shared/services/local_db.h"
+#include "shared/services/local_storage.h"
 #include "shared/widgets/adaptive_dialog.h"
 #include "shared/widgets/app_loading_indicator.h"
 #include "topic_tests.h"
@@ -24,7 +25,10 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -485,5 +489,76 @@ void TopicPageTest::screenshots()
     const QString dir = qEnvironmentVariable("QUILLION_SCREENSHOTS");
     if (dir.isEmpty())
         QSKIP("set QUILLION_SCREENSHOTS to write screenshots");
-    QSKIP("not yet");
+    QDir().mkpath(dir);
+    // The shipped content and pictures.
+    QTemporaryDir data;
+    QVERIFY(QFile::copy(QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12"), data.filePath(QStringLiteral("db"))));
+    Registry::Options options;
+    options.databasePath = data.filePath(QStringLiteral("db"));
+    options.settingsPath = data.filePath(QStringLiteral("settings.ini"));
+    options.assetsRoot = QStringLiteral(QUILLION_SOURCE_DIR);
+    auto registry = std::make_unique<Registry>(options);
+    waitTask(registry->localStorage().init());
+    waitTask(registry->localDb().init());
+    QObject ticker;
+    auto home = registry->homeController();
+    home->setTickerProvider(&ticker);
+    QWidget window;
+    window.setPalette(AppTheme::palette());
+    window.setAutoFillBackground(true);
+    window.resize(1100, 820);
+
+    const auto show = [&](int id) {
+        auto *view = new TopicView(*registry, id, &window);
+        view->setGeometry(window.rect());
+        view->show();
+        return view;
+    };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int id : {41, 2643, 30282, 637}) {
+        TopicView *view = show(id);
+        QVERIFY(TopicFixture::htmlView(view));
+        QTRY_VERIFY(!view->page()->toolbar()->printSpinner()->isVisible());
+        window.grab().save(dir + QStringLiteral("/topic_%1.png").arg(id));
+        delete view;
+    }
+
+    TopicView *potato = show(445);
+    DesktopHtmlWidgetView *text = TopicFixture::htmlView(potato);
+    QVERIFY(text);
+    // A highlight made through the menu.
+    selectText(text, QStringLiteral("an edible tuber"), QStringLiteral("South America"));
+    SelectionMenu *menu = openMenu(text, pointOf(text, QStringLiteral("tuber")));
+    QVERIFY(menu);
+    QPixmap page = window.grab();
+    {
+        QPainter p(&page);
+        p.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
+    }
+    page.save(dir + QStringLiteral("/selection_menu.png"));
+    QTest::mouseClick(menu->button(QStringLiteral("Highlight")), Qt::LeftButton);
+    QTRY_COMPARE(backgroundAt(text, QStringLiteral("edible")), QColor(0xff, 0xff, 0));
+    QTextCursor none = text->textCursor();
+    none.clearSelection();
+    text->setTextCursor(none);
+    QTest::qWait(50);
+    window.grab().save(dir + QStringLiteral("/topic_page.png"));
+    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+    window.grab().save(dir + QStringLiteral("/topic_page_end.png"));
+
+    ReferenceView::open(&window, *registry, 50000);
+    ReferenceView *reference = nullptr;
+    QTRY_VERIFY((reference = openReference(&window)) && reference->htmlView() && reference->htmlView()->renderCount() > 0);
+    QTest::qWait(600); // the dialog's fade
+    window.grab().save(dir + QStringLiteral("/reference_dialog.png"));
+    closeDialogs(&window);
+    ReferenceView::open(&window, *registry, 50468);
+    QTRY_VERIFY((reference = openReference(&window)) && reference->htmlView() && reference->htmlView()->renderCount() > 0);
+    QTest::qWait(600);
+    window.grab().save(dir + QStringLiteral("/reference_short.png"));
+    closeDialogs(&window);
+    delete potato;
+    home.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -90,6 +90,8 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(Registry &registry,
     setUndoRedoEnabled(false);
     setFont(AppTheme::font(TextStyle::bodyLarge));
     document()->setDocumentMargin(kDocumentMargin);
+    // Bullet rows are list items in all but name: keep them close together.
+    document()->setDefaultStyleSheet(QStringLiteral(".hdkbullet1, .listcross { margin-top: 3px; margin-bottom: 3px; }"));
     QPalette pal = palette();
     pal.setColor(QPalette::Base, AppTheme::scheme().background);
     pal.setColor(QPalette::Text, AppTheme::scheme().onSurface);

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 constexpr int kPaddingH = 14;
 constexpr int kHeight = 32;
@@ -29,8 +31,8 @@ public:
 
     QSize sizeHint() const override
     {
-        const int w = QFontMetrics(regular()).horizontalAdvance(m_plain) + QFontMetrics(bold()).horizontalAdvance(m_bold);
-        return {std::min(w, 360) + 2 * kPaddingH, kHeight};
+        const qreal w = QFontMetricsF(regular()).horizontalAdvance(m_plain) + QFontMetricsF(bold()).horizontalAdvance(m_bold);
+        return {std::min(int(std::ceil(w)) + 2, 420) + 2 * kPaddingH, kHeight};
     }
 
 protected:
@@ -42,13 +44,13 @@ protected:
             p.fillRect(rect(), withOpacity(c.onSurface, 0.08));
         p.setPen(isEnabled() ? c.onSurface : withOpacity(c.onSurface, 0.38));
         const QRect area = rect().adjusted(kPaddingH, 0, -kPaddingH, 0);
-        const QFontMetrics rm(regular());
-        const int plainWidth = std::min(rm.horizontalAdvance(m_plain), area.width());
+        const QFontMetricsF rm(regular());
+        const int plainWidth = std::min(int(std::ceil(rm.horizontalAdvance(m_plain))) + 1, area.width());
         p.setFont(regular());
         p.drawText(QRect(area.left(), area.top(), plainWidth, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    rm.elidedText(m_plain, Qt::ElideRight, plainWidth));
         if (!m_bold.isEmpty()) {
-            const QFontMetrics bm(bold());
+            const QFontMetricsF bm(bold());
             const QRect rest(area.left() + plainWidth, area.top(), area.width() - plainWidth, area.height());
             p.setFont(bold());
             p.drawText(rest, Qt::AlignVCenter | Qt::AlignLeft, bm.elidedText(m_bold, Qt::ElideRight, rest.width()));
@@ -79,11 +81,8 @@ SelectionMenu::SelectionMenu(const QList<SelectionMenuEntry> &entries, QWidget *
     QPalette pal = palette();
     pal.setColor(QPalette::Window, tintColor(c.surface, 0.08, c.surfaceTint));
     setPalette(pal);
-    setFrameShape(QFrame::StyledPanel);
-    setStyleSheet(QStringLiteral("#selectionMenu { border: 1px solid %1; border-radius: 4px; }")
-                      .arg(cssColor(c.outlineVariant)));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setContentsMargins(1, 6, 1, 6);
     layout->setSpacing(0);
     for (const SelectionMenuEntry &entry : entries) {
         auto *button = new SelectionMenuButton(entry, this);
@@ -112,6 +111,14 @@ SelectionMenu *SelectionMenu::popup(const QList<SelectionMenuEntry> &entries, co
     menu->move(at);
     menu->show();
     return menu;
+}
+
+void SelectionMenu::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter p(this);
+    p.setPen(AppTheme::scheme().outlineVariant);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 QAbstractButton *SelectionMenu::button(const QString &label) const

@@ -28,6 +28,9 @@ public:
     QAbstractButton *button(const QString &label) const;
     QStringList labels() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     SelectionMenu(const QList<SelectionMenuEntry> &entries, QWidget *parent);
     QList<QAbstractButton *> m_buttons;

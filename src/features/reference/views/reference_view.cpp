@@ -38,7 +38,10 @@ ReferenceView::ReferenceView(Registry &registry, int referenceId, QWidget *paren
                            + reference.body;
         // Its own preparation controller: a topic page with the same id keeps its text.
         auto controller = r->topicReading().referenceHtmlWidgetController(reference.id);
-        return new HtmlWidgetView(*r, controller, html);
+        auto *view = new HtmlWidgetView(*r, controller, html);
+        // The text sits on the dialog's own surface.
+        view->desktopView()->viewport()->setAutoFillBackground(false);
+        return view;
     });
     body->setErrorBuilder([](std::exception_ptr, const QString &message) -> QWidget * {
         auto *label = new QLabel(message);
