@@ -1,0 +1,213 @@
+// Opening a topic page: preparation (init, fixHtml), the render adapter,
+// QTextDocument::setHtml, layout and the first paint, for the median seed
+// topic and a 500 KB body built from the scale corpus. Compares the work the
+// UI thread does when everything runs there with what it does when the
+// adapter runs on a worker, as the page does for long bodies, and prints the
+// ratio. Also times the real page from construction to its first render.
+#include "app/registry.h"
+#include "features/html_widget/desktop_html_widget_controller.h"
+#include "features/html_widget/html_render_adapter.h"
+#include "features/html_widget/views/desktop_html_widget_view.h"
+#include "features/topic/topic_providers.h"
+#include "shared/services/local_db.h"
+#include "shared/services/local_storage.h"
+#include "utils/theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroTask>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sqlite3.h>
+
+namespace {
+
+double median(QList<double> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const auto n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double cpuMillisNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+QString queryText(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                out += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+struct Stages {
+    QList<double> prepare, adapt, setHtml, layout, paint;
+    double uiAll(int i) const { return prepare[i] + adapt[i] + setHtml[i] + layout[i] + paint[i]; }
+    double uiWorker(int i) const { return prepare[i] + setHtml[i] + layout[i] + paint[i]; }
+};
+
+HtmlThemeColors colors()
+{
+    const ColorScheme &c = AppTheme::scheme();
+    return {c.onBackground, surfaceTintColor(), c.onSurface};
+}
+
+// One open of the page's text, stage by stage, in thread CPU time.
+void openOnce(const QString &html, Stages &s)
+{
+    DesktopHtmlWidgetController controller(1);
+    double t = cpuMillisNow();
+    controller.init(html);
+    controller.fixHtml(colors());
+    s.prepare << cpuMillisNow() - t;
+
+    HtmlRenderOptions options;
+    options.colors = colors();
+    options.baseFontPixelSize = 15;
+    t = cpuMillisNow();
+    const QString renderable = renderableHtml(controller.state(), options);
+    s.adapt << cpuMillisNow() - t;
+
+    QTextDocument document;
+    document.setDefaultFont(AppTheme::font(TextStyle::bodyLarge));
+    t = cpuMillisNow();
+    document.setHtml(renderable);
+    s.setHtml << cpuMillisNow() - t;
+
+    t = cpuMillisNow();
+    document.setTextWidth(1060);
+    const QSizeF size = document.size();
+    s.layout << cpuMillisNow() - t;
+
+    QPixmap page(1060, 800);
+    t = cpuMillisNow();
+    {
+        QPainter p(&page);
+        document.drawContents(&p, QRectF(0, 0, 1060, 800));
+    }
+    s.paint << cpuMillisNow() - t;
+    if (size.height() <= 0)
+        std::printf("empty layout\n");
+}
+
+void report(const char *name, qsizetype bytes, const Stages &s)
+{
+    QList<double> all, worker;
+    for (int i = 0; i < s.prepare.size(); ++i) {
+        all << s.uiAll(i);
+        worker << s.uiWorker(i);
+    }
+    std::printf("%s (%lld bytes), medians of %lld runs, thread CPU ms:\n", name, (long long)bytes,
+                (long long)s.prepare.size());
+    std::printf("  prepare %.2f  adapt %.2f  setHtml %.2f  layout %.2f  first paint %.2f\n", median(s.prepare),
+                median(s.adapt), median(s.setHtml), median(s.layout), median(s.paint));
+    std::printf("  UI thread, all on it        %8.2f ms\n", median(all));
+    std::printf("  UI thread, adapter on worker %7.2f ms\n", median(worker));
+    std::printf("  ratio all / worker           %7.2f x\n", median(worker) > 0 ? median(all) / median(worker) : 0.0);
+}
+
+template <class T>
+T wait(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// The real page: construction to first render, wall time.
+double openPage(Registry &registry, int id, const QString &html)
+{
+    QWidget window;
+    window.resize(1100, 800);
+    QElapsedTimer clock;
+    clock.start();
+    auto controller = registry.topicReading().desktopHtmlWidgetController(id);
+    auto *view = new DesktopHtmlWidgetView(registry, controller, html, {}, &window);
+    view->setGeometry(window.rect());
+    window.show();
+    QEventLoop loop;
+    QObject::connect(view, &DesktopHtmlWidgetView::rendered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    view->viewport()->grab();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    AppTheme::loadFonts();
+    const QString seed = QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12");
+    const QString scale = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUILLION_SOURCE_DIR "/tools/out/scale.db");
+
+    // The median body of the seed, and Potato as a rich one.
+    const QString medianBody = queryText(seed, "SELECT body FROM xenon_data WHERE body IS NOT NULL AND body != '' "
+                                               "ORDER BY length(body) LIMIT 1 OFFSET (SELECT count(*) / 2 FROM "
+                                               "xenon_data WHERE body IS NOT NULL AND body != '')");
+    const QString potato = queryText(seed, "SELECT body FROM xenon_data WHERE id = 445");
+    // No single scale topic reaches 500 KB: join the longest bodies until it does.
+    QString big;
+    if (QFile::exists(scale)) {
+        const QString joined = queryText(scale, "SELECT body FROM (SELECT body FROM xenon_data ORDER BY length(body) DESC LIMIT 60)");
+        big = joined.left(500 * 1024);
+    } else {
+        std::printf("no scale corpus at %s; the 500 KB case is skipped\n", qPrintable(scale));
+    }
+
+    const auto run = [](const char *name, const QString &body, int runs) {
+        const QString html = QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + body;
+        Stages s;
+        openOnce(html, s); // warm-up: fonts, images
+        s = Stages();
+        for (int i = 0; i < runs; ++i)
+            openOnce(html, s);
+        report(name, html.size(), s);
+    };
+    run("median seed topic", medianBody, 31);
+    run("Potato (445)", potato, 31);
+    if (!big.isEmpty())
+        run("500 KB body", big, 5);
+
+    QTemporaryDir dir;
+    QFile::copy(seed, dir.filePath(QStringLiteral("db")));
+    Registry::Options options;
+    options.databasePath = dir.filePath(QStringLiteral("db"));
+    options.settingsPath = dir.filePath(QStringLiteral("settings.ini"));
+    options.assetsRoot = QStringLiteral(QUILLION_SOURCE_DIR);
+    Registry registry(options);
+    wait(registry.localStorage().init());
+    wait(registry.localDb().init());
+    QList<double> small, large;
+    for (int i = 0; i < 11; ++i)
+        small << openPage(registry, 1, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + medianBody);
+    std::printf("real page, median seed topic: construction to first render %.1f ms (wall, median of 11)\n", median(small));
+    if (!big.isEmpty()) {
+        for (int i = 0; i < 3; ++i)
+            large << openPage(registry, 2, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + big);
+        std::printf("real page, 500 KB body: construction to first render %.1f ms (wall, median of 3)\n", median(large));
+    }
+    return 0;
+}
