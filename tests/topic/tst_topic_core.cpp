@@ -6,6 +6,7 @@
 #include "features/topic/topic_providers.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/topic/views/topic_view.h"
+#include "shared/services/local_db.h"
 #include "topic_tests.h"
 #include "utils/exception.h"
 #include "utils/run_async.h"
@@ -112,6 +113,9 @@ void TopicCoreTest::topicStateWaitsForTheTopic()
     TopicFixture f(QStringLiteral("INSERT INTO xenon_annotation2 (text, type, data_id, created) VALUES "
                                   "('mineral', 'bold', 12, 0);"));
     TopicReadingProviders &providers = f.registry->topicReading();
+    // The database's one worker busy for a while: the topic is surely still loading below.
+    QCoro::Task<DbRows> busy = f.registry->localDb().rawQuery(QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000) SELECT count(*) FROM c"));
     auto controller = providers.topicController(12);
     QCOMPARE(providers.topicController(12), controller); // two views share one
     QVERIFY(controller->state().topic.isLoading());
@@ -120,6 +124,7 @@ void TopicCoreTest::topicStateWaitsForTheTopic()
     runDetached(controller->onSelectionChanged(QStringLiteral("first")));
     runDetached(controller->onSelectionChanged(QStringLiteral("Iron is")));
     QCOMPARE(controller->state().textSelection, std::nullopt);
+    waitTask(std::move(busy));
     QTRY_VERIFY(controller->state().topic.hasData());
     QCOMPARE(controller->state().topic.value().title, QStringLiteral("Iron"));
     QCOMPARE(controller->state().textSelection, std::optional<QString>(QStringLiteral("Iron is")));
@@ -130,9 +135,11 @@ void TopicCoreTest::topicStateWaitsForTheTopic()
     QVERIFY(controller->state().toString().startsWith(QStringLiteral("TopicState(textSelection: null, topic: AsyncData(")));
 
     // The last holder gone, the next watch makes a new one.
+    // (The old one is only deleted later, so its address cannot be reused yet.)
+    const TopicController *old = controller.get();
     controller.reset();
     QVERIFY(!providers.peekTopicController(12));
-    QVERIFY(providers.topicController(12)->state().topic.isLoading());
+    QVERIFY(providers.topicController(12).get() != old);
 }
 
 void TopicCoreTest::unreadableTopicShowsNoDataFound()

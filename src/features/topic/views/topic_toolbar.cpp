@@ -17,7 +17,7 @@ constexpr int kIconSize = 16;
 // A thin vertical line in a 4 wide gap.
 class ToolbarDivider : public QWidget {
 public:
-    explicit ToolbarDivider(QWidget *parent) : QWidget(parent) { setFixedSize(4, TopicToolbar::height); }
+    explicit ToolbarDivider(QWidget *parent) : QWidget(parent) { setFixedSize(4, TopicToolbar::toolbarHeight); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -98,13 +98,13 @@ TopicToolbar::TopicToolbar(Registry &registry, std::shared_ptr<TopicController> 
     : QWidget(parent), m_controller(std::move(controller))
 {
     setObjectName(QStringLiteral("topicToolbar"));
-    setFixedHeight(height);
+    setFixedHeight(toolbarHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
     m_spinnerBox = new QWidget(this);
-    m_spinnerBox->setFixedSize(TopicToolbarItem::side, height);
+    m_spinnerBox->setFixedSize(TopicToolbarItem::side, toolbarHeight);
     auto *spinnerLayout = new QHBoxLayout(m_spinnerBox);
     spinnerLayout->setContentsMargins(5, 5, 5, 5);
     m_spinner = new ProgressRing(15, 2, m_spinnerBox);
@@ -126,10 +126,10 @@ TopicToolbar::TopicToolbar(Registry &registry, std::shared_ptr<TopicController> 
                 if (const auto &toggle = r->homeHooks().toggleBookmark)
                     toggle(topicId);
             });
+        bookmark->setObjectName(QStringLiteral("bookmarkItem"));
         m_bookmark = bookmark;
     }
     m_bookmark->setParent(this);
-    m_bookmark->setObjectName(QStringLiteral("bookmarkItem"));
 
     m_translate = new TopicToolbarItem(TopicGlyphs::translate, true, QStringLiteral("Translate"), this);
     m_translate->setObjectName(QStringLiteral("translateItem"));
