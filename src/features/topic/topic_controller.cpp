@@ -83,6 +83,8 @@ QCoro::Task<void> TopicController::load()
     try {
         QCoro::Task<Topic> reading = topics->byId(id);
         Topic topic = co_await std::move(reading);
+        if (!*alive)
+            co_return;
         QCoro::Task<QList<Annotation>> marks = annotationsService->getAnnotationsByData(topic.id);
         annotations = Annotations(co_await std::move(marks));
         result = AsyncValue<Topic>::data(std::move(topic));

@@ -50,7 +50,7 @@ private:
 class TopicToolbar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int height = 35;
+    static constexpr int toolbarHeight = 35; // also the page's spacer
 
     TopicToolbar(Registry &registry, std::shared_ptr<TopicController> controller, QWidget *parent = nullptr);
 

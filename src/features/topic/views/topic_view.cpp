@@ -45,7 +45,7 @@ TopicPageView::TopicPageView(Registry &registry, std::shared_ptr<TopicController
     layout->addWidget(m_html);
     DesktopHtmlWidgetView *view = m_html->desktopView();
     // Room for the toolbar above the title; it scrolls away with the text.
-    view->setTopInset(TopicToolbar::height);
+    view->setTopInset(TopicToolbar::toolbarHeight);
 
     std::weak_ptr<HomeController> home = registry.homeController();
     view->setMenuExtender([weak, home, view](QList<SelectionMenuEntry> &entries) {
