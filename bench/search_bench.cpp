@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
+#include <ctime>
 
 namespace {
 
@@ -32,6 +33,15 @@ double millis(F &&f)
     t.start();
     f();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// CPU time of this thread: on a shared machine wall time also counts the
+// time other processes held the cores.
+double cpuMillisNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 QStringList sampleQueries(sqlite3 *db, int count)
@@ -85,7 +95,9 @@ int main(int argc, char **argv)
         return 0;
     }
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/scale.db");
+    // A second argument keeps the indexed copy there for a closer look.
+    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.path() + QStringLiteral("/scale.db");
+    QFile::remove(path);
     if (!QFile::copy(source, path)) {
         std::printf("search_bench: cannot copy %s\n", qPrintable(source));
         return 1;
@@ -108,7 +120,7 @@ int main(int argc, char **argv)
                 QFile(source).size() / 1e6, QFile(path).size() / 1e6);
 
     const QStringList queries = sampleQueries(db, 60);
-    QList<double> plain, indexed, shortPlain, shortIndexed;
+    QList<double> plain, indexed, shortPlain, shortIndexed, plainCpu, indexedCpu;
     // One unmeasured round warms the page cache for both statements.
     SearchIndexWorker::searchPlain(db, queries.first());
     SearchIndexWorker::searchIndexed(db, queries.first());
@@ -116,8 +128,13 @@ int main(int argc, char **argv)
     QList<double> found;
     for (const QString &q : queries) {
         DbRows a, b;
+        double c0 = cpuMillisNow();
         const double p = millis([&] { a = SearchIndexWorker::searchPlain(db, q); });
+        double c1 = cpuMillisNow();
         const double i = millis([&] { b = SearchIndexWorker::searchIndexed(db, q); });
+        double c2 = cpuMillisNow();
+        plainCpu << c1 - c0;
+        indexedCpu << c2 - c1;
         plainRows += a.size();
         found << double(b.size());
         indexedRows += b.size();
@@ -137,6 +154,8 @@ int main(int argc, char **argv)
     std::printf("plain statement median   %8.2f ms\n", mp);
     std::printf("indexed search median    %8.2f ms\n", mi);
     std::printf("ratio plain / indexed    %8.1f x\n", mi > 0 ? mp / mi : 0.0);
+    std::printf("CPU time medians: plain %.2f ms, indexed %.2f ms, ratio %.1f x\n", median(plainCpu),
+                median(indexedCpu), median(indexedCpu) > 0 ? median(plainCpu) / median(indexedCpu) : 0.0);
     std::printf("short queries (1-2 characters, scan of stored text): plain median %.2f ms, indexed median %.2f ms\n",
                 median(shortPlain), median(shortIndexed));
     return 0;

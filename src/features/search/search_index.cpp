@@ -122,6 +122,9 @@ const QString &SearchIndexWorker::plainStatement()
     return sql;
 }
 
+// The indexed statements leave the order to the caller: the list service
+// sorts every result by title anyway, and sorting thousands of rows twice is
+// a good part of a search for a common word.
 const QString &SearchIndexWorker::phraseStatement()
 {
     // A phrase of the trigram table finds rows whose case-folded text holds the
@@ -131,8 +134,7 @@ const QString &SearchIndexWorker::phraseStatement()
         "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 "
         "OR (doc IN (SELECT rowid FROM xenon_search WHERE xenon_search MATCH ?3) "
         "AND (special = 0 OR doc IN (SELECT rowid FROM xenon_search WHERE "
-        "rowid IN (SELECT doc FROM xenon_search_rows WHERE special = 1) AND +text LIKE ?2))) "
-        "ORDER BY title");
+        "rowid IN (SELECT doc FROM xenon_search_rows WHERE special = 1) AND +text LIKE ?2)))");
     return sql;
 }
 
@@ -142,8 +144,7 @@ const QString &SearchIndexWorker::indexedStatement()
     // exactly as plain LIKE would.
     static const QString sql = QStringLiteral(
         "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 "
-        "OR doc IN (SELECT rowid FROM xenon_search WHERE text LIKE ?2) "
-        "ORDER BY title");
+        "OR doc IN (SELECT rowid FROM xenon_search WHERE text LIKE ?2)");
     return sql;
 }
 
@@ -153,8 +154,7 @@ const QString &SearchIndexWorker::scanStatement()
     // itself compares every stored text.
     static const QString sql = QStringLiteral(
         "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 "
-        "OR doc IN (SELECT rowid FROM xenon_search WHERE +text LIKE ?2) "
-        "ORDER BY title");
+        "OR doc IN (SELECT rowid FROM xenon_search WHERE +text LIKE ?2)");
     return sql;
 }
 
