@@ -47,5 +47,6 @@ int main(int argc, char **argv)
     failures += runFormAndBreakpointTests(argc, argv);
     failures += runWidgetTests(argc, argv);
     failures += runFeedbackTests(argc, argv);
+    failures += runWindowPaintingTests(argc, argv);
     return failures;
 }

@@ -8,6 +8,7 @@ class QWidget;
 int runFormAndBreakpointTests(int argc, char **argv);
 int runFeedbackTests(int argc, char **argv);
 int runWidgetTests(int argc, char **argv);
+int runWindowPaintingTests(int argc, char **argv);
 
 // False when the command line names test functions and none is t's, so
 // "tst_shell_widgets someTest" runs only the class that has it.

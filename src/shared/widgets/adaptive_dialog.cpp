@@ -1,6 +1,5 @@
 #include "shared/widgets/adaptive_dialog.h"
 
-#include "shared/widgets/rounded_clip_effect.h"
 #include "utils/breakpoints.h"
 #include "utils/theme.h"
 
@@ -10,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 void DialogResult::complete(const QVariant &value)
 {
@@ -32,6 +33,26 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), AdaptiveDialog::surfaceColor()); }
 };
 
+// The pixels fully inside a rounded rectangle of the given size. The box is
+// masked to these; the dialog paints the anti-aliased edge around them, so the
+// corners stay smooth while the content paints like any other widget.
+QRegion innerRoundedRegion(QSize size, int r)
+{
+    const int w = size.width(), h = size.height();
+    r = std::min({r, w / 2, h / 2});
+    if (r <= 0)
+        return QRegion(0, 0, w, h);
+    QRegion region(0, r, w, h - 2 * r);
+    for (int y = 0; y < r; ++y) {
+        // The pixel's outer corner decides: it must lie within the arc.
+        const double dy = r - y;
+        const int x0 = int(std::ceil(r - std::sqrt(std::max(0.0, double(r) * r - dy * dy))));
+        region += QRect(x0, y, w - 2 * x0, 1);
+        region += QRect(x0, h - 1 - y, w - 2 * x0, 1);
+    }
+    return region;
+}
+
 QCoro::Task<QVariant> awaitResult(std::shared_ptr<DialogResult> result)
 {
     if (!result->isDone())
@@ -41,15 +62,13 @@ QCoro::Task<QVariant> awaitResult(std::shared_ptr<DialogResult> result)
 } // namespace
 
 AdaptiveDialog::AdaptiveDialog(QWidget *root, QWidget *content)
-    : RootOverlay(root, OverlayLayer::dialog), m_content(content), m_box(new DialogSurface(this)),
-      m_effect(new RoundedClipEffect(radius, m_box))
+    : RootOverlay(root, OverlayLayer::dialog), m_content(content), m_box(new DialogSurface(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(m_box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(content);
-    m_box->setGraphicsEffect(m_effect);
     layoutBox();
     show();
     // Focus the first control of the content, else the dialog itself.
@@ -109,18 +128,14 @@ void AdaptiveDialog::layoutBox()
         const int h = std::max(0, std::min(int(boxHeight), height() - 2 * insetV));
         m_box->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
     }
-    m_effect->setRadius(m_fullWindow ? 0 : radius);
+    if (m_fullWindow)
+        m_box->clearMask();
+    else
+        m_box->setMask(innerRoundedRegion(m_box->size(), radius));
     update();
 }
 
 void AdaptiveDialog::resizeEvent(QResizeEvent *) { layoutBox(); }
-
-void AdaptiveDialog::setFadeOpacity(double opacity)
-{
-    m_opacity = opacity;
-    m_effect->setOpacity(opacity);
-    update();
-}
 
 void AdaptiveDialog::paintEvent(QPaintEvent *)
 {
@@ -128,7 +143,6 @@ void AdaptiveDialog::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
     p.fillRect(rect(), barrierColor());
     // A soft shadow under the box.
     const QRectF box = m_box->geometry();
@@ -137,6 +151,15 @@ void AdaptiveDialog::paintEvent(QPaintEvent *)
         s.addRoundedRect(box.adjusted(-i / 2.0, -i / 2.0 + 4, i / 2.0, i / 2.0 + 4), radius + i / 2.0, radius + i / 2.0);
         p.fillPath(s, QColor(0, 0, 0, 10));
     }
+    // The box's smooth edge, around the pixels its mask keeps, in the
+    // content's own background when it fills one.
+    QColor edgeColor = surfaceColor();
+    const QBrush fill = m_content->palette().brush(m_content->backgroundRole());
+    if (m_content->autoFillBackground() && fill.style() == Qt::SolidPattern && fill.isOpaque())
+        edgeColor = fill.color();
+    QPainterPath edge;
+    edge.addRoundedRect(box, radius, radius);
+    p.fillPath(edge, edgeColor);
 }
 
 void AdaptiveDialog::keyPressEvent(QKeyEvent *event)

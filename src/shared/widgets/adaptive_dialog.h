@@ -6,8 +6,6 @@
 #include <QVariant>
 #include <memory>
 
-class RoundedClipEffect;
-
 // The outcome of one dialog; outlives the dialog so a waiting caller always
 // hears the end, also when the dialog is destroyed without a result.
 class DialogResult : public QObject {
@@ -66,7 +64,6 @@ Q_SIGNALS:
     void finished(const QVariant &value);
 
 protected:
-    void setFadeOpacity(double opacity) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -79,8 +76,6 @@ private:
 
     QWidget *m_content;
     QWidget *m_box;
-    RoundedClipEffect *m_effect;
     std::shared_ptr<DialogResult> m_result = std::make_shared<DialogResult>();
-    double m_opacity = 1;
     bool m_fullWindow = false;
 };

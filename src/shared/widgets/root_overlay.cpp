@@ -2,12 +2,47 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <algorithm>
 
 namespace {
 const char *const layerProperty = "quillionOverlayLayer";
-}
+
+// Covers the overlay with a picture of what lies below it; painting that
+// picture at 1 - t over the fully drawn overlay gives the overlay at t.
+class FadeVeil : public QWidget {
+public:
+    explicit FadeVeil(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setPicture(const QPixmap &picture)
+    {
+        m_picture = picture;
+        update();
+    }
+    void setCover(double cover)
+    {
+        if (cover == m_cover)
+            return;
+        m_cover = cover;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_cover);
+        p.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_cover = 1;
+};
+} // namespace
 
 RootOverlay::RootOverlay(QWidget *root, OverlayLayer layer) : QWidget(root), m_root(root), m_layer(layer)
 {
@@ -44,8 +79,38 @@ void RootOverlay::restack(QWidget *root)
 
 void RootOverlay::relayout()
 {
-    if (m_root)
-        setGeometry(geometryIn(m_root->rect()));
+    if (!m_root)
+        return;
+    setGeometry(geometryIn(m_root->rect()));
+    if (auto *veil = static_cast<FadeVeil *>(m_veil.data())) {
+        veil->setGeometry(rect());
+        veil->setPicture(snapshotBelow());
+    }
+}
+
+QPixmap RootOverlay::snapshotBelow() const
+{
+    const qreal dpr = devicePixelRatioF();
+    QPixmap picture(size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    if (!m_root || size().isEmpty())
+        return picture;
+    const QRect area = geometry();
+    m_root->render(&picture, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
+    // children() lists siblings bottom to top: stop at this overlay.
+    for (QObject *o : m_root->children()) {
+        if (o == this)
+            break;
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->isWindow() || !w->isVisible())
+            continue;
+        const QRect part = area & w->geometry();
+        if (!part.isEmpty())
+            w->render(&picture, part.topLeft() - area.topLeft(), QRegion(part.translated(-w->pos())),
+                      QWidget::DrawChildren);
+    }
+    return picture;
 }
 
 bool RootOverlay::eventFilter(QObject *watched, QEvent *event)
@@ -62,17 +127,25 @@ bool RootOverlay::eventFilter(QObject *watched, QEvent *event)
 
 void RootOverlay::setFadeOpacity(double opacity)
 {
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+    auto *veil = static_cast<FadeVeil *>(m_veil.data());
     if (opacity >= 1) {
-        if (effect)
-            setGraphicsEffect(nullptr);
+        delete veil;
         return;
     }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(effect);
+    if (!veil) {
+        veil = new FadeVeil(this);
+        m_veil = veil;
+        m_veilStale = true;
     }
-    effect->setOpacity(opacity);
+    if (m_veilStale) {
+        m_veilStale = false;
+        veil->setGeometry(rect());
+        veil->setPicture(snapshotBelow());
+        veil->show();
+    }
+    // Children added since must stay under it.
+    veil->raise();
+    veil->setCover(1 - std::max(0.0, opacity));
 }
 
 void RootOverlay::fadeIn(int ms)
@@ -81,6 +154,7 @@ void RootOverlay::fadeIn(int ms)
     m_fade.setStartValue(0.0);
     m_fade.setEndValue(1.0);
     m_fade.setDuration(ms);
+    m_veilStale = true;
     setFadeOpacity(0);
     m_fade.start();
 }
@@ -96,6 +170,8 @@ void RootOverlay::fadeOutAndDelete(int ms)
     m_fade.setStartValue(from);
     m_fade.setEndValue(0.0);
     m_fade.setDuration(std::max(1, int(ms * from)));
+    // What lies below may have changed while the overlay was up.
+    m_veilStale = true;
     connect(&m_fade, &QVariantAnimation::finished, this, [this] {
         hide();
         deleteLater();

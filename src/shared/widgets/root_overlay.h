@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -10,6 +11,13 @@ enum class OverlayLayer { dialog = 1, snackBar = 2, loading = 3 };
 // A child widget laid over the root window's content (not a window of its
 // own): it follows the root's size, keeps its layer's place in the stacking
 // order and can fade in and out.
+//
+// The fades use no QGraphicsEffect: Qt's repaint manager takes the area of an
+// opaque descendant (a scroll area's viewport, a widget with an auto-filled
+// background) as covered and never repaints it through the effect, so in a
+// real window the overlay's content stayed unpainted. Instead the overlay is
+// drawn as usual and a veil on top of it shows a picture of what lies below,
+// fading out as the overlay fades in.
 class RootOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -33,8 +41,11 @@ public:
 protected:
     // Where the overlay sits inside root's rectangle.
     virtual QRect geometryIn(const QRect &rootRect) const { return rootRect; }
-    // 0..1 during fades; the default uses an opacity effect.
+    // 0..1 during fades; the default covers the overlay with the veil.
     virtual void setFadeOpacity(double opacity);
+    // What the root shows inside this overlay's rectangle without it and the
+    // overlays above it.
+    QPixmap snapshotBelow() const;
     void relayout();
     // Moves the keyboard focus to target and remembers where it was, to give
     // it back when the overlay closes.
@@ -50,4 +61,6 @@ private:
     bool m_tookFocus = false;
     bool m_closing = false;
     QVariantAnimation m_fade;
+    QPointer<QWidget> m_veil;
+    bool m_veilStale = true;
 };
