@@ -1,10 +1,14 @@
 // Draws the parts of the application that the user manual explains and saves
 // them as navigator.png, toolbar.png, tab_next_prev.png and
 // topic_tab_next_prev.png into the folder given as the only argument.
-// The navigator and topic pages are whatever the home screen shows for them
-// in this build: rerun after they change.
+// The pages are the application's own, over a copy of the shipped database;
+// the navigator page is whatever the home screen shows for it in this build:
+// rerun after it changes.
 
 #include "app/registry.h"
+#include "features/browse/views/finding_views.h"
+#include "features/topic/views/topic_view.h"
+#include "shared/services/local_db.h"
 #include "app/ui/app.h"
 #include "features/home/home_controller.h"
 #include "features/home/views/glyph_button.h"
@@ -16,43 +20,12 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <sqlite3.h>
 
 namespace {
 const QString kRoot = QStringLiteral(QUILLION_ROOT);
-
-// Topic titles straight from the shipped database.
-QHash<int, QString> readTitles(const QList<int> &ids)
-{
-    QHash<int, QString> titles;
-    sqlite3 *db = nullptr;
-    const QByteArray path = (kRoot + QStringLiteral("/assets/radon0.12")).toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT title FROM xenon_data WHERE id = ?", -1, &statement, nullptr);
-        for (int id : ids) {
-            sqlite3_reset(statement);
-            sqlite3_bind_int(statement, 1, id);
-            if (sqlite3_step(statement) == SQLITE_ROW)
-                titles[id] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return titles;
-}
-
-QCoro::Task<Topic> topicNamed(int id, QString title)
-{
-    Topic topic;
-    topic.id = id;
-    topic.title = title;
-    co_return topic;
-}
 
 void wait(int ms)
 {
@@ -104,13 +77,14 @@ int main(int argc, char **argv)
     QCoro::Task<void> mark = registry.localStorage().set(LocalStorageKeys::sawTutorial, QVariant(true));
     QCoro::waitFor(std::move(mark));
 
+    QCoro::waitFor(registry.localDb().init());
+    installFindingViews(registry);
+    installTopicViews(registry);
+
+    // Iron, Garlic, Turmeric, Ginger and Vitamin C in the shipped database.
     const int iron = 61, garlic = 876, turmeric = 926, ginger = 878, vitaminC = 41;
-    const QHash<int, QString> titles = readTitles({iron, garlic, turmeric, ginger, vitaminC});
-    registry.homeHooks().topic = [&titles](int id) {
-        const QString title = titles.value(id, QStringLiteral("Topic %1").arg(id));
-        return makeQObjectShared<AsyncProvider<Topic>>(QStringLiteral("manualTopic"),
-                                                       [id, title] { return topicNamed(id, title); });
-    };
+    // Enough further tabs to fill the strip up to the chevrons.
+    const QList<int> more = {63, 410, 1128, 1131, 865, 927};
 
     HomeView view(registry);
     view.resize(1000, 640);
@@ -119,11 +93,14 @@ int main(int argc, char **argv)
     home.openTopicOnNewTab(iron);
     home.openTopicOnNewTab(garlic);
     home.openTopicOnNewTab(turmeric);
+    for (int id : more)
+        home.openTopicOnNewTab(id);
+    home.tabController()->animateTo(1);
     // The first tab gets a history with a step back and a step forward.
     home.openTopic(ginger);
     home.openTopic(vitaminC);
     home.openedTopicGoBack();
-    wait(600);
+    wait(1500);
 
     HomeViewTabBar *bar = view.body()->tabBar();
     bool ok = true;
@@ -131,7 +108,7 @@ int main(int argc, char **argv)
     ok &= save(bar->grab(arrows.adjusted(-4, 0, 4, 0).intersected(bar->rect())), out + QStringLiteral("/tab_next_prev.png"), 480);
     const QRect chevrons = around(bar->previousTabButton(), bar, 0).united(around(bar->nextTabButton(), bar, 0));
     // A little of the tabs beside the chevrons, so the picture says where they are.
-    const QRect chevronArea(chevrons.left() - 60, 0, chevrons.width() + 64, bar->height());
+    const QRect chevronArea(chevrons.left() - 56, 0, chevrons.width() + 60, bar->height());
     ok &= save(bar->grab(chevronArea.intersected(bar->rect())), out + QStringLiteral("/topic_tab_next_prev.png"), 480);
 
     // The topic page's toolbar when the page has one; otherwise the page's top.
@@ -143,7 +120,7 @@ int main(int argc, char **argv)
                    out + QStringLiteral("/toolbar.png"), 480);
 
     home.tabController()->animateTo(0);
-    wait(600);
+    wait(800);
     ok &= save(view.body()->grab(), out + QStringLiteral("/navigator.png"), 480);
     return ok ? 0 : 1;
 }
