@@ -97,7 +97,7 @@ struct Window {
         auto *layout = new QVBoxLayout(&root);
         layout->setContentsMargins(24, 24, 24, 24);
         for (int i = 0; i < 12; ++i) {
-            auto *line = new QLabel(QStringLiteral("Ascorbic acid is found in citrus fruit, berries and greens."), &root);
+            auto *line = new QLabel(QStringLiteral("Ascorbic acid is found in citrus fruit, berries and greens."));
             line->setWordWrap(true);
             layout->addWidget(line);
         }
@@ -121,6 +121,10 @@ void checkOverlaysPaint()
     QPointer<AdaptiveDialog> dialog = AdaptiveNavigator::push(&w.root, opaqueContent());
     const QRect box = dialog->box()->geometry();
     QCOMPARE(box, QRect(40, 24, 560, 432));
+    // Below the page's text, inside the box.
+    const QPoint low(box.center().x(), box.bottom() - 8);
+    // The fade starts from the page as it was.
+    QVERIFY(near(w.root.grab().toImage().pixelColor(low), w.page()));
     QTest::qWait(AdaptiveDialog::fadeMs + 100);
     QColor seen;
     QTRY_VERIFY2_WITH_TIMEOUT(near(seen = screenOf(&w.root).pixelColor(box.center()), contentColor),
@@ -146,9 +150,9 @@ void checkOverlaysPaint()
 
     // Closing fades it out and leaves the page as it was.
     dialog->dismiss();
+    QVERIFY(near(w.root.grab().toImage().pixelColor(low), contentColor));
     QTRY_VERIFY(!dialog);
-    // Below the page's text, inside where the box was.
-    QTRY_VERIFY(near(screenOf(&w.root).pixelColor(box.center().x(), box.bottom() - 8), w.page()));
+    QTRY_VERIFY(near(screenOf(&w.root).pixelColor(low), w.page()));
     QTRY_COMPARE(differingPixels(&w.root), 0);
 
     // The loading overlay: the card over the dark barrier.
@@ -208,8 +212,10 @@ void TestWindowPainting::overlaysPaintInX11Window()
     const QString output = QString::fromLocal8Bit(child.readAll());
     if (output.contains(QLatin1String("could not connect to display")))
         QSKIP("DISPLAY is set but no X server answers on it");
-    if (output.contains(QLatin1String("SKIP   : TestWindowPainting::overlaysPaintInX11Window()")))
-        QSKIP(qPrintable(QStringLiteral("on xcb: ") + output.section(QLatin1String("SKIP   : "), 1).section(u'\n', 0, 1)));
+    if (output.contains(QLatin1String("SKIP   : TestWindowPainting::overlaysPaintInX11Window()"))) {
+        const QString reason = output.section(QLatin1String("SKIP   : "), 1).section(u'\n', 0, 0);
+        QSKIP(qPrintable(QStringLiteral("on xcb: ") + reason));
+    }
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
     QVERIFY2(output.contains(QLatin1String("PASS   : TestWindowPainting::overlaysPaintInX11Window()")),
              qPrintable(output));
