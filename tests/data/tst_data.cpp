@@ -352,8 +352,11 @@ void DataTest::registry_families_follow_update_events()
     kids.reset();
     same.reset();
     QTRY_VERIFY(!guard); // disposed once the last watcher let go
+    // No event this time: only a new instance can see the new row.
+    waitTask(registry.localDb().rawQuery(QStringLiteral("INSERT INTO xenon_data (id, parent, title) VALUES (16, 830, 'Copper')")));
     auto fresh = registry.topicsByParent(830);
-    QVERIFY(fresh->value().isLoading());
+    QTRY_VERIFY(fresh->value().hasData());
+    QCOMPARE(fresh->value().value().size(), 4);
 }
 
 QTEST_GUILESS_MAIN(DataTest)

@@ -1,6 +1,8 @@
 #include "app/ui/root_window.h"
 #include "app/registry.h"
+#include "features/browse/views/finding_views.h"
 #include "features/home/views/home_view.h"
+#include "features/topic/views/topic_view.h"
 #include "shared/widgets/app_snackbar_view.h"
 #include "shared/widgets/loading_overlay.h"
 #include "shared/widgets/navigation_event_listener.h"
@@ -71,6 +73,9 @@ void RootWindow::mountApp(Registry &registry)
     // Feedback of controllers (overlay, snack bars) is drawn over whatever page is mounted.
     if (!m_feedback)
         m_feedback = new NavigationEventListener(this, registry.eventBus());
+    // The features that fill the home screen's destinations and topic tabs.
+    installFindingViews(registry);
+    installTopicViews(registry);
     QWidget *home = homeFactory() ? homeFactory()(registry, this) : new HomeView(registry, this);
     setRoot(home);
 }
