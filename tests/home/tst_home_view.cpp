@@ -1,7 +1,9 @@
 #include "tst_home.h"
 #include "view_fixture.h"
 
+#include "features/browse/views/finding_views.h"
 #include "features/home/menu_items.h"
+#include "features/topic/views/topic_view.h"
 #include "features/home/views/glyph_button.h"
 #include "features/home/views/home_placeholders.h"
 #include "features/home/views/home_view_notes_sidebar.h"
@@ -12,6 +14,7 @@
 #include "shared/widgets/fade_slide_transition.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,14 +44,23 @@ void TestHomeView::screenshots()
     if (dir.isEmpty())
         QSKIP("set QUILLION_SCREENSHOT_DIR to save the home screen at three widths");
     QDir().mkpath(dir);
+    QCursor::setPos(-100, -100);
     for (int width : {500, 700, 1280}) {
+        // The real side-bar and topic views over the sample content.
         ViewFixture f;
+        f.base.openDatabase();
+        f.base.registry->homeHooks().topic = nullptr;
+        installFindingViews(*f.base.registry);
+        installTopicViews(*f.base.registry);
         HomeView &view = f.show(width, 720);
-        openTabs(f.home(), 4);
-        f.home().openTopic(2);
-        f.home().openTopic(7);
+        f.home().openTopicOnNewTab(12);
+        f.home().openTopicOnNewTab(13);
+        f.home().openTopicOnNewTab(14);
+        f.home().openTopicOnNewTab(30282);
+        f.home().tabController()->animateTo(1);
+        f.home().openTopic(13);
         f.home().onDestinationSelected(1);
-        ViewFixture::settle();
+        QTest::qWait(1200);
         QVERIFY(view.grab().save(QStringLiteral("%1/home_%2.png").arg(dir).arg(width)));
         if (width == 500) {
             f.home().toggleSideBar(true);
@@ -155,11 +167,17 @@ void TestHomeView::smallScreenSideMenuSlides()
 
     QTest::mouseClick(view.appBar()->menuButton(), Qt::LeftButton);
     QVERIFY(f.home().state().sideMenuOpen);
-    QTest::qWait(90);
-    // On its way in: partly faded, still left of its place.
     QVERIFY(layer->isVisible());
-    QVERIFY(layer->opacity() > 0 && layer->opacity() < 1);
-    QVERIFY(layer->offset().x() < 0 && layer->offset().x() > -0.1);
+    // On its way in it is partly faded and still left of its place.
+    bool sawMidway = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (layer->progress() < 1 && clock.elapsed() < 2000) {
+        QTest::qWait(5);
+        if (layer->opacity() > 0 && layer->opacity() < 1 && layer->offset().x() < 0 && layer->offset().x() > -0.1)
+            sawMidway = true;
+    }
+    QVERIFY(sawMidway);
     ViewFixture::settle();
     QCOMPARE(layer->progress(), 1.0);
     QCOMPARE(view.appBar()->menuButton()->progress(), 1.0);
@@ -287,9 +305,16 @@ void TestHomeView::tabWidthsAnimate()
     f.setStripWidth(800);
     ViewFixture::settle();
     f.home().openTopicOnNewTab(4);
-    QTest::qWait(80);
-    const int midway = f.tabs().at(1)->width();
-    QVERIFY2(midway < 200 && midway > 160, qPrintable(QString::number(midway)));
+    // The tabs narrow from 200 to 160 through the widths between.
+    bool sawMidway = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (f.tabs().at(1)->width() != 160 && clock.elapsed() < 2000) {
+        QTest::qWait(5);
+        const int width = f.tabs().at(1)->width();
+        sawMidway = sawMidway || (width > 160 && width < 200);
+    }
+    QVERIFY(sawMidway);
     ViewFixture::settle();
     QCOMPARE(f.tabs().at(1)->width(), 160);
 }

@@ -57,7 +57,9 @@ HomeView &ViewFixture::show(int width, int height)
     if (!QTest::qWaitForWindowExposed(view.get()))
         qWarning("home view not exposed");
     view->activateWindow();
-    QTest::qWaitForWindowActive(view.get());
+    // Application-wide shortcuts need an active window.
+    if (!QTest::qWaitForWindowActive(view.get()))
+        qWarning("home view not active");
     return *view;
 }
 

@@ -45,6 +45,8 @@ public:
     void previousTab();
     void nextTab();
 
+    // A new tab controller owned by this one; the position defaults to the last tab.
+    TabController *getTabController(int count, std::optional<int> initialPosition = std::nullopt);
     // Null until the home view has called setTickerProvider.
     TabController *tabController() const { return m_tabController; }
     // Current tab position, 0 when there is no tab controller yet.
@@ -71,7 +73,6 @@ protected:
     QString controllerName() const override { return QStringLiteral("HomeController"); }
 
 private:
-    TabController *getTabController(int count, std::optional<int> initialPosition = std::nullopt);
     void replaceTabController(TabController *controller);
     void setState(HomeState next);
     void setOpenedTabs(QList<OpenedTab> tabs);

@@ -163,7 +163,8 @@ void HomeView::followSideMenuProgress(double value)
     if (m_widthClass != WidthClass::small)
         return;
     m_menuLayer->setProgress(value);
-    m_menuLayer->setVisible(value > 0);
+    // Gone once fully closed; there from the first frame of opening.
+    m_menuLayer->setVisible(value > 0 || m_home->state().sideMenuOpen);
 }
 
 QCoro::Task<void> HomeView::maybeShowUserManual()

@@ -174,7 +174,7 @@ void HomeViewTab::placeChildren()
     if (showClose) {
         const QSize s = m_closeButton->sizeHint();
         m_closeButton->setGeometry(labelRight - s.width(), (height() - s.height()) / 2, s.width(), s.height());
-        labelRight -= s.width() + 4;
+        labelRight -= s.width() + 2;
     }
     if (m_label)
         m_label->setGeometry(1 + padding, 0, std::max(0, labelRight - 1 - padding), height());

@@ -56,5 +56,5 @@ void HomeViewNotesSidebar::followProgress(double value)
 {
     m_transition->setProgress(value);
     // Nothing to draw once fully closed.
-    m_transition->setVisible(value > 0);
+    m_transition->setVisible(value > 0 || m_open);
 }

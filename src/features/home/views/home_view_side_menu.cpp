@@ -65,7 +65,7 @@ QSize RailDestination::sizeHint() const
     int labelWidth = fm.horizontalAdvance(m_item.label);
     if (m_badge)
         labelWidth += 2 * (fm.horizontalAdvance(QString::number(*m_badge)) / 2 + kBadgeHeight / 2);
-    const int width = std::max({m_minWidth, indicatorWidth + 8, labelWidth + 8});
+    const int width = std::max({m_minWidth, indicatorWidth + 8, labelWidth + 12});
     return {width, kTopPadding + indicatorHeight + kLabelGap + fm.height() + kBottomPadding};
 }
 
