@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/provider.h"
+#include "utils/provider.h"
 #include "features/app_info/package_info.h"
 #include "features/home/home_hooks.h"
 #include "features/topic/topic_models.h"

@@ -1,4 +1,4 @@
-#include "app/provider.h"
+#include "utils/provider.h"
 #include "app/registry.h"
 #include "shared/models/navigation.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "app/provider.h"
+#include "utils/provider.h"
 #include "shared/widgets/adaptive_row_column.h"
 #include "shared/widgets/add_indicator.h"
 #include "shared/widgets/app_logo.h"

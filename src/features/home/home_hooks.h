@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/provider.h"
+#include "utils/provider.h"
 #include "features/topic/topic_models.h"
 
 #include <QString>

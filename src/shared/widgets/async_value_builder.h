@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/provider.h"
+#include "utils/provider.h"
 #include "shared/widgets/app_exception_indicator.h"
 #include "shared/widgets/app_loading_indicator.h"
 #include "utils/async_value.h"

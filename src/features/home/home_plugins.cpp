@@ -1,0 +1,62 @@
+#include "features/home/home_plugins.h"
+
+void HomePlugins::provideDestination(SideMenuDestination destination, ViewFactory make)
+{
+    m_pending.erase(destination);
+    m_destinations[destination] = std::move(make);
+}
+
+void HomePlugins::markDestinationPending(SideMenuDestination destination, QString whatWillBeThere)
+{
+    m_destinations.erase(destination);
+    m_pending[destination] = std::move(whatWillBeThere);
+}
+
+HomePlugins::ViewFactory HomePlugins::destination(SideMenuDestination destination) const
+{
+    const auto it = m_destinations.find(destination);
+    return it == m_destinations.end() ? ViewFactory() : it->second;
+}
+
+QString HomePlugins::pendingText(SideMenuDestination destination) const
+{
+    const auto it = m_pending.find(destination);
+    return it == m_pending.end() ? QString() : it->second;
+}
+
+std::shared_ptr<AsyncProvider<QString>> HomePlugins::topicTitle(int topicId) const
+{
+    return m_topicTitle ? m_topicTitle(topicId) : nullptr;
+}
+
+std::shared_ptr<AsyncProvider<std::optional<int>>> HomePlugins::updatesCount() const
+{
+    return m_updatesCount ? m_updatesCount() : nullptr;
+}
+
+void HomePlugins::search(const QString &query) const
+{
+    if (m_search)
+        m_search(query);
+}
+
+QStringList HomePlugins::missing() const
+{
+    QStringList missing;
+    for (int i = 0; i < menuItems().size(); ++i) {
+        const auto d = static_cast<SideMenuDestination>(i);
+        if (!m_destinations.count(d) && !m_pending.count(d))
+            missing << QStringLiteral("destination %1 (%2)").arg(i).arg(menuItems().at(i).label);
+    }
+    if (!m_navigator)
+        missing << QStringLiteral("navigator view");
+    if (!m_topicPage)
+        missing << QStringLiteral("topic page");
+    if (!m_notesPanel)
+        missing << QStringLiteral("notes panel");
+    if (!m_topicTitle)
+        missing << QStringLiteral("topic title source");
+    if (!m_search)
+        missing << QStringLiteral("search hand-over");
+    return missing;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "features/hotkeys/hotkeys.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+// What each shortcut intent does. Features register the actions they own
+// (the home screen its tab and history moves, bookmarks the bookmark toggle);
+// the shortcut table only knows this registry. Every intent bound to a key
+// must have an action, or be marked pending explicitly.
+class ActionRegistry {
+public:
+    using Action = std::function<void()>;
+
+    void provide(NamedIntent intent, Action action);
+    void markPending(NamedIntent intent, QString whatWillBeThere);
+
+    bool has(NamedIntent intent) const { return m_actions.count(intent) > 0; }
+    bool isPending(NamedIntent intent) const { return m_pending.count(intent) > 0; }
+    // Runs the intent's action; a pending or unknown intent does nothing.
+    void invoke(NamedIntent intent) const;
+
+    // Intents bound in the shortcut table with neither an action nor a pending mark.
+    QStringList missing() const;
+
+private:
+    std::map<NamedIntent, Action> m_actions;
+    std::map<NamedIntent, QString> m_pending;
+};

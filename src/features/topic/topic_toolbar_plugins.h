@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+class QWidget;
+
+// The topic toolbar's slots that other features fill.
+enum class TopicToolbarSlot {
+    bookmark,  // the bookmark toggle of the topic
+    translate, // the translations menu
+};
+
+// What features plug into the topic page's toolbar. Every slot must be
+// filled, with an item or explicitly as pending.
+class TopicToolbarPlugins {
+public:
+    // Makes the slot's item for a topic, parented to the toolbar.
+    using ItemFactory = std::function<QWidget *(int topicId, QWidget *toolbar)>;
+
+    void provide(TopicToolbarSlot slot, ItemFactory make);
+    void markPending(TopicToolbarSlot slot, QString whatWillBeThere);
+
+    ItemFactory item(TopicToolbarSlot slot) const;
+    bool isPending(TopicToolbarSlot slot) const { return m_pending.count(slot) > 0; }
+    QString pendingText(TopicToolbarSlot slot) const;
+
+    static QList<TopicToolbarSlot> allSlots() { return {TopicToolbarSlot::bookmark, TopicToolbarSlot::translate}; }
+    static QString slotName(TopicToolbarSlot slot);
+    QStringList missing() const;
+
+private:
+    std::map<TopicToolbarSlot, ItemFactory> m_items;
+    std::map<TopicToolbarSlot, QString> m_pending;
+};
