@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Quillion: set up, build and run, or set up, build and test.
 #   ./quillion.sh run    installs what is missing, builds a Release build in build/ and starts the app
-#   ./quillion.sh test   the same set-up, then every test through CTest
+#   ./quillion.sh test   the same set-up, then every test through CTest, then the
+#                        whole suite again in an address/undefined-sanitizer build
+#   ./quillion.sh sanitize   only the sanitizer build and its test run
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build_dir="$here/build"
+asan_dir="$here/build-asan"
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-svg-dev libqt6svg6 libgl-dev
   qcoro-qt6-dev libsqlite3-dev libxml2-dev libbenchmark-dev
-  xvfb xauth x11-apps imagemagick ccache
+  xvfb xauth x11-apps imagemagick ccache python3
 )
 
 as_root() {
@@ -57,15 +60,28 @@ run_app() {
 }
 
 run_tests() {
-  local runtime
+  local dir="$1" runtime
   runtime="$(mktemp -d)"
   chmod 700 "$runtime"
   QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" \
-    ctest --test-dir "$build_dir" --output-on-failure -j2
+    ctest --test-dir "$dir" --output-on-failure -j2
+}
+
+build_sanitized() {
+  cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLION_SANITIZE=ON >/dev/null
+  cmake --build "$asan_dir" -j"$(nproc)"
+}
+
+run_sanitized_tests() {
+  # Leaks are reported by the toolkit's own singletons at exit; the checks that
+  # matter here are use-after-free, overflows and undefined behaviour.
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests "$asan_dir"
 }
 
 case "${1:-}" in
   run) install_missing; build; run_app ;;
-  test) install_missing; build; run_tests ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  test) install_missing; build; run_tests "$build_dir"; build_sanitized; run_sanitized_tests ;;
+  sanitize) install_missing; build_sanitized; run_sanitized_tests ;;
+  *) echo "usage: $0 run|test|sanitize" >&2; exit 2 ;;
 esac

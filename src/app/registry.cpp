@@ -1,5 +1,6 @@
 #include "app/registry.h"
 #include "app/platform.h"
+#include "build_settings.h"
 #include "features/home/home_controller.h"
 #include "features/index/index_controller.h"
 #include "features/index/index_service.h"
@@ -18,13 +19,23 @@ namespace {
 Registry *g_instance = nullptr;
 }
 
+// The home controller closes tabs of vanished topics; it knows nothing of the topic service.
+struct Registry::HomeTabRemover : TopicTabRemover {
+    std::weak_ptr<HomeController> home;
+    void removeTopicTabById(int id) override
+    {
+        if (auto h = home.lock())
+            h->removeTopicTabById(id);
+    }
+};
+
 Registry *Registry::instance() { return g_instance; }
 void Registry::setInstance(Registry *registry) { g_instance = registry; }
 
 Registry::Registry() : Registry(Options()) {}
 
 Registry::Registry(Options options)
-    : m_options(std::move(options)),
+    : m_options(std::move(options)), m_homeTabRemover(std::make_unique<HomeTabRemover>()),
       m_topicsByParent([this](int id) {
           return topicValue<QList<Topic>>(QStringLiteral("topicsByParentProvider"),
                                           [id](TopicService &s) { return s.byParent(id); });
@@ -41,7 +52,8 @@ Registry::Registry(Options options)
                                        [id](TopicService &s) { return s.referenceById(id); });
       })
 {
-    m_homeHooks.search = [this](const QString &query) { searchController().controller()->queryChanged(query, true); };
+    // "Look up" and the navigator hand their query to the search list.
+    m_homePlugins.provideSearch([this](const QString &query) { searchController().controller()->queryChanged(query, true); });
 }
 
 Registry::~Registry()
@@ -97,7 +109,12 @@ TopicService &Registry::topicService()
 {
     if (!m_topicService)
         m_topicService = std::make_unique<LocalDbTopicServiceImpl>(localDb(), [this]() -> TopicTabRemover * {
-            return m_tabRemover.lock().get();
+            if (auto explicitRemover = m_tabRemover.lock())
+                return explicitRemover.get();
+            if (m_homeController.expired())
+                return nullptr;
+            m_homeTabRemover->home = m_homeController;
+            return m_homeTabRemover.get();
         });
     return *m_topicService;
 }
@@ -115,9 +132,8 @@ std::shared_ptr<HomeController> Registry::homeController()
 {
     if (auto live = m_homeController.lock())
         return live;
-    auto created = makeQObjectShared<HomeController>(*this);
+    auto created = makeQObjectShared<HomeController>(eventBus(), m_homePlugins);
     m_homeController = created;
-    setTopicTabRemover(created);
     return created;
 }
 
@@ -125,6 +141,13 @@ std::shared_ptr<AsyncProvider<QList<Topic>>> Registry::topicsByParent(int parent
 std::shared_ptr<AsyncProvider<bool>> Registry::topicHaveChildren(int topicId) { return m_topicHaveChildren.watch(topicId); }
 std::shared_ptr<AsyncProvider<bool>> Registry::isTopic(int topicId) { return m_isTopic.watch(topicId); }
 std::shared_ptr<AsyncProvider<Reference>> Registry::referenceById(int referenceId) { return m_referenceById.watch(referenceId); }
+
+QCoro::Task<bool> Registry::topicExists(int id) { return topicService().isTopic(id); }
+
+std::shared_ptr<DesktopHtmlWidgetController> Registry::referenceHtmlWidgetController(int referenceId)
+{
+    return topicReading().referenceHtmlWidgetController(referenceId);
+}
 
 SearchIndex *Registry::searchIndex()
 {
@@ -171,6 +194,7 @@ SearchListControllerProvider &Registry::indexController()
 TopicReadingProviders &Registry::topicReading()
 {
     if (!m_topicReading)
-        m_topicReading = std::make_unique<TopicReadingProviders>(*this);
+        m_topicReading = std::make_unique<TopicReadingProviders>(TopicReadingProviders::Services{
+            &eventBus(), &localDb(), &topicService(), &assets(), QString::fromUtf8(BuildSettings::websiteName)});
     return *m_topicReading;
 }

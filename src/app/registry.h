@@ -1,10 +1,13 @@
 #pragma once
 
-#include "utils/provider.h"
 #include "features/app_info/package_info.h"
-#include "features/home/home_hooks.h"
-#include "features/topic/topic_models.h"
+#include "features/home/home_plugins.h"
+#include "features/hotkeys/action_registry.h"
+#include "features/topic/topic_context.h"
+#include "features/topic/topic_toolbar_plugins.h"
 #include "shared/models/reference.h"
+#include "shared/models/topic.h"
+#include "utils/provider.h"
 
 #include <QString>
 #include <memory>
@@ -17,14 +20,16 @@ class LocalStorage;
 class PlatformUtils;
 class TopicService;
 class TopicTabRemover;
+class DesktopHtmlWidgetController;
 class SearchIndex;
 class SearchService;
 class IndexService;
 class SearchListControllerProvider;
 class TopicReadingProviders;
 
-// Owns every service, controller and shared value of the application.
-class Registry {
+// Owns every service, controller and shared value of the application, and
+// hands features what they ask for through their context interfaces.
+class Registry final : public TopicContext {
 public:
     struct Options {
         QString databasePath;  // empty: the platform's application-data folder
@@ -35,7 +40,7 @@ public:
 
     Registry();
     explicit Registry(Options options);
-    ~Registry();
+    ~Registry() override;
     Registry(const Registry &) = delete;
     Registry &operator=(const Registry &) = delete;
 
@@ -43,38 +48,44 @@ public:
 
     // Kept alive.
     PlatformUtils &platformUtils();
-    EventBus &eventBus();
-    LocalStorage &localStorage();
+    EventBus &eventBus() override;
+    LocalStorage &localStorage() override;
     LocalDb &localDb();
-    AssetLoader &assets();
-    TopicService &topicService();
-    const PackageInfo &packageInfo() const { return m_options.packageInfo; }
+    AssetLoader &assets() override;
+    TopicService &topicService() override;
+    const PackageInfo &packageInfo() const override { return m_options.packageInfo; }
+
+    // Where features plug in; filled once at start-up.
+    HomePlugins &homePlugins() override { return m_homePlugins; }
+    TopicToolbarPlugins &topicToolbarPlugins() override { return m_toolbarPlugins; }
+    ActionRegistry &actions() { return m_actions; }
 
     // Auto-dispose families keyed by topic or reference id.
-    std::shared_ptr<AsyncProvider<QList<Topic>>> topicsByParent(int parentId);
-    std::shared_ptr<AsyncProvider<bool>> topicHaveChildren(int topicId);
+    std::shared_ptr<AsyncProvider<QList<Topic>>> topicsByParent(int parentId) override;
+    std::shared_ptr<AsyncProvider<bool>> topicHaveChildren(int topicId) override;
     std::shared_ptr<AsyncProvider<bool>> isTopic(int topicId);
-    std::shared_ptr<AsyncProvider<Reference>> referenceById(int referenceId);
+    std::shared_ptr<AsyncProvider<Reference>> referenceById(int referenceId) override;
+    QCoro::Task<bool> topicExists(int id) override;
+    std::shared_ptr<DesktopHtmlWidgetController> referenceHtmlWidgetController(int referenceId) override;
 
-    // The tab owner the topic service tells about vanished topics.
+    // The tab owner the topic service tells about vanished topics; by default
+    // the home controller.
     void setTopicTabRemover(std::weak_ptr<TopicTabRemover> remover) { m_tabRemover = std::move(remover); }
 
     // Auto-dispose single instance: the home view holds it; the last holder disposes it.
-    std::shared_ptr<HomeController> homeController();
-    // Views and actions other features plug into the home screen.
-    HomeHooks &homeHooks() { return m_homeHooks; }
+    std::shared_ptr<HomeController> homeController() override;
 
     // Finding topics. The two list controllers live for the run and are
     // replaced with fresh ones on every content update.
     SearchIndex *searchIndex(); // null unless the gateway is the SQLite one
     SearchService &searchService();
     IndexService &indexService();
-    SearchListControllerProvider &searchController();
-    SearchListControllerProvider &indexController();
+    SearchListControllerProvider &searchController() override;
+    SearchListControllerProvider &indexController() override;
 
     // Topic reading: annotationsServiceProvider, topicControllerProvider,
     // desktopHtmlWidgetControllerProvider (see features/topic/topic_providers.h).
-    TopicReadingProviders &topicReading();
+    TopicReadingProviders &topicReading() override;
 
     // The registry of the running application (set by App::init).
     static Registry *instance();
@@ -92,8 +103,12 @@ private:
     std::unique_ptr<AssetLoader> m_assets;
     std::unique_ptr<TopicService> m_topicService;
     std::weak_ptr<TopicTabRemover> m_tabRemover;
+    struct HomeTabRemover;
+    std::unique_ptr<HomeTabRemover> m_homeTabRemover;
     std::weak_ptr<HomeController> m_homeController;
-    HomeHooks m_homeHooks;
+    HomePlugins m_homePlugins;
+    TopicToolbarPlugins m_toolbarPlugins;
+    ActionRegistry m_actions;
 
     // Declared after the gateway: destroyed before it.
     std::unique_ptr<SearchIndex> m_searchIndex;

@@ -1,3 +1,4 @@
+#include "test_runner.h"
 #include "test_support.h"
 
 #include "app/registry.h"
@@ -322,7 +323,7 @@ void TestFindingViews::indexSeeMoreLetterBarAndReset()
 
 void TestFindingViews::screenshots()
 {
-    const QString out = qEnvironmentVariable("QUILLION_SHOTS");
+    const QString out = screenshotFolder();
     if (out.isEmpty())
         QSKIP("set QUILLION_SHOTS to a folder to write screenshots");
     QDir().mkpath(out);
@@ -334,7 +335,7 @@ void TestFindingViews::screenshots()
     QCoro::waitFor(registry.localStorage().init());
     QCoro::waitFor(registry.localDb().init());
     QCoro::waitFor(registry.localStorage().set(LocalStorageKeys::sawTutorial, true));
-    installFindingViews(registry);
+    registerFindingViews(registry, registry.homePlugins());
 
     HomeView home(registry);
     home.resize(1280, 800);
@@ -380,5 +381,5 @@ void TestFindingViews::screenshots()
     home.grab().save(out + QStringLiteral("/index_letter.png"));
 }
 
-QTEST_MAIN(TestFindingViews)
+QUILLION_TEST_MAIN(widgets, TestFindingViews)
 #include "tst_finding_views.moc"

@@ -1,5 +1,6 @@
 // Checks the committed seed database and the assets that ship beside it
 // against what the reader needs of them.
+#include "test_runner.h"
 #include <sqlite3.h>
 
 #include <QDir>
@@ -467,5 +468,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSeedData)
+QUILLION_TEST_MAIN(core, TestSeedData)
 #include "tst_seed_data.moc"

@@ -1,6 +1,7 @@
+#include "test_runner.h"
 #include "utils/provider.h"
 #include "app/registry.h"
-#include "shared/models/navigation.h"
+#include "utils/navigation_events.h"
 #include "test_support.h"
 #include "utils/debouncer.h"
 #include "utils/event_bus.h"
@@ -355,5 +356,5 @@ void CoreTest::programming_errors_are_told_apart()
              QStringLiteral("Open failed"));
 }
 
-QTEST_GUILESS_MAIN(CoreTest)
+QUILLION_TEST_MAIN(core, CoreTest)
 #include "tst_core.moc"

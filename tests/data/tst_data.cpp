@@ -1,3 +1,4 @@
+#include "test_runner.h"
 #include "app/registry.h"
 #include "features/topic/topic_service.h"
 #include "shared/services/local_db_sqflite_impl.h"
@@ -359,5 +360,5 @@ void DataTest::registry_families_follow_update_events()
     QCOMPARE(fresh->value().value().size(), 4);
 }
 
-QTEST_GUILESS_MAIN(DataTest)
+QUILLION_TEST_MAIN(core, DataTest)
 #include "tst_data.moc"

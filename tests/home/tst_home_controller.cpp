@@ -192,7 +192,7 @@ void TestHomeController::panelsAndDestinations()
 void TestHomeController::searchHandsTheQueryOverAndShowsSearch()
 {
     QStringList queries;
-    m_fixture->registry->homeHooks().search = [&](const QString &q) { queries << q; };
+    m_fixture->registry->homePlugins().provideSearch([&](const QString &q) { queries << q; });
     int railTaps = 0;
     auto sub = m_fixture->registry->eventBus().on<NavigationRailTappedEvent>(
         [&](const NavigationRailTappedEvent &) { ++railTaps; });
@@ -203,7 +203,7 @@ void TestHomeController::searchHandsTheQueryOverAndShowsSearch()
     QTRY_COMPARE(railTaps, 1);
 
     // Without a search controller wired the destination still changes.
-    m_fixture->registry->homeHooks().search = nullptr;
+    m_fixture->registry->homePlugins().provideSearch(nullptr);
     m_home->onDestinationSelected(0);
     m_home->search(QStringLiteral("Liver"));
     QCOMPARE(m_home->state().navigationRailIndex, 1);

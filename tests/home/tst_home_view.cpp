@@ -1,10 +1,12 @@
+#include "app/ui/features.h"
+#include "test_runner.h"
 #include "tst_home.h"
 #include "view_fixture.h"
 
 #include "features/browse/views/finding_views.h"
 #include "features/home/menu_items.h"
 #include "features/topic/views/topic_view.h"
-#include "features/home/views/glyph_button.h"
+#include "shared/widgets/glyph_button.h"
 #include "features/home/views/home_placeholders.h"
 #include "features/home/views/home_view_notes_sidebar.h"
 #include "features/home/views/home_view_side_bar.h"
@@ -14,6 +16,7 @@
 #include "shared/widgets/fade_slide_transition.h"
 
 #include <QDir>
+#include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
@@ -40,7 +43,7 @@ QPoint centreIn(QWidget *w, QWidget *ancestor) { return w->mapTo(ancestor, w->re
 
 void TestHomeView::screenshots()
 {
-    const QString dir = qEnvironmentVariable("QUILLION_SCREENSHOT_DIR");
+    const QString dir = screenshotFolder();
     if (dir.isEmpty())
         QSKIP("set QUILLION_SCREENSHOT_DIR to save the home screen at three widths");
     QDir().mkpath(dir);
@@ -49,9 +52,7 @@ void TestHomeView::screenshots()
         // The real side-bar and topic views over the sample content.
         ViewFixture f;
         f.base.openDatabase();
-        f.base.registry->homeHooks().topic = nullptr;
-        installFindingViews(*f.base.registry);
-        installTopicViews(*f.base.registry);
+        registerFeatures(*f.base.registry);
         HomeView &view = f.show(width, 720);
         f.home().openTopicOnNewTab(12);
         f.home().openTopicOnNewTab(13);
@@ -76,6 +77,13 @@ void TestHomeView::screenshots()
 }
 
 namespace {
+QCoro::Task<std::optional<int>> gatedCount(std::shared_ptr<QTimer> gate, std::optional<int> n)
+{
+    auto fired = qCoro(gate.get(), &QTimer::timeout);
+    co_await std::move(fired);
+    co_return n;
+}
+
 QCoro::Task<std::optional<int>> countOf(std::optional<int> n)
 {
     QTimer delay;
@@ -429,11 +437,14 @@ void TestHomeView::tabTapSwitchesAndAnnounces()
 void TestHomeView::destinations()
 {
     ViewFixture f;
-    f.base.registry->homeHooks().destinationViews[2] = [] {
+    f.base.registry->homePlugins().provideDestination(indexDestination, [] {
         auto *w = new QLabel(QStringLiteral("plugged index"));
         w->setObjectName(QStringLiteral("pluggedIndex"));
         return w;
-    };
+    });
+    for (SideMenuDestination d : {browseDestination, searchDestination, bookmarksDestination, notesDestination,
+                                  updatesDestination, settingsDestination})
+        f.base.registry->homePlugins().markDestinationPending(d, QStringLiteral("What will be there."));
     HomeView &view = f.show(1280);
     QCOMPARE(view.sideBar()->title(), QStringLiteral("Browse topics"));
     QVERIFY(qobject_cast<HomePlaceholder *>(view.sideBar()->destinationView()));
@@ -463,13 +474,18 @@ void TestHomeView::destinations()
 void TestHomeView::updatesBadge()
 {
     ViewFixture f;
+    // The count arrives when the test says so, however slow the machine.
+    auto gate = std::make_shared<QTimer>();
+    gate->setSingleShot(true);
     auto count = makeQObjectShared<AsyncProvider<std::optional<int>>>(QStringLiteral("updatesCount"),
-                                                                      [] { return countOf(3); });
-    f.base.registry->homeHooks().updatesCount = [count] { return count; };
+                                                                      [gate] { return gatedCount(gate, 3); });
+    f.base.registry->homePlugins().provideUpdatesCount([count] { return count; });
     HomeView &view = f.show(1280);
     RailDestination *updates = view.sideMenu()->destination(5);
     QVERIFY(updates->item().hasUpdatesBadge);
+    QTest::qWait(20);
     QCOMPARE(updates->badge(), std::nullopt); // still loading
+    gate->start(0);
     QTRY_COMPARE(updates->badge(), std::optional<int>(3));
     for (int i : {0, 1, 2, 3, 4, 6})
         QCOMPARE(view.sideMenu()->destination(i)->badge(), std::nullopt);
@@ -477,7 +493,7 @@ void TestHomeView::updatesBadge()
     ViewFixture none;
     auto absent = makeQObjectShared<AsyncProvider<std::optional<int>>>(QStringLiteral("updatesCount"),
                                                                        [] { return countOf(std::nullopt); });
-    none.base.registry->homeHooks().updatesCount = [absent] { return absent; };
+    none.base.registry->homePlugins().provideUpdatesCount([absent] { return absent; });
     HomeView &other = none.show(1280);
     QTest::qWait(60);
     QVERIFY(absent->value().hasData());
@@ -488,17 +504,17 @@ void TestHomeView::pagesFollowTabs()
 {
     ViewFixture f;
     QList<int> made;
-    f.base.registry->homeHooks().navigatorView = [] {
+    f.base.registry->homePlugins().provideNavigator([] {
         auto *w = new QLabel(QStringLiteral("navigator"));
         w->setObjectName(QStringLiteral("pluggedNavigator"));
         return w;
-    };
-    f.base.registry->homeHooks().topicView = [&made](int id) {
+    });
+    f.base.registry->homePlugins().provideTopicPage([&made](int id) {
         made << id;
         auto *w = new QLabel(QStringLiteral("topic %1").arg(id));
         w->setProperty("topicId", id);
         return w;
-    };
+    });
     HomeView &view = f.show(1280);
     QStackedWidget *pages = view.body()->pages();
     QCOMPARE(pages->widget(0)->objectName(), QStringLiteral("pluggedNavigator"));

@@ -71,10 +71,10 @@ void TestHotkeys::textFieldsKeepTheirKeys()
 {
     ViewFixture f;
     QPointer<QLineEdit> field;
-    f.base.registry->homeHooks().destinationViews[0] = [&field] {
+    f.base.registry->homePlugins().provideDestination(browseDestination, [&field] {
         field = new QLineEdit;
         return field.data();
-    };
+    });
     f.show(1280);
     f.home().openTopic(1);
     f.home().openTopic(2);
@@ -98,8 +98,13 @@ void TestHotkeys::bookmarkShortcut()
 {
     ViewFixture f;
     QList<int> toggled;
-    f.base.registry->homeHooks().toggleBookmark = [&toggled](int id) { toggled << id; };
+    HomeController *home = nullptr;
+    f.base.registry->actions().provide(NamedIntent::BookmarkTopicTabIntent, [&toggled, &home] {
+        if (const auto topic = home->state().currentSelectedTopic(home->currentPosition()))
+            toggled << *topic;
+    });
     HomeView &view = f.show(1280);
+    home = &f.home();
     QWidget *page = view.body()->pages();
     press(page, Qt::Key_B);
     QVERIFY2(toggled.isEmpty(), "nothing to bookmark on the navigator tab");

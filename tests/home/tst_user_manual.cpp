@@ -1,3 +1,4 @@
+#include "test_runner.h"
 #include "tst_home.h"
 #include "view_fixture.h"
 
@@ -114,7 +115,7 @@ void TestUserManual::entries()
 
 void TestUserManual::screenshot()
 {
-    const QString dir = qEnvironmentVariable("QUILLION_SCREENSHOT_DIR");
+    const QString dir = screenshotFolder();
     if (dir.isEmpty())
         QSKIP("set QUILLION_SCREENSHOT_DIR to save the manual");
     ViewFixture f(false);
@@ -125,7 +126,7 @@ void TestUserManual::screenshot()
         return o;
     }());
     waitTask(f.base.registry->localStorage().init());
-    f.base.registry->homeHooks().topic = nullptr;
+    f.useStandInTitles();
     HomeView &view = f.show(1280, 800);
     QTRY_VERIFY(openManual(&view));
     QTest::qWait(400);

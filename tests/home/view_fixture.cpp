@@ -1,6 +1,11 @@
 #include "view_fixture.h"
 
+#include "features/hotkeys/home_actions.h"
+#include "features/hotkeys/views/global_shortcuts.h"
+#include "features/user_manual/views/user_manual_view.h"
 #include "shared/services/local_storage.h"
+#include "utils/assets.h"
+#include "utils/run_async.h"
 #include "utils/exception.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +22,7 @@ Topic titled(int id)
     return topic;
 }
 
-QCoro::Task<Topic> standInTopic(int id, bool fail)
+QCoro::Task<QString> standInTitle(int id, bool fail)
 {
     QTimer delay;
     delay.setSingleShot(true);
@@ -25,7 +30,7 @@ QCoro::Task<Topic> standInTopic(int id, bool fail)
     co_await delay;
     if (fail)
         throw AppException(QStringLiteral("Selected topic not found"));
-    co_return titled(id);
+    co_return titled(id).title;
 }
 }
 
@@ -35,11 +40,16 @@ ViewFixture::ViewFixture(bool sawManual)
         QCoro::Task<void> mark = base.registry->localStorage().set(LocalStorageKeys::sawTutorial, QVariant(true));
         waitTask(std::move(mark));
     }
-    base.registry->homeHooks().topic = [this](int id) {
+    useStandInTitles();
+}
+
+void ViewFixture::useStandInTitles()
+{
+    base.registry->homePlugins().provideTopicTitle([this](int id) {
         const bool fail = failing.contains(id);
-        return makeQObjectShared<AsyncProvider<Topic>>(QStringLiteral("standInTopic"),
-                                                       [id, fail] { return standInTopic(id, fail); });
-    };
+        return makeQObjectShared<AsyncProvider<QString>>(QStringLiteral("standInTitle"),
+                                                         [id, fail] { return standInTitle(id, fail); });
+    });
 }
 
 ViewFixture::~ViewFixture()
@@ -52,6 +62,17 @@ ViewFixture::~ViewFixture()
 HomeView &ViewFixture::show(int width, int height)
 {
     view = std::make_unique<HomeView>(*base.registry);
+    // What the window shell adds around the home screen: the shortcut table
+    // and, on the first start, the manual.
+    registerHomeActions(*base.registry, base.registry->actions());
+    new GlobalShortcuts(base.registry->actions(), view.get());
+    new HotkeysGlobalRegister(base.registry->actions(), view.get());
+    QPointer<QWidget> target(view.get());
+    LocalStorage *storage = &base.registry->localStorage();
+    const QString assetsRoot = base.registry->assets().root();
+    QTimer::singleShot(0, view.get(), [target, storage, assetsRoot] {
+        runDetached(showUserManualOnFirstStart(target, *storage, assetsRoot));
+    });
     view->resize(width, height);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get()))

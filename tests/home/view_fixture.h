@@ -17,6 +17,8 @@ struct ViewFixture {
     ~ViewFixture();
 
     HomeView &show(int width, int height = 800);
+    // Tab labels from the stand-in titles (again, after a registry swap).
+    void useStandInTitles();
     HomeController &home() { return *view->controller(); }
     HomeViewTabBar &tabBar() { return *view->body()->tabBar(); }
     QList<HomeViewTab *> tabs() { return tabBar().strip()->tabs(); }

@@ -1,23 +1,4 @@
-#include <QGuiApplication>
-#include <QTest>
-
 #include "html_widget_tests.h"
+#include "test_runner.h"
 
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    int failures = 0;
-    {
-        HtmlPrepareTest test;
-        failures += QTest::qExec(&test, argc, argv);
-    }
-    {
-        HtmlRenderAdapterTest test;
-        failures += QTest::qExec(&test, argc, argv);
-    }
-    {
-        AnnotationHtmlTest test;
-        failures += QTest::qExec(&test, argc, argv);
-    }
-    return failures;
-}
+QUILLION_TEST_MAIN(gui, HtmlPrepareTest, HtmlRenderAdapterTest, AnnotationHtmlTest)

@@ -29,4 +29,5 @@ private Q_SLOTS:
     void indexFollowsEveryChangeOfTopics();
     void dropAndRecreateRebuildsAndFallsBackMeanwhile();
     void startUpRebuildsAStaleIndex();
+    void supersededSearchesGiveUpTheWorker();
 };

@@ -8,11 +8,17 @@
 #include "features/search/visible_text.h"
 #include "features/topic/topic_service.h"
 #include "shared/services/local_db.h"
+#include "shared/services/local_db_sqflite_impl.h"
+#include "utils/run_async.h"
+#include "utils/worker.h"
+#include "features/search_list/search_list_service.h"
 #include "utils/event_bus.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <atomic>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -379,4 +385,71 @@ void TestSearchIndex::startUpRebuildsAStaleIndex()
     sqlite3_close(db);
     open.open();
     QCOMPARE(open.indexedIds(QStringLiteral("pods")), (QList<int>{50}));
+}
+
+namespace {
+QCoro::Task<void> searchInto(SearchIndex *index, QString query, QStringList *outcomes)
+{
+    try {
+        QCoro::Task<SearchIndex::Result> running = index->search(query);
+        const SearchIndex::Result result = co_await std::move(running);
+        outcomes->append(query + QStringLiteral(": %1 rows").arg(result.rows.size()));
+    } catch (const SearchCancelled &) {
+        outcomes->append(query + QStringLiteral(": cancelled"));
+    }
+}
+}
+
+// Typing fast queues a search per key; only the newest may keep the worker.
+void TestSearchIndex::supersededSearchesGiveUpTheWorker()
+{
+    OpenApp open;
+    QVERIFY(open.caughtUp());
+    auto *db = static_cast<LocalDbSqfliteImpl *>(&open.registry->localDb());
+    // Hold the worker so that three searches queue behind it: the stale ones
+    // never start.
+    auto gate = std::make_shared<QSemaphore>();
+    runDetached(db->runOnWorker([gate](sqlite3 *) { gate->acquire(); }, QStringLiteral("hold")));
+    QStringList outcomes;
+    for (const char *q : {"i", "ir", "iro"})
+        runDetached(searchInto(&open.index(), QString::fromLatin1(q), &outcomes));
+    gate->release();
+    QTRY_COMPARE(outcomes.size(), 3);
+    QCOMPARE(outcomes.at(0), QStringLiteral("i: cancelled"));
+    QCOMPARE(outcomes.at(1), QStringLiteral("ir: cancelled"));
+    QVERIFY2(!outcomes.at(2).endsWith(QStringLiteral("cancelled")), qPrintable(outcomes.at(2)));
+    QCOMPARE(idsOf(open.search(QStringLiteral("iron")).rows), (QList<int>{12}));
+
+    // A search already running stops at SQLite's next progress check once a
+    // newer one starts. Enough rows that the statement runs a while.
+    open.run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100000 UNION ALL SELECT i + 1 FROM n WHERE i < 105000) "
+                            "INSERT INTO xenon_data (id, parent, title, body) "
+                            "SELECT i, 830, 'Filler ' || i, '<p>filler text number ' || i || '</p>' FROM n"));
+    auto insideStatement = std::make_shared<QSemaphore>();
+    auto proceed = std::make_shared<QSemaphore>();
+    auto newest = std::make_shared<std::atomic<int>>(1);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto worker = std::make_shared<SearchIndexWorker>();
+    sqlite3 *connection = db->connectionOnWorker();
+    QFuture<WorkerOutcome<SearchIndexWorker::Answer>> running =
+        submitToWorker(&db->worker(), [=] {
+            return worker->search(connection, QStringLiteral("filler"), [=] {
+                // The first call is the check before the statement; the
+                // second comes from inside it.
+                if (++*calls == 2) {
+                    insideStatement->release();
+                    proceed->acquire();
+                }
+                return newest->load() == 1;
+            });
+        });
+    QVERIFY(insideStatement->tryAcquire(1, 30000));
+    *newest = 2;
+    proceed->release();
+    running.waitForFinished();
+    SearchIndexWorker::Answer answer = running.result().take();
+    QVERIFY(answer.cancelled);
+    QVERIFY(answer.rows.isEmpty());
+    // The connection answers the next search normally.
+    QCOMPARE(open.search(QStringLiteral("filler text number 104321")).rows.size(), 1);
 }

@@ -5,20 +5,16 @@
 
 class QWidget;
 
-int runFormAndBreakpointTests(int argc, char **argv);
-int runFeedbackTests(int argc, char **argv);
-int runWidgetTests(int argc, char **argv);
-int runWindowPaintingTests(int argc, char **argv);
+#include "test_runner.h"
 
-// False when the command line names test functions and none is t's, so
-// "tst_shell_widgets someTest" runs only the class that has it.
-bool selected(const QObject *t, int argc, char **argv);
+#include <memory>
 
-// Saves a picture of w as <name>.png in $QUILLION_SCREENSHOTS, when set.
-void saveShot(QWidget *w, const QString &name);
+std::unique_ptr<QObject> makeFormAndBreakpointTests();
+std::unique_ptr<QObject> makeFeedbackTests();
+std::unique_ptr<QObject> makeWidgetTests();
+std::unique_ptr<QObject> makeWindowPaintingTests();
 
-// Theme, fonts and style sheet as the application sets them.
-void applyAppLook();
+inline void saveShot(QWidget *w, const QString &name) { saveScreenshot(w, name); }
 
 // A coroutine waits on this until the test opens it.
 class Gate : public QObject {

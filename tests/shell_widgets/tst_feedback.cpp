@@ -1,3 +1,4 @@
+#include <memory>
 #include "shared/widgets/adaptive_navigator.h"
 #include "shared/widgets/app_loading_indicator.h"
 #include "shared/widgets/app_snackbar_view.h"
@@ -475,10 +476,9 @@ void TestFeedback::overlaysStackInLayerOrder()
     QCOMPARE(page.root.childAt(onBar), listener.topLoadingOverlay());
 }
 
-int runFeedbackTests(int argc, char **argv)
+std::unique_ptr<QObject> makeFeedbackTests()
 {
-    TestFeedback t;
-    return selected(&t, argc, argv) ? QTest::qExec(&t, argc, argv) : 0;
+    return std::make_unique<TestFeedback>();
 }
 
 #include "tst_feedback.moc"

@@ -1,3 +1,4 @@
+#include <memory>
 #include "shell_widgets_tests.h"
 #include "utils/breakpoints.h"
 #include "utils/extensions.h"
@@ -152,10 +153,9 @@ void TestFormAndBreakpoints::capitalizeFirst()
     QCOMPARE(::capitalizeFirst(in), out);
 }
 
-int runFormAndBreakpointTests(int argc, char **argv)
+std::unique_ptr<QObject> makeFormAndBreakpointTests()
 {
-    TestFormAndBreakpoints t;
-    return selected(&t, argc, argv) ? QTest::qExec(&t, argc, argv) : 0;
+    return std::make_unique<TestFormAndBreakpoints>();
 }
 
 #include "tst_form_and_breakpoints.moc"

@@ -1,3 +1,4 @@
+#include <memory>
 #include "utils/provider.h"
 #include "shared/widgets/adaptive_row_column.h"
 #include "shared/widgets/add_indicator.h"
@@ -428,10 +429,9 @@ void TestWidgets::smallWidgets()
     QCOMPARE(content->width(), 500);
 }
 
-int runWidgetTests(int argc, char **argv)
+std::unique_ptr<QObject> makeWidgetTests()
 {
-    TestWidgets t;
-    return selected(&t, argc, argv) ? QTest::qExec(&t, argc, argv) : 0;
+    return std::make_unique<TestWidgets>();
 }
 
 #include "tst_widgets.moc"

@@ -1,3 +1,5 @@
+#include "test_runner.h"
+#include <memory>
 #include "shared/widgets/adaptive_navigator.h"
 #include "shared/widgets/app_snackbar_view.h"
 #include "shared/widgets/loading_overlay.h"
@@ -61,7 +63,7 @@ int differingPixels(QWidget *w)
 
 void saveScreen(QWidget *w, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("QUILLION_SCREENSHOTS");
+    const QString dir = screenshotFolder();
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
@@ -221,10 +223,9 @@ void TestWindowPainting::overlaysPaintInX11Window()
              qPrintable(output));
 }
 
-int runWindowPaintingTests(int argc, char **argv)
+std::unique_ptr<QObject> makeWindowPaintingTests()
 {
-    TestWindowPainting t;
-    return selected(&t, argc, argv) ? QTest::qExec(&t, argc, argv) : 0;
+    return std::make_unique<TestWindowPainting>();
 }
 
 #include "tst_window_painting.moc"

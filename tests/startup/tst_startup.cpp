@@ -1,7 +1,15 @@
+#include "test_runner.h"
 #include "app/ui/app.h"
 #include "app/ui/root_window.h"
 #include "test_support.h"
 #include "utils/theme.h"
+#include "features/home/home_controller.h"
+#include "features/search/search_service.h"
+#include "shared/services/local_db_sqflite_impl.h"
+#include "utils/run_async.h"
+
+#include <QSemaphore>
+#include <sqlite3.h>
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -23,7 +31,43 @@ private Q_SLOTS:
     void broken_database_shows_error_screen_only();
     void missing_print_template_is_a_startup_failure();
     void tap_on_empty_area_clears_focus();
+    void quitting_while_a_topic_loads_and_a_search_runs();
 };
+
+// As App::run ends: the window goes first, then deferred deletions, then the
+// registry, while a topic page is still loading and a search still runs on
+// the database worker. Events processed afterwards must find nothing freed
+// that they touch.
+void StartupTest::quitting_while_a_topic_loads_and_a_search_runs()
+{
+    TestApp app;
+    std::unique_ptr<Registry> registry;
+    QList<int> searched;
+    {
+        RootWindow window;
+        window.resize(900, 600);
+        window.show();
+        App::start(&window, app.options(), registry);
+        QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 10000);
+        LocalDbSqfliteImpl &db = static_cast<LocalDbSqfliteImpl &>(registry->localDb());
+        // Keep the worker busy so the work below is surely still in flight.
+        auto gate = std::make_shared<QSemaphore>();
+        runDetached(db.runOnWorker([gate](sqlite3 *) { gate->tryAcquire(1, 300); }, QStringLiteral("busy")));
+        registry->homeController()->openTopicOnNewTab(12);
+        SearchService *search = &registry->searchService();
+        runDetached([search, &searched]() -> QCoro::Task<void> {
+            QCoro::Task<QList<RawTopic>> running = search->search(QStringLiteral("a"));
+            const QList<RawTopic> rows = co_await std::move(running);
+            searched << int(rows.size());
+        });
+        QTest::qWait(20);
+        QVERIFY(searched.isEmpty());
+    }
+    App::shutdown(registry);
+    QVERIFY(!registry);
+    // Whatever was still waiting may now resume: it must find its owners gone and stop.
+    QTest::qWait(400);
+}
 
 void StartupTest::first_start_shows_splash_then_app()
 {
@@ -111,5 +155,5 @@ void StartupTest::tap_on_empty_area_clears_focus()
     RootWindow::setHomeFactory({});
 }
 
-QTEST_MAIN(StartupTest)
+QUILLION_TEST_MAIN(widgets, StartupTest)
 #include "tst_startup.moc"

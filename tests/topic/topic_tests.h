@@ -68,6 +68,8 @@ private slots:
     void selectionReportsAndMenu();
     void toolbarNotesAndLookUp();
     void annotationRoundTrip();
+    void twoTogglesAtOnceKeepBothMarks();
+    void largeBodyRendersAndShowsRenderFailures();
     void screenshots();
 
 private:

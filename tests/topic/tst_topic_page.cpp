@@ -1,3 +1,4 @@
+#include "test_runner.h"
 #include "features/home/home_controller.h"
 #include "features/home/views/home_view_navigator_body.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
@@ -280,7 +281,7 @@ void TopicPageTest::longReferenceScrollsAboveClose()
 
 void TopicPageTest::printServerAnswersAndClosesWithTheLastTab()
 {
-    installTopicViews(*m_f->registry);
+    registerTopic(*m_f->registry, m_f->registry->homePlugins());
     auto *body = new HomeViewNavigatorBody(*m_f->registry, m_f->home, m_f->window.get());
     body->resize(1000, 800);
     m_f->window->show();
@@ -402,7 +403,8 @@ void TopicPageTest::toolbarNotesAndLookUp()
     QVERIFY(!toolbar.printItem()->isVisible());
     QTest::mouseClick(toolbar.notesItem(), Qt::LeftButton);
     QVERIFY(m_f->home->state().notesSidebarOpen);
-    QVERIFY(toolbar.translateItem()->isEnabled());
+    // The translate slot is still waiting for its feature: its stand-in does nothing.
+    QVERIFY(!toolbar.translateItem()->isEnabled());
     QTRY_VERIFY(toolbar.printItem()->isVisible());
     QVERIFY(!toolbar.printSpinner()->isVisible());
     QVERIFY(toolbar.printItem()->isEnabled());
@@ -425,6 +427,83 @@ void TopicPageTest::toolbarNotesAndLookUp()
     QCOMPARE(m_f->registry->searchController().controller()->currentQuery(), QStringLiteral("Gamma four"));
     QTRY_COMPARE(backgroundAt(view, QStringLiteral("Gamma four")), QColor(0xff, 0xff, 0));
     QCOMPARE(backgroundAt(view, QStringLiteral("Alpha one")), QColor());
+}
+
+namespace {
+QCoro::Task<void> toggleInto(std::shared_ptr<TopicController> controller, Annotation annotation, QList<bool> *results)
+{
+    QCoro::Task<bool> running = controller->addOrRemoveAnnoation(annotation);
+    const bool changed = co_await std::move(running);
+    results->append(changed);
+}
+
+Annotation mark(const char *text, AnnotationType type)
+{
+    Annotation a;
+    a.text = QString::fromUtf8(text);
+    a.type = type;
+    a.dataId = 200;
+    return a;
+}
+}
+
+void TopicPageTest::twoTogglesAtOnceKeepBothMarks()
+{
+    const QString original = m_f->storedBody(200);
+    TopicView *topic = m_f->showTopic(200);
+    QVERIFY(topic);
+    const std::shared_ptr<TopicController> controller = topic->controller();
+    const auto rowCount = [this] {
+        return waitTask(m_f->registry->localDb().rawQuery(
+                            QStringLiteral("SELECT * FROM xenon_annotation2 WHERE data_id = 200")))
+            .size();
+    };
+
+    // Both start from the same body; neither may drop the other's mark.
+    QList<bool> results;
+    runDetached(toggleInto(controller, mark("Beta", AnnotationType::highlight), &results));
+    runDetached(toggleInto(controller, mark("Gamma four", AnnotationType::bold), &results));
+    QTRY_COMPARE(results.size(), 2);
+    QCOMPARE(results, (QList<bool>{true, true}));
+    const QString marked = m_f->storedBody(200);
+    QVERIFY2(marked.contains(QStringLiteral("<span class=\"highlight\">Beta</span>")), qPrintable(marked));
+    QVERIFY2(marked.contains(QStringLiteral("<span class=\"bold\">Gamma four</span>")), qPrintable(marked));
+    QCOMPARE(rowCount(), 2);
+    QCOMPARE(controller->state().annotations->length(), 2);
+
+    // Removing both at once gives the original body back, with no row left.
+    results.clear();
+    runDetached(toggleInto(controller, mark("Beta", AnnotationType::highlight), &results));
+    runDetached(toggleInto(controller, mark("Gamma four", AnnotationType::bold), &results));
+    QTRY_COMPARE(results.size(), 2);
+    QCOMPARE(results, (QList<bool>{true, true}));
+    QCOMPARE(m_f->storedBody(200), original);
+    QCOMPARE(rowCount(), 0);
+}
+
+void TopicPageTest::largeBodyRendersAndShowsRenderFailures()
+{
+    // Past the size that is adapted on a worker.
+    QString body;
+    for (int i = 0; body.size() < 200 * 1024; ++i)
+        body += QStringLiteral("<p>Paragraph %1 of a long topic about roots and leaves.</p>").arg(i);
+    body += QStringLiteral("<p>Lastword</p>");
+    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 200"),
+                                               QVariantList() << body));
+    TopicView *topic = m_f->showTopic(200);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    QTRY_VERIFY(view->toPlainText().contains(QStringLiteral("Lastword")));
+    QVERIFY(view->renderFailure().isEmpty());
+
+    // A failure on the worker shows on the page instead of a blank one.
+    DesktopHtmlWidgetView::setRendererForTests(
+        [](const QString &, const HtmlRenderOptions &) -> QString { throw AppException(QStringLiteral("Broken page")); });
+    view->controller()->highlightSearch(QStringLiteral("roots"));
+    QTRY_COMPARE(view->renderFailure(), QStringLiteral("Broken page"));
+    DesktopHtmlWidgetView::setRendererForTests({});
+    QVERIFY(view->toPlainText().contains(QStringLiteral("Something went wrong")));
+    QVERIFY(view->toPlainText().contains(QStringLiteral("Broken page")));
 }
 
 void TopicPageTest::annotationRoundTrip()
@@ -486,7 +565,7 @@ void TopicPageTest::annotationRoundTrip()
 
 void TopicPageTest::screenshots()
 {
-    const QString dir = qEnvironmentVariable("QUILLION_SCREENSHOTS");
+    const QString dir = screenshotFolder();
     if (dir.isEmpty())
         QSKIP("set QUILLION_SCREENSHOTS to write screenshots");
     QDir().mkpath(dir);

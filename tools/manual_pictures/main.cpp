@@ -11,7 +11,7 @@
 #include "shared/services/local_db.h"
 #include "app/ui/app.h"
 #include "features/home/home_controller.h"
-#include "features/home/views/glyph_button.h"
+#include "shared/widgets/glyph_button.h"
 #include "features/home/views/home_view.h"
 #include "features/home/views/home_view_navigator_body.h"
 #include "shared/services/local_storage.h"

@@ -9,6 +9,7 @@
 #include "utils/theme.h"
 
 #include <QApplication>
+#include <libxml/parser.h>
 #include <QCoro/QCoroTimer>
 #include <QStyleFactory>
 #include <QTimer>
@@ -98,18 +99,40 @@ QCoro::Task<void> App::start(QPointer<RootWindow> root, Registry::Options option
     }
 }
 
+void App::initLibraries()
+{
+    // libxml2 sets up its global tables on first use; do it here, on the main
+    // thread, before any worker parses a body.
+    xmlInitParser();
+}
+
+void App::shutdown(std::unique_ptr<Registry> &registry)
+{
+    // Controllers the views let go of are deleted while the services they use
+    // still exist; then the registry ends the database worker's jobs and goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Registry::setInstance(nullptr);
+    registry.reset();
+}
+
 int App::run(int argc, char **argv)
 {
     AppLogger::init();
     QuillionApplication app(argc, argv);
+    initLibraries();
     qInstallMessageHandler(toolkitMessageHandler);
     prepareToolkit();
 
-    RootWindow window;
-    window.show();
+    // Declared before the window: its views hold references into the
+    // registry, so the window must go first.
     std::unique_ptr<Registry> registry;
-    QTimer::singleShot(0, &window, [&] { start(&window, {}, registry); });
-    const int code = app.exec();
-    Registry::setInstance(nullptr);
+    int code = 0;
+    {
+        RootWindow window;
+        window.show();
+        QTimer::singleShot(0, &window, [&] { start(&window, {}, registry); });
+        code = app.exec();
+    }
+    shutdown(registry);
     return code;
 }

@@ -13,6 +13,10 @@ public:
     // The entry: sets up logging, the toolkit and its error hooks, then starts
     // up inside the guarded zone and runs the event loop.
     static int run(int argc, char **argv);
+    // Libraries with process-wide state, set up once on the main thread.
+    static void initLibraries();
+    // After the window is gone: deferred deletions first, then the registry.
+    static void shutdown(std::unique_ptr<Registry> &registry);
 
     // Builds the registry, shows the splash for a second, opens the preference
     // store and the database and preloads the print assets. Fails with

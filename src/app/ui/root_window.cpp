@@ -1,8 +1,12 @@
 #include "app/ui/root_window.h"
 #include "app/registry.h"
-#include "features/browse/views/finding_views.h"
+#include "app/ui/features.h"
+#include "features/hotkeys/views/global_shortcuts.h"
+#include "features/user_manual/views/user_manual_view.h"
+#include "shared/services/local_storage.h"
+#include "utils/assets.h"
+#include "utils/run_async.h"
 #include "features/home/views/home_view.h"
-#include "features/topic/views/topic_view.h"
 #include "shared/widgets/app_snackbar_view.h"
 #include "shared/widgets/loading_overlay.h"
 #include "shared/widgets/navigation_event_listener.h"
@@ -13,6 +17,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,11 +78,22 @@ void RootWindow::mountApp(Registry &registry)
     // Feedback of controllers (overlay, snack bars) is drawn over whatever page is mounted.
     if (!m_feedback)
         m_feedback = new NavigationEventListener(this, registry.eventBus());
-    // The features that fill the home screen's destinations and topic tabs.
-    installFindingViews(registry);
-    installTopicViews(registry);
+    // The features that fill the home screen's destinations, topic tabs and shortcuts.
+    registerFeatures(registry);
     QWidget *home = homeFactory() ? homeFactory()(registry, this) : new HomeView(registry, this);
     setRoot(home);
+    if (!m_shortcuts) {
+        m_shortcuts = new GlobalShortcuts(registry.actions(), this);
+        m_mouseButtons = new HotkeysGlobalRegister(registry.actions(), this);
+    }
+    // Once the home screen is in the window, so the manual opens over it.
+    QPointer<RootWindow> self(this);
+    LocalStorage *storage = &registry.localStorage();
+    const QString assetsRoot = registry.assets().root();
+    QTimer::singleShot(0, this, [self, storage, assetsRoot] {
+        if (self)
+            runDetached(showUserManualOnFirstStart(QPointer<QWidget>(self.data()), *storage, assetsRoot));
+    });
 }
 
 // A press on anything that does not take focus itself takes the focus away

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+class GlobalShortcuts;
+class HotkeysGlobalRegister;
 class NavigationEventListener;
 class QStackedLayout;
 class Registry;
@@ -38,6 +40,8 @@ private:
     QStackedLayout *m_stack;
     QPointer<QWidget> m_root;
     NavigationEventListener *m_feedback = nullptr;
+    GlobalShortcuts *m_shortcuts = nullptr;
+    HotkeysGlobalRegister *m_mouseButtons = nullptr;
 };
 
 // Pages of the three root states.

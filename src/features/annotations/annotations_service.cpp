@@ -1,6 +1,17 @@
 #include "features/annotations/annotations_service.h"
 #include "shared/services/local_db.h"
 
+#include <memory>
+
+namespace {
+QVariantMap rowOf(const Annotation &annotation)
+{
+    QVariantMap json = annotation.toJson();
+    json.remove(QStringLiteral("id"));
+    return json;
+}
+}
+
 QCoro::Task<QList<Annotation>> LocalDbAnnotationsServiceImpl::getAnnotationsByData(int dataId)
 {
     QVariantList args;
@@ -16,9 +27,7 @@ QCoro::Task<QList<Annotation>> LocalDbAnnotationsServiceImpl::getAnnotationsByDa
 
 QCoro::Task<int> LocalDbAnnotationsServiceImpl::addAnnotation(Annotation annotation)
 {
-    QVariantMap json = annotation.toJson();
-    json.remove(QStringLiteral("id"));
-    QCoro::Task<qint64> task = m_db.insert(LocalDbTableNames::annotation, json);
+    QCoro::Task<qint64> task = m_db.insert(LocalDbTableNames::annotation, rowOf(annotation));
     const qint64 id = co_await std::move(task);
     co_return int(id);
 }
@@ -29,4 +38,35 @@ QCoro::Task<void> LocalDbAnnotationsServiceImpl::deleteAnnotation(Annotation ann
     args << (annotation.id ? QVariant(*annotation.id) : QVariant());
     QCoro::Task<int> task = m_db.remove(LocalDbTableNames::annotation, QStringLiteral("id = ?"), args);
     co_await std::move(task);
+}
+
+
+const QString &LocalDbAnnotationsServiceImpl::updateBodyStatement()
+{
+    static const QString sql = QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = ?");
+    return sql;
+}
+
+QCoro::Task<int> LocalDbAnnotationsServiceImpl::addAnnotationWithBody(Annotation annotation, int topicId,
+                                                                       QString markedBody)
+{
+    const QVariantMap row = rowOf(annotation);
+    auto id = std::make_shared<qint64>(0);
+    QCoro::Task<void> writing = m_db.transaction([row, topicId, markedBody, id](LocalDbExecutor &db) {
+        *id = db.insert(LocalDbTableNames::annotation, row);
+        db.rawQuery(updateBodyStatement(), QVariantList() << markedBody << topicId);
+    });
+    co_await std::move(writing);
+    co_return int(*id);
+}
+
+QCoro::Task<void> LocalDbAnnotationsServiceImpl::deleteAnnotationWithBody(Annotation annotation, int topicId,
+                                                                          QString unmarkedBody)
+{
+    const QVariant rowId = annotation.id ? QVariant(*annotation.id) : QVariant();
+    QCoro::Task<void> writing = m_db.transaction([rowId, topicId, unmarkedBody](LocalDbExecutor &db) {
+        db.remove(LocalDbTableNames::annotation, QStringLiteral("id = ?"), QVariantList() << rowId);
+        db.rawQuery(updateBodyStatement(), QVariantList() << unmarkedBody << topicId);
+    });
+    co_await std::move(writing);
 }

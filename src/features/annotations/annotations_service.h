@@ -15,6 +15,10 @@ public:
     // Stores a new annotation (its id left out) and answers the new row id.
     virtual QCoro::Task<int> addAnnotation(Annotation annotation) = 0;
     virtual QCoro::Task<void> deleteAnnotation(Annotation annotation) = 0;
+    // The row and the topic body showing (or no longer showing) its mark are
+    // written in one transaction: both or neither.
+    virtual QCoro::Task<int> addAnnotationWithBody(Annotation annotation, int topicId, QString markedBody) = 0;
+    virtual QCoro::Task<void> deleteAnnotationWithBody(Annotation annotation, int topicId, QString unmarkedBody) = 0;
 };
 
 class LocalDbAnnotationsServiceImpl : public AnnotationsService {
@@ -24,6 +28,11 @@ public:
     QCoro::Task<QList<Annotation>> getAnnotationsByData(int dataId) override;
     QCoro::Task<int> addAnnotation(Annotation annotation) override;
     QCoro::Task<void> deleteAnnotation(Annotation annotation) override;
+    QCoro::Task<int> addAnnotationWithBody(Annotation annotation, int topicId, QString markedBody) override;
+    QCoro::Task<void> deleteAnnotationWithBody(Annotation annotation, int topicId, QString unmarkedBody) override;
+
+    // The statement that rewrites a topic's stored body (body, id).
+    static const QString &updateBodyStatement();
 
 private:
     LocalDb &m_db;

@@ -1,9 +1,9 @@
 #include "features/home/home_controller.h"
-#include "app/registry.h"
+#include "features/home/home_plugins.h"
 #include "features/home/tab_controller.h"
 
-HomeController::HomeController(Registry &registry, QObject *parent)
-    : QObject(parent), NavigationController(&registry.eventBus()), m_registry(registry)
+HomeController::HomeController(EventBus &eventBus, const HomePlugins &plugins, QObject *parent)
+    : QObject(parent), NavigationController(&eventBus), m_plugins(plugins)
 {
     m_backPressTimer.setSingleShot(true);
     m_backPressTimer.setInterval(backPressWindowMs);
@@ -248,8 +248,7 @@ void HomeController::toogleNotesSidebar(std::optional<bool> value)
 
 void HomeController::search(const QString &query)
 {
-    if (const auto &handOver = m_registry.homeHooks().search)
-        handOver(query);
+    m_plugins.search(query);
     onDestinationSelected(1);
 }
 

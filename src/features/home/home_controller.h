@@ -2,7 +2,6 @@
 
 #include "features/home/home_state.h"
 #include "features/home/tab_controller.h"
-#include "features/topic/topic_service.h"
 #include "utils/navigation.h"
 
 #include <QCoro/QCoroTask>
@@ -11,17 +10,17 @@
 #include <QTimer>
 #include <optional>
 
-class Registry;
+class HomePlugins;
 
 // Owns the home screen's model: the side-menu destination, the two panels and
 // the topic tabs with their histories, plus the tab controller whose count is
 // always the number of topic tabs plus one (position 0 is the navigator).
-class HomeController : public QObject, public NavigationController, public TopicTabRemover {
+class HomeController : public QObject, public NavigationController {
     Q_OBJECT
 public:
     static constexpr int backPressWindowMs = 2000;
 
-    explicit HomeController(Registry &registry, QObject *parent = nullptr);
+    HomeController(EventBus &eventBus, const HomePlugins &plugins, QObject *parent = nullptr);
     ~HomeController() override;
 
     const HomeState &state() const { return m_state; }
@@ -31,7 +30,7 @@ public:
     void openNoteTopic(int topicId);
 
     void removeTopicTab(int index); // index into openedTabs
-    void removeTopicTabById(int id) override;
+    void removeTopicTabById(int id);
     void closeCurrentTab();
 
     void changeOpenedTopicIndex(int index);
@@ -77,7 +76,7 @@ private:
     void setState(HomeState next);
     void setOpenedTabs(QList<OpenedTab> tabs);
 
-    Registry &m_registry;
+    const HomePlugins &m_plugins;
     HomeState m_state;
     QPointer<QObject> m_tickerProvider;
     QPointer<TabController> m_tabController;

@@ -48,11 +48,11 @@ QStringList HomePlugins::missing() const
         if (!m_destinations.count(d) && !m_pending.count(d))
             missing << QStringLiteral("destination %1 (%2)").arg(i).arg(menuItems().at(i).label);
     }
-    if (!m_navigator)
+    if (!m_navigator && !m_navigatorPending)
         missing << QStringLiteral("navigator view");
     if (!m_topicPage)
         missing << QStringLiteral("topic page");
-    if (!m_notesPanel)
+    if (!m_notesPanel && !m_notesPanelPending)
         missing << QStringLiteral("notes panel");
     if (!m_topicTitle)
         missing << QStringLiteral("topic title source");

@@ -26,6 +26,9 @@ public:
     void provideDestination(SideMenuDestination destination, ViewFactory make);
     void markDestinationPending(SideMenuDestination destination, QString whatWillBeThere);
     void provideNavigator(ViewFactory make) { m_navigator = std::move(make); }
+    // Single views still to come: the home screen shows its placeholder.
+    void markNavigatorPending() { m_navigatorPending = true; }
+    void markNotesPanelPending() { m_notesPanelPending = true; }
     void provideTopicPage(TopicPageFactory make) { m_topicPage = std::move(make); }
     void provideNotesPanel(ViewFactory make) { m_notesPanel = std::move(make); }
     void provideTopicTitle(TitleSource source) { m_topicTitle = std::move(source); }
@@ -54,6 +57,8 @@ private:
     ViewFactory m_navigator;
     TopicPageFactory m_topicPage;
     ViewFactory m_notesPanel;
+    bool m_navigatorPending = false;
+    bool m_notesPanelPending = false;
     TitleSource m_topicTitle;
     CountSource m_updatesCount;
     std::function<void(const QString &)> m_search;

@@ -1,17 +1,17 @@
 #include "features/home/topic_opener.h"
-#include "app/registry.h"
+#include "features/home/home_context.h"
 #include "features/home/home_controller.h"
 
 TopicOpener::Action TopicOpener::openOnNewTab() const
 {
-    Registry *registry = &m_registry;
+    HomeContext *context = &m_context;
     const int id = topicId;
-    return [registry, id] { registry->homeController()->openTopicOnNewTab(id); };
+    return [context, id] { context->homeController()->openTopicOnNewTab(id); };
 }
 
 TopicOpener::Action TopicOpener::open() const
 {
-    Registry *registry = &m_registry;
+    HomeContext *context = &m_context;
     const int id = topicId;
-    return [registry, id] { registry->homeController()->openTopic(id); };
+    return [context, id] { context->homeController()->openTopic(id); };
 }

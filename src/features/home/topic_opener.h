@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-class Registry;
+class HomeContext;
 
 // How list rows bind their two gestures: the builder gets two actions, the
 // first opening the topic on a new tab, the second opening it in place; the
@@ -13,7 +13,7 @@ class TopicOpener {
 public:
     using Action = std::function<void()>;
 
-    TopicOpener(Registry &registry, int topicId) : m_registry(registry), topicId(topicId) {}
+    TopicOpener(HomeContext &context, int topicId) : m_context(context), topicId(topicId) {}
 
     template <class Builder>
     auto operator()(Builder &&builder) const
@@ -25,7 +25,7 @@ public:
     Action open() const;
 
 private:
-    Registry &m_registry;
+    HomeContext &m_context;
 
 public:
     const int topicId;

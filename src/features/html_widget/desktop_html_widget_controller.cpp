@@ -1,4 +1,5 @@
 #include "features/html_widget/desktop_html_widget_controller.h"
+#include "utils/worker.h"
 #include "features/annotations/annotation_html.h"
 #include "features/html_widget/html_prepare.h"
 #include "utils/debouncer.h"
@@ -17,27 +18,12 @@ Debouncer &htmlWidgetDebouncer()
 }
 
 namespace {
-struct BodyResult {
-    std::optional<QString> body;
-    std::exception_ptr failure;
-};
-
 // Marks are placed on a worker: long bodies take a while to scan.
 QCoro::Task<std::optional<QString>> onWorker(std::function<std::optional<QString>()> work)
 {
-    QFuture<BodyResult> future = QtConcurrent::run([work] {
-        BodyResult result;
-        try {
-            result.body = work();
-        } catch (...) {
-            result.failure = std::current_exception();
-        }
-        return result;
-    });
-    BodyResult result = co_await std::move(future);
-    if (result.failure)
-        std::rethrow_exception(result.failure);
-    co_return result.body;
+    QFuture<WorkerOutcome<std::optional<QString>>> future = submitToWorker(nullptr, work);
+    WorkerOutcome<std::optional<QString>> outcome = co_await future;
+    co_return outcome.take();
 }
 }
 

@@ -1,5 +1,6 @@
 #include "features/search/search_index.h"
 #include "features/search/visible_text.h"
+#include "features/search_list/search_list_service.h"
 #include "shared/services/local_db_sqflite_impl.h"
 #include "shared/services/sqlite_exception.h"
 #include "utils/exception.h"
@@ -410,6 +411,35 @@ SearchIndexWorker::Answer SearchIndexWorker::search(sqlite3 *db, const QString &
     return answer;
 }
 
+SearchIndexWorker::Answer SearchIndexWorker::search(sqlite3 *db, const QString &query,
+                                                    const std::function<bool()> &isCurrent)
+{
+    Answer answer;
+    if (!isCurrent()) {
+        answer.cancelled = true;
+        return answer;
+    }
+    struct Guard {
+        sqlite3 *db;
+        ~Guard() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } guard{db};
+    sqlite3_progress_handler(
+        db, 2000, [](void *current) { return (*static_cast<const std::function<bool()> *>(current))() ? 0 : 1; },
+        const_cast<std::function<bool()> *>(&isCurrent));
+    try {
+        answer = search(db, query);
+    } catch (const SqliteException &) {
+        if (isCurrent())
+            throw;
+        answer = Answer();
+    }
+    if (!isCurrent()) {
+        answer.rows.clear();
+        answer.cancelled = true;
+    }
+    return answer;
+}
+
 SearchIndex::SearchIndex(LocalDbSqfliteImpl &db, EventBus &bus)
     : m_db(db), m_worker(std::make_shared<SearchIndexWorker>())
 {
@@ -417,7 +447,12 @@ SearchIndex::SearchIndex(LocalDbSqfliteImpl &db, EventBus &bus)
     m_updates = bus.onAll([this](const Event &) { maintain(); }, eventTypes<UpdateEvent>());
 }
 
-SearchIndex::~SearchIndex() { m_db.setOnOpened(nullptr); }
+SearchIndex::~SearchIndex()
+{
+    // A search still running on the worker stops at its next check.
+    ++*m_latestSearch;
+    m_db.setOnOpened(nullptr);
+}
 
 QCoro::Task<SearchIndex::Result> SearchIndex::search(QString query)
 {
@@ -425,9 +460,16 @@ QCoro::Task<SearchIndex::Result> SearchIndex::search(QString query)
     auto worker = m_worker;
     auto answer = std::make_shared<SearchIndexWorker::Answer>();
     // Built outside the co_await: GCC 12 destroys temporaries there twice.
-    std::function<void(sqlite3 *)> job = [worker, answer, query](sqlite3 *db) { *answer = worker->search(db, query); };
+    const auto latest = m_latestSearch;
+    const quint64 mine = ++*latest;
+    std::function<void(sqlite3 *)> job = [worker, answer, query, latest, mine](sqlite3 *db) {
+        const std::function<bool()> isCurrent = [latest, mine] { return latest->load() == mine; };
+        *answer = worker->search(db, query, isCurrent);
+    };
     QCoro::Task<void> task = m_db.runOnWorker(std::move(job), QStringLiteral("search"));
     co_await std::move(task);
+    if (answer->cancelled)
+        throw SearchCancelled();
     if (self && answer->needsCatchUp)
         self->maintain();
     Result result;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
+
 #include "shared/services/local_db.h"
 #include "utils/event_bus.h"
 
@@ -35,12 +38,16 @@ public:
 
     struct Answer {
         DbRows rows;
+        bool cancelled = false; // a newer search started before this one ended
         bool indexed = false;   // answered from the index
         bool needsCatchUp = false; // too many pending rows: the caller should drain
     };
     // verify, drain a few pending rows, and answer from the index; falls back to
     // the plain statement when the index cannot answer yet.
     Answer search(sqlite3 *db, const QString &query);
+    // The same, given up as soon as isCurrent() turns false: before it starts
+    // and, through SQLite's progress handler, while its statements run.
+    Answer search(sqlite3 *db, const QString &query, const std::function<bool()> &isCurrent);
 
     static DbRows searchPlain(sqlite3 *db, const QString &query);
     static DbRows searchIndexed(sqlite3 *db, const QString &query);
@@ -89,6 +96,8 @@ private:
 
     LocalDbSqfliteImpl &m_db;
     std::shared_ptr<SearchIndexWorker> m_worker;
+    // Number of the newest search; older ones stop when they see it change.
+    std::shared_ptr<std::atomic<quint64>> m_latestSearch = std::make_shared<std::atomic<quint64>>(0);
     EventSubscription m_updates;
     bool m_catchingUp = false;
 };

@@ -58,6 +58,8 @@ QCoro::Task<void> SearchListController::querySubmitted(QString query)
         topics = co_await std::move(searching);
     } catch (const AppException &e) {
         failure = e;
+    } catch (const SearchCancelled &) {
+        co_return; // a newer search took the worker
     }
     if (!self)
         co_return;

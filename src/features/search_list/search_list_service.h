@@ -1,10 +1,17 @@
 #pragma once
 
-#include "features/topic/topic_models.h"
+#include "shared/models/topic.h"
 #include "shared/services/local_db.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <exception>
+
+// A search given up because a newer one started; its list shows nothing of it.
+class SearchCancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "search superseded"; }
+};
 
 // What a searchable list asks for its rows.
 class SearchListService {

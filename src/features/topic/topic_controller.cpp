@@ -38,6 +38,13 @@ AsyncValue<QString> printFailure(std::exception_ptr failure)
 }
 }
 
+TopicController::ToggleDone::~ToggleDone()
+{
+    // Queued: the next toggle must not resume inside this one's frame.
+    const std::shared_ptr<OneShotCompletion> c = completion;
+    QMetaObject::invokeMethod(c.get(), [c] { c->complete(true); }, Qt::QueuedConnection);
+}
+
 QCoro::Task<bool> OneShotCompletion::wait()
 {
     if (!m_done) {
@@ -156,9 +163,19 @@ QCoro::Task<void> TopicController::onSelectionChanged(QString text)
 
 QCoro::Task<bool> TopicController::addOrRemoveAnnoation(Annotation annotation)
 {
-    if (!m_state.topic.hasData() || !m_state.annotations)
-        co_return false;
+    // One toggle at a time per topic: each starts from the body and the list
+    // the previous one left, so quick toggles never undo each other's marks.
+    const std::shared_ptr<OneShotCompletion> previous = m_lastToggle;
+    const std::shared_ptr<OneShotCompletion> mine = std::make_shared<OneShotCompletion>();
+    m_lastToggle = mine;
+    const ToggleDone done{mine};
+    if (previous && !previous->isDone()) {
+        QCoro::Task<bool> waiting = previous->wait();
+        co_await std::move(waiting);
+    }
     const std::shared_ptr<bool> alive = m_alive;
+    if (!*alive || !m_state.topic.hasData() || !m_state.annotations)
+        co_return false;
     AnnotationsService *service = m_services.annotationsService;
     TopicService *topics = m_services.topicService;
     const Topic topic = m_state.topic.value();
@@ -168,53 +185,44 @@ QCoro::Task<bool> TopicController::addOrRemoveAnnoation(Annotation annotation)
 
     if (list.contains(annotation)) {
         const qsizetype i = list.indexOf(annotation);
-        if (i != -1) {
-            // The first covering element goes, which need not be the one passed in.
-            const Annotation covering = list[i];
-            if (page) {
-                QCoro::Task<std::optional<QString>> asking = page->removeAnnotation(topic.body, covering);
-                reply = co_await std::move(asking);
-            }
-            if (!usableReply(reply))
-                co_return false;
-            list.removeAt(i);
-            QCoro::Task<void> deleting = service->deleteAnnotation(covering);
-            co_await std::move(deleting);
+        if (i == -1)
+            co_return false;
+        // The first covering element goes, which need not be the one passed in.
+        const Annotation covering = list[i];
+        if (page) {
+            QCoro::Task<std::optional<QString>> asking = page->removeAnnotation(topic.body, covering);
+            reply = co_await std::move(asking);
         }
+        if (!usableReply(reply))
+            co_return false;
+        QCoro::Task<void> deleting = service->deleteAnnotationWithBody(covering, topic.id, *reply);
+        co_await std::move(deleting);
+        list.removeAt(i);
     } else {
-        QCoro::Task<int> adding = service->addAnnotation(annotation);
+        if (page) {
+            QCoro::Task<std::optional<QString>> asking = page->addAnnotation(topic.body, annotation);
+            reply = co_await std::move(asking);
+        }
+        if (!usableReply(reply))
+            co_return false;
+        QCoro::Task<int> adding = service->addAnnotationWithBody(annotation, topic.id, *reply);
         const int id = co_await std::move(adding);
         Annotation::Changes withId;
         withId.id = std::optional<int>(id);
-        const Annotation stored = annotation.copyWith(withId);
-        if (page) {
-            QCoro::Task<std::optional<QString>> asking = page->addAnnotation(topic.body, stored);
-            reply = co_await std::move(asking);
-        }
-        if (usableReply(reply)) {
-            list.add(stored);
-        } else {
-            reply.reset();
-            QCoro::Task<void> undoing = service->deleteAnnotation(stored);
-            co_await std::move(undoing);
-        }
+        list.add(annotation.copyWith(withId));
     }
 
-    std::optional<Topic> rewritten;
-    if (reply) {
-        QCoro::Task<Topic> updating = topics->updateTopicContent(topic.id, *reply);
-        rewritten = co_await std::move(updating);
-    }
+    QCoro::Task<Topic> reading = topics->byId(topic.id);
+    const Topic rewritten = co_await std::move(reading);
     if (!*alive)
-        co_return bool(reply);
+        co_return true;
     TopicState::Changes changes;
     changes.annotations = std::optional<Annotations>(list);
     changes.textSelection = std::optional<QString>();
     // The page shows the new body at once.
-    if (rewritten)
-        changes.topic = AsyncValue<Topic>::data(*rewritten);
+    changes.topic = AsyncValue<Topic>::data(rewritten);
     setState(m_state.copyWith(changes));
-    co_return bool(reply);
+    co_return true;
 }
 
 QCoro::Task<void> TopicController::toggle(Annotation annotation, bool reportUnplaced)

@@ -91,6 +91,13 @@ protected:
     QString controllerName() const override { return QStringLiteral("TopicController"); }
 
 private:
+    // Releases the next annotation toggle when the current one ends, however it ends.
+    struct ToggleDone {
+        std::shared_ptr<OneShotCompletion> completion;
+        ~ToggleDone();
+    };
+    std::shared_ptr<OneShotCompletion> m_lastToggle;
+
     QCoro::Task<void> load();
     void preparePrinting(const Topic &topic);
     void setState(TopicState state);

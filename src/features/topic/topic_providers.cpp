@@ -1,6 +1,4 @@
 #include "features/topic/topic_providers.h"
-#include "app/registry.h"
-#include "build_settings.h"
 #include "features/annotations/annotations_service.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/topic/topic_controller.h"
@@ -16,12 +14,11 @@ std::shared_ptr<DesktopHtmlWidgetController> makeHtmlWidgetController(int id)
 }
 }
 
-TopicReadingProviders::TopicReadingProviders(Registry &registry)
-    : m_registry(registry),
+TopicReadingProviders::TopicReadingProviders(Services services)
+    : m_services(std::move(services)),
       m_topicControllers([this](int id) {
-          TopicController::Services services{&m_registry.eventBus(), &annotationsService(),
-                                             &m_registry.topicService(), &m_registry.assets(),
-                                             QString::fromUtf8(BuildSettings::websiteName)};
+          TopicController::Services services{m_services.eventBus, &annotationsService(), m_services.topicService,
+                                             m_services.assets, m_services.websiteName};
           // The print server closes as soon as the last view lets go.
           return std::shared_ptr<TopicController>(new TopicController(id, std::move(services)),
                                                   [](TopicController *c) {
@@ -39,7 +36,7 @@ TopicReadingProviders::~TopicReadingProviders() = default;
 AnnotationsService &TopicReadingProviders::annotationsService()
 {
     if (!m_annotationsService)
-        m_annotationsService = std::make_unique<LocalDbAnnotationsServiceImpl>(m_registry.localDb());
+        m_annotationsService = std::make_unique<LocalDbAnnotationsServiceImpl>(*m_services.localDb);
     return *m_annotationsService;
 }
 

@@ -1,20 +1,30 @@
 #pragma once
 
 #include "utils/provider.h"
-#include "features/topic/topic_hooks.h"
+#include <QString>
 
 #include <memory>
 
 class AnnotationsService;
 class DesktopHtmlWidgetController;
-class Registry;
+class AssetLoader;
+class EventBus;
+class LocalDb;
+class TopicService;
 class TopicController;
 
 // The topic page's registry entries: the annotations service, the per-topic
 // controllers and the per-page preparation controllers.
 class TopicReadingProviders {
 public:
-    explicit TopicReadingProviders(Registry &registry);
+    struct Services {
+        EventBus *eventBus;
+        LocalDb *localDb;
+        TopicService *topicService;
+        AssetLoader *assets;
+        QString websiteName;
+    };
+    explicit TopicReadingProviders(Services services);
     ~TopicReadingProviders();
 
     AnnotationsService &annotationsService();
@@ -24,13 +34,10 @@ public:
     // A reference dialog's own family: never shared with a topic page of the same id.
     std::shared_ptr<DesktopHtmlWidgetController> referenceHtmlWidgetController(int referenceId);
 
-    TopicHooks &hooks() { return m_hooks; }
-
 private:
-    Registry &m_registry;
+    Services m_services;
     std::unique_ptr<AnnotationsService> m_annotationsService;
     Family<TopicController> m_topicControllers;
     Family<DesktopHtmlWidgetController> m_htmlWidgetControllers;
     Family<DesktopHtmlWidgetController> m_referenceHtmlWidgetControllers;
-    TopicHooks m_hooks;
 };

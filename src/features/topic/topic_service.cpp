@@ -1,4 +1,5 @@
 #include "features/topic/topic_service.h"
+#include "features/annotations/annotations_service.h"
 #include "shared/services/local_db.h"
 #include "utils/exception.h"
 
@@ -8,7 +9,6 @@ namespace {
 const QString kTopicById = QStringLiteral("SELECT * FROM xenon_data WHERE id = ?");
 const QString kChildren = QStringLiteral("SELECT * FROM xenon_data WHERE parent = ?");
 const QString kReferenceById = QStringLiteral("SELECT * FROM xenon_reference WHERE id = ?");
-const QString kUpdateBody = QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = ?");
 
 // Brace-initialising aggregates inside coroutines trips GCC 12.
 Topic makeTopic(int id, QString title, QString body)
@@ -126,6 +126,6 @@ QCoro::Task<Reference> LocalDbTopicServiceImpl::referenceById(int id)
 
 QCoro::Task<Topic> LocalDbTopicServiceImpl::updateTopicContent(int id, QString body)
 {
-    co_await m_db.rawQuery(kUpdateBody, QVariantList() << body << id);
+    co_await m_db.rawQuery(LocalDbAnnotationsServiceImpl::updateBodyStatement(), QVariantList() << body << id);
     co_return co_await byId(id);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/topic/topic_models.h"
+#include "shared/models/topic.h"
 #include "shared/models/reference.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/annotations/annotation.h"
-#include "features/topic/topic_models.h"
+#include "shared/models/topic.h"
 #include "utils/async_value.h"
 
 #include <QString>

@@ -208,15 +208,7 @@ template <class R>
 QFuture<DbOutcome<R>> LocalDbSqfliteImpl::submit(std::function<R(sqlite3 *)> work)
 {
     sqlite3 *db = m_db;
-    return QtConcurrent::run(&m_pool, [db, work]() {
-        DbOutcome<R> o;
-        try {
-            o.value = work(db);
-        } catch (...) {
-            o.failure = std::current_exception();
-        }
-        return o;
-    });
+    return submitToWorker(&m_pool, [db, work]() { return work(db); });
 }
 
 template <class R>
@@ -264,6 +256,8 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
             throw SqliteException(SqliteException::Kind::open, code, msg);
         }
         sqlite3_extended_result_codes(db, 1);
+        // Another connection's short lock makes writes wait instead of failing.
+        sqlite3_busy_timeout(db, 5000);
         try {
             // Reading the header also proves the file is a database at all.
             const DbRows current = executeSql(db, QStringLiteral("PRAGMA user_version"), {});
@@ -315,19 +309,12 @@ void LocalDbSqfliteImpl::rethrowMapped(std::exception_ptr failure, const QString
 QCoro::Task<void> LocalDbSqfliteImpl::runOnWorker(std::function<void(sqlite3 *)> work, QString label)
 {
     sqlite3 *db = m_db;
-    auto failure = std::make_shared<std::exception_ptr>();
     // A named future and a copied function: GCC 12 destroys temporaries of a
     // co_await expression twice.
-    QFuture<void> done = QtConcurrent::run(&m_pool, [db, work, failure] {
-        try {
-            work(db);
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-    });
-    co_await done;
-    if (*failure)
-        rethrowMapped(*failure, label);
+    QFuture<WorkerOutcome<void>> done = submitToWorker(&m_pool, [db, work] { work(db); });
+    WorkerOutcome<void> outcome = co_await done;
+    if (outcome.failure)
+        rethrowMapped(outcome.failure, label);
 }
 
 QCoro::Task<DbRows> LocalDbSqfliteImpl::rawQuery(QString sql, QVariantList arguments)
@@ -339,13 +326,61 @@ QCoro::Task<DbRows> LocalDbSqfliteImpl::rawQuery(QString sql, QVariantList argum
 
 QCoro::Task<DbRows> LocalDbSqfliteImpl::getRows(LocalDbTableNames table, QString where, QVariantList whereArgs)
 {
-    const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(tableName(table)) + QStringLiteral(" WHERE ") + where;
-    QFuture<DbOutcome<DbRows>> future = submit<DbRows>([sql, whereArgs](sqlite3 *db) { return executeSql(db, sql, whereArgs); });
+    QFuture<DbOutcome<DbRows>> future = submit<DbRows>(
+        [table, where, whereArgs](sqlite3 *db) { return SqliteExecutor(db).getRows(table, where, whereArgs); });
     DbOutcome<DbRows> outcome = co_await future;
     co_return unwrap(std::move(outcome), QStringLiteral("get"));
 }
 
 QCoro::Task<qint64> LocalDbSqfliteImpl::insert(LocalDbTableNames table, QVariantMap json)
+{
+    QFuture<DbOutcome<qint64>> future =
+        submit<qint64>([table, json](sqlite3 *db) { return SqliteExecutor(db).insert(table, json); });
+    DbOutcome<qint64> outcome = co_await future;
+    co_return unwrap(std::move(outcome), QStringLiteral("insert"));
+}
+
+QCoro::Task<int> LocalDbSqfliteImpl::remove(LocalDbTableNames table, QString where, QVariantList whereArgs)
+{
+    QFuture<DbOutcome<int>> future = submit<int>(
+        [table, where, whereArgs](sqlite3 *db) { return SqliteExecutor(db).remove(table, where, whereArgs); });
+    DbOutcome<int> outcome = co_await future;
+    co_return unwrap(std::move(outcome), QStringLiteral("delete"));
+}
+
+QCoro::Task<void> LocalDbSqfliteImpl::transaction(std::function<void(LocalDbExecutor &)> work)
+{
+    QFuture<DbOutcome<bool>> future = submit<bool>([work](sqlite3 *db) {
+        // IMMEDIATE: the write lock is taken up front, so a reader elsewhere
+        // makes us wait (busy time-out) rather than fail half-way.
+        executeSql(db, QStringLiteral("BEGIN IMMEDIATE"), {});
+        try {
+            SqliteExecutor executor(db);
+            work(executor);
+            executeSql(db, QStringLiteral("COMMIT"), {});
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        return true;
+    });
+    DbOutcome<bool> outcome = co_await future;
+    unwrap(std::move(outcome), QStringLiteral("transaction"));
+}
+
+DbRows SqliteExecutor::rawQuery(const QString &sql, const QVariantList &arguments)
+{
+    return executeSql(m_db, sql, arguments);
+}
+
+DbRows SqliteExecutor::getRows(LocalDbTableNames table, const QString &where, const QVariantList &whereArgs)
+{
+    const QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(tableName(table)) + QStringLiteral(" WHERE ") + where;
+    return executeSql(m_db, sql, whereArgs);
+}
+
+qint64 SqliteExecutor::insert(LocalDbTableNames table, const QVariantMap &json)
 {
     QStringList columns;
     QStringList marks;
@@ -357,21 +392,13 @@ QCoro::Task<qint64> LocalDbSqfliteImpl::insert(LocalDbTableNames table, QVariant
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(quoteIdentifier(tableName(table)), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    QFuture<DbOutcome<qint64>> future = submit<qint64>([sql, values](sqlite3 *db) {
-            executeSql(db, sql, values);
-            return qint64(sqlite3_last_insert_rowid(db));
-        });
-    DbOutcome<qint64> outcome = co_await future;
-    co_return unwrap(std::move(outcome), QStringLiteral("insert"));
+    executeSql(m_db, sql, values);
+    return qint64(sqlite3_last_insert_rowid(m_db));
 }
 
-QCoro::Task<int> LocalDbSqfliteImpl::remove(LocalDbTableNames table, QString where, QVariantList whereArgs)
+int SqliteExecutor::remove(LocalDbTableNames table, const QString &where, const QVariantList &whereArgs)
 {
     const QString sql = QStringLiteral("DELETE FROM ") + quoteIdentifier(tableName(table)) + QStringLiteral(" WHERE ") + where;
-    QFuture<DbOutcome<int>> future = submit<int>([sql, whereArgs](sqlite3 *db) {
-            executeSql(db, sql, whereArgs);
-            return sqlite3_changes(db);
-        });
-    DbOutcome<int> outcome = co_await future;
-    co_return unwrap(std::move(outcome), QStringLiteral("delete"));
+    executeSql(m_db, sql, whereArgs);
+    return sqlite3_changes(m_db);
 }

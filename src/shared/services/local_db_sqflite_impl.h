@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/services/local_db.h"
+#include "utils/worker.h"
 
 #include <QString>
 #include <QThreadPool>
@@ -12,10 +13,7 @@
 struct sqlite3;
 
 template <class R>
-struct DbOutcome {
-    R value{};
-    std::exception_ptr failure;
-};
+using DbOutcome = WorkerOutcome<R>;
 
 // LocalDb over the SQLite C API: one connection, used only from one worker thread.
 class LocalDbSqfliteImpl : public LocalDb {
@@ -36,6 +34,7 @@ public:
     QCoro::Task<DbRows> getRows(LocalDbTableNames table, QString where, QVariantList whereArgs) override;
     QCoro::Task<qint64> insert(LocalDbTableNames table, QVariantMap json) override;
     QCoro::Task<int> remove(LocalDbTableNames table, QString where, QVariantList whereArgs) override;
+    QCoro::Task<void> transaction(std::function<void(LocalDbExecutor &)> work) override;
 
     // Ends the connection; later operations fail with "Database is closed".
     QCoro::Task<void> close();
@@ -69,6 +68,19 @@ private:
     QThreadPool m_pool;
     sqlite3 *m_db = nullptr;
     std::function<void()> m_onOpened;
+};
+
+// The gateway's statements on one connection, on the calling (worker) thread.
+class SqliteExecutor : public LocalDbExecutor {
+public:
+    explicit SqliteExecutor(sqlite3 *db) : m_db(db) {}
+    DbRows rawQuery(const QString &sql, const QVariantList &arguments = {}) override;
+    DbRows getRows(LocalDbTableNames table, const QString &where, const QVariantList &whereArgs) override;
+    qint64 insert(LocalDbTableNames table, const QVariantMap &json) override;
+    int remove(LocalDbTableNames table, const QString &where, const QVariantList &whereArgs) override;
+
+private:
+    sqlite3 *m_db;
 };
 
 // Runs every statement of sql on db with the arguments bound to the first one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 
 class QLabel;
@@ -10,7 +11,7 @@ class AppExceptionIndicator : public QWidget {
     Q_OBJECT
 public:
     explicit AppExceptionIndicator(const QString &title = {}, const QString &message = {}, QWidget *parent = nullptr);
-    static QString defaultTitle() { return QStringLiteral("Something went wrong"); }
+    static QString defaultTitle() { return QCoreApplication::translate("AppExceptionIndicator", "Something went wrong"); }
 
     QString title() const;
     QString message() const; // empty when none

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/models/navigation.h"
+#include "utils/navigation_events.h"
 #include "shared/widgets/root_overlay.h"
 
 #include <QTimer>

@@ -5,6 +5,7 @@
 #include "shared/widgets/app_loading_indicator.h"
 #include "utils/async_value.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,7 @@ class AsyncValueView : public QWidget {
 public:
     explicit AsyncValueView(QWidget *parent = nullptr);
     QWidget *content() const { return m_content; }
-    static QString defaultEmptyTitle() { return QStringLiteral("Nothing to show"); }
+    static QString defaultEmptyTitle() { return QCoreApplication::translate("AsyncValueBuilder", "Nothing to show"); }
 
 protected:
     void setContent(QWidget *content);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "shared/models/navigation.h"
+#include "utils/navigation_events.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <memory>
 
@@ -24,7 +25,7 @@ public:
     // A null state shows a spinner without a value and "Please wait".
     explicit LoadingProgress(std::shared_ptr<LoadingProgressState> state, QWidget *parent = nullptr);
 
-    static QString defaultMessage() { return QStringLiteral("Please wait"); }
+    static QString defaultMessage() { return QCoreApplication::translate("LoadingProgress", "Please wait"); }
     // "50%" for 0.5 (truncated), empty while the progress is unknown.
     static QString percentText(std::optional<double> progress);
 

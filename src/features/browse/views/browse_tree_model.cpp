@@ -1,5 +1,7 @@
 #include "features/browse/views/browse_tree_model.h"
-#include "app/registry.h"
+#include "features/search_list/finding_context.h"
+#include "features/home/home_controller.h"
+#include "utils/event_bus.h"
 
 struct BrowseTreeModel::Node {
     Node *parent = nullptr;
@@ -48,7 +50,7 @@ const QList<Topic> &BrowseTreeModel::rootTopics()
     return roots;
 }
 
-BrowseTreeModel::BrowseTreeModel(Registry &registry, QObject *parent) : QAbstractItemModel(parent), m_registry(registry)
+BrowseTreeModel::BrowseTreeModel(FindingContext &registry, QObject *parent) : QAbstractItemModel(parent), m_registry(registry)
 {
     for (const Topic &t : rootTopics())
         m_roots.push_back(makeTopicNode(t, nullptr));

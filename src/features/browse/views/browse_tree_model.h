@@ -1,13 +1,13 @@
 #pragma once
 
 #include "utils/provider.h"
-#include "features/topic/topic_models.h"
+#include "shared/models/topic.h"
 
 #include <QAbstractItemModel>
 #include <memory>
 #include <vector>
 
-class Registry;
+class FindingContext;
 
 // The browse tree as an item model that loads lazily: each shown topic watches
 // whether it has children; an expanded topic watches its child list and shows
@@ -20,7 +20,7 @@ public:
 
     static const QList<Topic> &rootTopics();
 
-    explicit BrowseTreeModel(Registry &registry, QObject *parent = nullptr);
+    explicit BrowseTreeModel(FindingContext &registry, QObject *parent = nullptr);
     ~BrowseTreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -47,6 +47,6 @@ private:
     void showChildren(Node *node);
     void replaceChildren(Node *node, std::vector<std::unique_ptr<Node>> children);
 
-    Registry &m_registry;
+    FindingContext &m_registry;
     std::vector<std::unique_ptr<Node>> m_roots;
 };

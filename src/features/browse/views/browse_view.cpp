@@ -1,5 +1,7 @@
 #include "features/browse/views/browse_view.h"
-#include "app/registry.h"
+#include "features/search_list/finding_context.h"
+#include "features/home/home_controller.h"
+#include "utils/event_bus.h"
 #include "features/browse/views/browse_tree_model.h"
 #include "features/home/home_controller.h"
 #include "features/search_list/views/row_gestures.h"
@@ -85,7 +87,7 @@ QRect BrowseTree::leadingRect(const QModelIndex &index) const
     return {r.left(), r.top() + (r.height() - leadingBox) / 2, leadingBox, leadingBox};
 }
 
-BrowseView::BrowseView(Registry &registry, QWidget *parent) : QWidget(parent), m_registry(registry)
+BrowseView::BrowseView(FindingContext &registry, QWidget *parent) : QWidget(parent), m_registry(registry)
 {
     setObjectName(QStringLiteral("browseView"));
     auto *layout = new QVBoxLayout(this);

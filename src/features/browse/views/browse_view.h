@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class BrowseTreeModel;
-class Registry;
+class FindingContext;
 class QTimer;
 
 // The tree on Qt's item view: no branch lines of its own; every row draws a
@@ -27,7 +27,7 @@ protected:
 class BrowseView : public QWidget {
     Q_OBJECT
 public:
-    explicit BrowseView(Registry &registry, QWidget *parent = nullptr);
+    explicit BrowseView(FindingContext &registry, QWidget *parent = nullptr);
 
     BrowseTree *tree() const { return m_tree; }
     BrowseTreeModel *model() const { return m_model; }
@@ -38,7 +38,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Registry &m_registry;
+    FindingContext &m_registry;
     BrowseTree *m_tree;
     BrowseTreeModel *m_model;
     QTimer *m_spin;

@@ -1,14 +1,16 @@
 #include "features/browse/views/finding_views.h"
-#include "app/registry.h"
 #include "features/browse/views/browse_view.h"
+#include "features/home/home_plugins.h"
 #include "features/index/views/index_view.h"
 #include "features/search/views/search_view.h"
+#include "features/search_list/finding_context.h"
+#include "features/search_list/search_list_controller.h"
+#include "features/search_list/search_list_provider.h"
 
-void installFindingViews(Registry &registry)
+void registerFindingViews(FindingContext &context, HomePlugins &plugins)
 {
-    Registry *r = &registry;
-    auto &views = registry.homeHooks().destinationViews;
-    views[0] = [r]() -> QWidget * { return new BrowseView(*r); };
-    views[1] = [r]() -> QWidget * { return new SearchView(*r); };
-    views[2] = [r]() -> QWidget * { return new IndexView(*r); };
+    FindingContext *c = &context;
+    plugins.provideDestination(browseDestination, [c]() -> QWidget * { return new BrowseView(*c); });
+    plugins.provideDestination(searchDestination, [c]() -> QWidget * { return new SearchView(*c); });
+    plugins.provideDestination(indexDestination, [c]() -> QWidget * { return new IndexView(*c); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-class Registry;
+class FindingContext;
+class HomePlugins;
 
-// Plugs the browse tree, search and index into the home screen's side bar
-// (destinations 0, 1 and 2).
-void installFindingViews(Registry &registry);
+// The browse tree, search and index in the home screen's side bar.
+void registerFindingViews(FindingContext &context, HomePlugins &plugins);

@@ -1,5 +1,7 @@
 #include "features/home/views/home_placeholders.h"
-#include "app/registry.h"
+#include "features/home/home_context.h"
+#include "features/home/home_plugins.h"
+#include "utils/event_bus.h"
 #include "features/home/menu_items.h"
 #include "utils/theme.h"
 
@@ -36,30 +38,21 @@ void HomePlaceholder::setColors(const QColor &title, const QColor &description)
     m_text->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(description)));
 }
 
-QWidget *makeDestinationView(Registry &registry, int destination)
+QWidget *makeDestinationView(HomeContext &registry, int destination)
 {
-    const auto &views = registry.homeHooks().destinationViews;
-    if (auto it = views.find(destination); it != views.end() && it->second) {
-        if (QWidget *w = it->second())
+    const auto d = static_cast<SideMenuDestination>(destination);
+    if (const auto make = registry.homePlugins().destination(d)) {
+        if (QWidget *w = make())
             return w;
     }
-    static const QStringList descriptions = {
-        QStringLiteral("The tree of topics will be here: the five top-level topics, opening into their sub-topics."),
-        QStringLiteral("A search field will be here, listing every topic whose title or text mentions the words."),
-        QStringLiteral("The alphabetical index of terms and synonyms will be here, grouped by letter."),
-        QStringLiteral("The topics you bookmark will be listed here."),
-        QStringLiteral("The topics you wrote notes for will be listed here."),
-        QStringLiteral("The number of content updates and the button that downloads them will be here."),
-        QStringLiteral("The user manual, a form to contact us and the list of hotkeys will be here."),
-    };
     const QString title = destination >= 0 && destination < sideMenuTabs().size() ? sideMenuTabs().at(destination).title
                                                                                    : QString();
-    return new HomePlaceholder(title, descriptions.value(destination));
+    return new HomePlaceholder(title, registry.homePlugins().pendingText(d));
 }
 
-QWidget *makeNavigatorView(Registry &registry)
+QWidget *makeNavigatorView(HomeContext &registry)
 {
-    if (const auto &make = registry.homeHooks().navigatorView) {
+    if (const auto &make = registry.homePlugins().navigator()) {
         if (QWidget *w = make())
             return w;
     }
@@ -68,20 +61,18 @@ QWidget *makeNavigatorView(Registry &registry)
                                               "its topics under the search bar."));
 }
 
-QWidget *makeTopicView(Registry &registry, int topicId)
+QWidget *makeTopicView(HomeContext &registry, int topicId)
 {
-    if (const auto &make = registry.homeHooks().topicView) {
+    if (const auto &make = registry.homePlugins().topicPage()) {
         if (QWidget *w = make(topicId))
             return w;
     }
-    return new HomePlaceholder(QStringLiteral("Topic %1").arg(topicId),
-                               QStringLiteral("The topic's page will be here: its text with links to other topics, "
-                                              "and a toolbar to print, bookmark, translate and take notes."));
+    return new HomePlaceholder(QStringLiteral("Topic %1").arg(topicId), QString());
 }
 
-QWidget *makeNotesSidebarContent(Registry &registry)
+QWidget *makeNotesSidebarContent(HomeContext &registry)
 {
-    if (const auto &make = registry.homeHooks().notesSidebar) {
+    if (const auto &make = registry.homePlugins().notesPanel()) {
         if (QWidget *w = make())
             return w;
     }

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class Registry;
+class HomeContext;
 
 // Stands where another feature's view will be, and says what will be there.
 class HomePlaceholder : public QWidget {
@@ -22,7 +22,7 @@ private:
 
 // The views the home screen shows: the plugged-in one from the registry's
 // home hooks, otherwise a placeholder. Parentless; the caller takes them.
-QWidget *makeDestinationView(Registry &registry, int destination);
-QWidget *makeNavigatorView(Registry &registry);
-QWidget *makeTopicView(Registry &registry, int topicId);
-QWidget *makeNotesSidebarContent(Registry &registry);
+QWidget *makeDestinationView(HomeContext &registry, int destination);
+QWidget *makeNavigatorView(HomeContext &registry);
+QWidget *makeTopicView(HomeContext &registry, int topicId);
+QWidget *makeNotesSidebarContent(HomeContext &registry);

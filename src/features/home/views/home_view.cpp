@@ -1,13 +1,13 @@
 #include "features/home/views/home_view.h"
-#include "app/registry.h"
+#include "features/home/home_context.h"
+#include "features/home/home_plugins.h"
+#include "utils/event_bus.h"
 #include "features/home/home_controller.h"
 #include "features/home/views/home_view_navigator_body.h"
 #include "features/home/views/home_view_notes_sidebar.h"
 #include "features/home/views/home_view_side_bar.h"
 #include "features/home/views/home_view_side_menu.h"
 #include "features/home/views/home_view_small_screen_appbar.h"
-#include "features/hotkeys/views/global_shortcuts.h"
-#include "features/user_manual/views/user_manual_view.h"
 #include "shared/services/local_storage.h"
 #include "shared/widgets/adaptive_navigator.h"
 #include "shared/widgets/fade_slide_transition.h"
@@ -48,7 +48,7 @@ private:
 };
 }
 
-HomeView::HomeView(Registry &registry, QWidget *parent)
+HomeView::HomeView(HomeContext &registry, QWidget *parent)
     : QWidget(parent), m_registry(registry), m_home(registry.homeController())
 {
     setObjectName(QStringLiteral("homeView"));
@@ -76,16 +76,11 @@ HomeView::HomeView(Registry &registry, QWidget *parent)
     connect(m_home.get(), &HomeController::stateChanged, this, &HomeView::syncSideMenuLayer);
     connect(m_sideBar, &HomeViewSideBar::storedWidthChanged, this, &HomeView::relayout);
 
-    m_shortcuts = new GlobalShortcuts(registry, this);
-    m_mouseButtons = new HotkeysGlobalRegister(registry, this);
     // A system back request (the Back key) asks the controller first.
     auto *back = new QShortcut(QKeySequence(Qt::Key_Back), this);
     connect(back, &QShortcut::activated, this, [this] { runDetached(handleBackRequest()); });
 
-    relayout();
-    // Once the view is in its window, so the manual opens over it.
-    QTimer::singleShot(0, this, [this] { runDetached(maybeShowUserManual()); });
-}
+    relayout();}
 
 HomeView::~HomeView() = default;
 
@@ -165,21 +160,6 @@ void HomeView::followSideMenuProgress(double value)
     m_menuLayer->setProgress(value);
     // Gone once fully closed; there from the first frame of opening.
     m_menuLayer->setVisible(value > 0 || m_home->state().sideMenuOpen);
-}
-
-QCoro::Task<void> HomeView::maybeShowUserManual()
-{
-    QPointer<HomeView> self(this);
-    LocalStorage &storage = m_registry.localStorage();
-    // Calls outside the co_await expressions: GCC 12 destroys temporary
-    // arguments inside one twice.
-    QCoro::Task<QVariant> read = storage.get(LocalStorageKeys::sawTutorial, QVariant(false));
-    const QVariant saw = co_await std::move(read);
-    if (!self || saw.toBool())
-        co_return;
-    AdaptiveNavigator::push(window(), new UserManualView(m_registry));
-    QCoro::Task<void> write = storage.set(LocalStorageKeys::sawTutorial, QVariant(true));
-    co_await std::move(write);
 }
 
 QCoro::Task<void> HomeView::handleBackRequest()

@@ -5,15 +5,13 @@
 #include <memory>
 
 class FadeSlideTransition;
-class GlobalShortcuts;
 class HomeController;
 class HomeViewNavigatorBody;
 class HomeViewNotesSidebar;
 class HomeViewSideBar;
 class HomeViewSideMenu;
 class HomeViewSmallScreenAppbar;
-class HotkeysGlobalRegister;
-class Registry;
+class HomeContext;
 class RunAnimation;
 
 // The whole application frame. Small windows (below 600): an app bar over
@@ -25,7 +23,7 @@ class HomeView : public QWidget {
 public:
     enum class WidthClass { small, medium, large };
 
-    HomeView(Registry &registry, QWidget *parent = nullptr);
+    HomeView(HomeContext &registry, QWidget *parent = nullptr);
     ~HomeView() override;
 
     static WidthClass widthClassOf(int width);
@@ -49,10 +47,9 @@ private:
     void relayout();
     void syncSideMenuLayer();
     void followSideMenuProgress(double value);
-    QCoro::Task<void> maybeShowUserManual();
     QCoro::Task<void> handleBackRequest();
 
-    Registry &m_registry;
+    HomeContext &m_registry;
     std::shared_ptr<HomeController> m_home;
     WidthClass m_widthClass = WidthClass::large;
     bool m_laidOut = false;
@@ -65,6 +62,4 @@ private:
     FadeSlideTransition *m_menuLayer;
     RunAnimation *m_menuRun;
     HomeViewNotesSidebar *m_notes;
-    GlobalShortcuts *m_shortcuts;
-    HotkeysGlobalRegister *m_mouseButtons;
 };

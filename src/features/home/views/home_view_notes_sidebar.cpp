@@ -23,7 +23,7 @@ protected:
 };
 }
 
-HomeViewNotesSidebar::HomeViewNotesSidebar(Registry &registry, std::shared_ptr<HomeController> home, QWidget *parent)
+HomeViewNotesSidebar::HomeViewNotesSidebar(HomeContext &registry, std::shared_ptr<HomeController> home, QWidget *parent)
     : QWidget(parent), m_home(std::move(home))
 {
     setObjectName(QStringLiteral("notesSidebar"));

@@ -5,7 +5,7 @@
 
 class FadeSlideTransition;
 class HomeController;
-class Registry;
+class HomeContext;
 class RunAnimation;
 
 // The layer of the notes panel. The panel fades in while sliding from 40 % of
@@ -16,7 +16,7 @@ class HomeViewNotesSidebar : public QWidget {
 public:
     static QColor panelColor() { return QColor::fromRgba(0xE4201F1D); }
 
-    HomeViewNotesSidebar(Registry &registry, std::shared_ptr<HomeController> home, QWidget *parent = nullptr);
+    HomeViewNotesSidebar(HomeContext &registry, std::shared_ptr<HomeController> home, QWidget *parent = nullptr);
     bool isOpen() const { return m_open; }
     QWidget *content() const { return m_content; }
     RunAnimation *animation() const { return m_run; }

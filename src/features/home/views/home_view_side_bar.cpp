@@ -1,5 +1,7 @@
 #include "features/home/views/home_view_side_bar.h"
-#include "app/registry.h"
+#include "features/home/home_context.h"
+#include "features/home/home_plugins.h"
+#include "utils/event_bus.h"
 #include "features/home/home_controller.h"
 #include "features/home/menu_items.h"
 #include "features/home/views/home_placeholders.h"
@@ -55,7 +57,7 @@ void SideBarResizeHandle::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-HomeViewSideBar::HomeViewSideBar(Registry &registry, std::shared_ptr<HomeController> home, QWidget *parent)
+HomeViewSideBar::HomeViewSideBar(HomeContext &registry, std::shared_ptr<HomeController> home, QWidget *parent)
     : QWidget(parent), m_registry(registry), m_home(std::move(home))
 {
     setObjectName(QStringLiteral("sideBar"));

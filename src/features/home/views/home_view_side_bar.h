@@ -6,7 +6,7 @@
 class CardWithoutElevation;
 class HomeController;
 class QLabel;
-class Registry;
+class HomeContext;
 class SharedAxisSwitcher;
 
 // The 5-pixel strip right of the side bar: a divider with the resize cursor;
@@ -40,7 +40,7 @@ public:
     static constexpr double initialWidth = 300;
     static constexpr int minimumWidth = 200;
 
-    HomeViewSideBar(Registry &registry, std::shared_ptr<HomeController> home, QWidget *parent = nullptr);
+    HomeViewSideBar(HomeContext &registry, std::shared_ptr<HomeController> home, QWidget *parent = nullptr);
 
     // The width asked for by dragging, never clamped.
     double storedWidth() const { return m_storedWidth; }
@@ -62,7 +62,7 @@ Q_SIGNALS:
 private:
     void sync();
 
-    Registry &m_registry;
+    HomeContext &m_registry;
     std::shared_ptr<HomeController> m_home;
     int m_destination = -1;
     double m_storedWidth = initialWidth;

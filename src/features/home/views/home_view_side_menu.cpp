@@ -1,5 +1,7 @@
 #include "features/home/views/home_view_side_menu.h"
-#include "app/registry.h"
+#include "features/home/home_context.h"
+#include "features/home/home_plugins.h"
+#include "utils/event_bus.h"
 #include "features/home/home_controller.h"
 #include "shared/widgets/add_indicator.h"
 #include "utils/theme.h"
@@ -137,7 +139,7 @@ PackageInfoLabel::PackageInfoLabel(const QString &version, QWidget *parent) : QW
 
 QString PackageInfoLabel::text() const { return m_label->text(); }
 
-HomeViewSideMenu::HomeViewSideMenu(Registry &registry, std::shared_ptr<HomeController> home, QWidget *parent)
+HomeViewSideMenu::HomeViewSideMenu(HomeContext &registry, std::shared_ptr<HomeController> home, QWidget *parent)
     : CardWithoutElevation(nullptr, parent), m_home(std::move(home))
 {
     setObjectName(QStringLiteral("sideMenu"));
@@ -175,11 +177,9 @@ HomeViewSideMenu::HomeViewSideMenu(Registry &registry, std::shared_ptr<HomeContr
     setChild(content);
 
     connect(m_home.get(), &HomeController::stateChanged, this, &HomeViewSideMenu::sync);
-    if (const auto &count = registry.homeHooks().updatesCount) {
-        m_updatesCount = count();
-        if (m_updatesCount)
-            connect(m_updatesCount.get(), &ProviderBase::changed, this, &HomeViewSideMenu::showUpdatesCount);
-    }
+    m_updatesCount = registry.homePlugins().updatesCount();
+    if (m_updatesCount)
+        connect(m_updatesCount.get(), &ProviderBase::changed, this, &HomeViewSideMenu::showUpdatesCount);
     showUpdatesCount();
     sync();
 }

@@ -11,7 +11,7 @@
 class HomeController;
 class QLabel;
 class QScrollArea;
-class Registry;
+class HomeContext;
 
 // One destination of the rail: the icon over the label, the selection
 // indicator behind the icon, and an optional badge on the label.
@@ -64,7 +64,7 @@ private:
 class HomeViewSideMenu : public CardWithoutElevation {
     Q_OBJECT
 public:
-    HomeViewSideMenu(Registry &registry, std::shared_ptr<HomeController> home, QWidget *parent = nullptr);
+    HomeViewSideMenu(HomeContext &registry, std::shared_ptr<HomeController> home, QWidget *parent = nullptr);
 
     void setSmallScreen(bool small);
     int railWidth() const;

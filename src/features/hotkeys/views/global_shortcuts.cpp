@@ -1,31 +1,11 @@
 #include "features/hotkeys/views/global_shortcuts.h"
-#include "app/registry.h"
-#include "features/home/home_controller.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QWidget>
 
-void GlobalKeyActions::invoke(NamedIntent intent)
-{
-    const std::shared_ptr<HomeController> home = m_registry.homeController();
-    switch (intent) {
-    case NamedIntent::CloseTopicTabIntent: home->closeCurrentTab(); break;
-    case NamedIntent::BackTopicTabIntent: home->openedTopicGoBack(); break;
-    case NamedIntent::ForwardTopicTabIntent: home->openedTopicGoForward(); break;
-    case NamedIntent::NextTopicTabIntent: home->nextTab(); break;
-    case NamedIntent::PreviousTopicTabIntent: home->previousTab(); break;
-    case NamedIntent::BookmarkTopicTabIntent:
-        if (const auto topic = home->state().currentSelectedTopic(home->currentPosition())) {
-            if (const auto &toggle = m_registry.homeHooks().toggleBookmark)
-                toggle(*topic);
-        }
-        break;
-    }
-}
-
-GlobalShortcuts::GlobalShortcuts(Registry &registry, QWidget *host) : QObject(host), m_actions(registry)
+GlobalShortcuts::GlobalShortcuts(const ActionRegistry &actions, QWidget *host) : QObject(host), m_actions(actions)
 {
     for (const ShortcutBinding &binding : globalShortcutsMap()) {
         auto *shortcut = new QShortcut(toKeySequence(binding), host);
@@ -37,7 +17,8 @@ GlobalShortcuts::GlobalShortcuts(Registry &registry, QWidget *host) : QObject(ho
     }
 }
 
-HotkeysGlobalRegister::HotkeysGlobalRegister(Registry &registry, QObject *parent) : QObject(parent), m_actions(registry)
+HotkeysGlobalRegister::HotkeysGlobalRegister(const ActionRegistry &actions, QObject *parent)
+    : QObject(parent), m_actions(actions)
 {
     qApp->installEventFilter(this);
 }

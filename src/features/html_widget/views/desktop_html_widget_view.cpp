@@ -1,16 +1,16 @@
 #include "features/html_widget/views/desktop_html_widget_view.h"
-#include "app/registry.h"
+#include "features/search_list/finding_context.h"
 #include "features/annotations/annotation_html.h"
 #include "features/home/home_controller.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
 #include "features/html_widget/views/selection_menu.h"
-#include "features/reference/views/reference_view.h"
 #include "features/search_list/search_list_controller.h"
 #include "features/search_list/search_list_provider.h"
-#include "features/topic/topic_service.h"
 #include "utils/assets.h"
 #include "utils/debouncer.h"
+#include "utils/exception.h"
+#include "utils/worker.h"
 #include "utils/html_strings.h"
 #include "utils/logger.h"
 #include "utils/run_async.h"
@@ -60,23 +60,9 @@ QString pageText(QString text)
     return text.simplified();
 }
 
-// A number the page links to: a topic when one has that id, else a reference.
-QCoro::Task<void> openNumber(Registry *registry, std::shared_ptr<HomeController> home, QPointer<QWidget> root, int id,
-                             bool newTab)
-{
-    QCoro::Task<bool> asking = registry->topicService().isTopic(id);
-    const bool topic = co_await std::move(asking);
-    if (!topic) {
-        if (root)
-            ReferenceView::open(root, *registry, id);
-        co_return;
-    }
-    if (home && home->tabController())
-        home->openTopic(id, newTab);
-}
 }
 
-DesktopHtmlWidgetView::DesktopHtmlWidgetView(Registry &registry,
+DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
                                              std::shared_ptr<DesktopHtmlWidgetController> controller, QString html,
                                              ControllerCallback onHtmlWidgetControllerCreated, QWidget *parent)
     : QTextBrowser(parent), m_registry(registry), m_controller(std::move(controller)), m_home(registry.homeController()),
@@ -197,28 +183,55 @@ void DesktopHtmlWidgetView::render()
     m_renderedState = state;
     const quint64 generation = ++m_renderGeneration;
     const HtmlRenderOptions options = renderOptions();
+    const Renderer render = renderer();
     if (state.size() < kBackgroundRenderSize) {
-        applyRendered(renderableHtml(state, options));
+        QString html;
+        try {
+            html = render(state, options);
+        } catch (...) {
+            showRenderFailure(std::current_exception());
+            return;
+        }
+        applyRendered(html);
         return;
     }
     m_rendering = true;
     m_progress->setGeometry(0, 0, viewport()->width(), m_progress->height());
     m_progress->show();
     m_progress->raise();
-    auto *watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, generation] {
+    auto *watcher = new QFutureWatcher<WorkerOutcome<QString>>(this);
+    connect(watcher, &QFutureWatcher<WorkerOutcome<QString>>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        if (generation == m_renderGeneration)
-            applyRendered(watcher->result());
+        if (generation != m_renderGeneration)
+            return;
+        WorkerOutcome<QString> outcome = watcher->result();
+        if (outcome.failure)
+            showRenderFailure(outcome.failure);
+        else
+            applyRendered(outcome.value);
     });
-    watcher->setFuture(QtConcurrent::run([state, options] {
-        try {
-            return renderableHtml(state, options);
-        } catch (...) {
-            logError(QStringLiteral("renderableHtml"), std::current_exception());
-            return QString();
-        }
-    }));
+    watcher->setFuture(submitToWorker(nullptr, [state, options, render] { return render(state, options); }));
+}
+
+DesktopHtmlWidgetView::Renderer &DesktopHtmlWidgetView::renderer()
+{
+    static Renderer current = renderableHtml;
+    return current;
+}
+
+void DesktopHtmlWidgetView::setRendererForTests(Renderer render)
+{
+    renderer() = render ? std::move(render) : Renderer(renderableHtml);
+}
+
+void DesktopHtmlWidgetView::showRenderFailure(std::exception_ptr failure)
+{
+    logError(QStringLiteral("renderableHtml"), failure);
+    const QString message = describeException(failure);
+    // The page says what went wrong instead of staying blank.
+    applyRendered(QStringLiteral("<p style=\"font-weight: bold;\">") + tr("Something went wrong").toHtmlEscaped()
+                  + QStringLiteral("</p><p>") + message.toHtmlEscaped() + QStringLiteral("</p>"));
+    m_renderFailure = message;
 }
 
 void DesktopHtmlWidgetView::applyRendered(const QString &html)
@@ -226,6 +239,7 @@ void DesktopHtmlWidgetView::applyRendered(const QString &html)
     QScrollBar *bar = verticalScrollBar();
     const int scroll = bar->value();
     const bool first = m_renderCount == 0;
+    m_renderFailure.clear();
     setHtml(html);
     applyFrameInsets();
     bar->setValue(scroll);
@@ -363,19 +377,7 @@ bool DesktopHtmlWidgetView::linkTapCallback(const QString &url)
 bool DesktopHtmlWidgetView::openUrl(const QString &url, bool newTab)
 {
     m_tapCounter.reset();
-    const bool isReference = url.startsWith(QStringLiteral("reference:"));
-    QString number = url;
-    number.remove(QStringLiteral("reference:"));
-    bool ok = false;
-    const int id = number.toInt(&ok);
-    if (!ok)
-        return false; // web addresses and anything else
-    if (isReference) {
-        ReferenceView::open(window(), m_registry, id);
-        return true;
-    }
-    runDetached(openNumber(&m_registry, m_home, QPointer<QWidget>(window()), id, newTab));
-    return true;
+    return m_router.open(url, newTab);
 }
 
 // ---- selection ----

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "features/html_widget/html_render_adapter.h"
+#include "features/html_widget/link_router.h"
+
 #include <QPointer>
 #include <QTextBrowser>
 #include <functional>
@@ -10,7 +13,7 @@ class DesktopHtmlWidgetController;
 class HomeController;
 class HtmlWidgetController;
 class QProgressBar;
-class Registry;
+class FindingContext;
 class SearchListController;
 struct SelectionMenuEntry;
 
@@ -27,7 +30,7 @@ public:
     // Adds the page's own entries to the selection menu.
     using MenuExtender = std::function<void(QList<SelectionMenuEntry> &entries)>;
 
-    DesktopHtmlWidgetView(Registry &registry, std::shared_ptr<DesktopHtmlWidgetController> controller, QString html,
+    DesktopHtmlWidgetView(FindingContext &context, std::shared_ptr<DesktopHtmlWidgetController> controller, QString html,
                           ControllerCallback onHtmlWidgetControllerCreated = {}, QWidget *parent = nullptr);
     ~DesktopHtmlWidgetView() override;
 
@@ -37,6 +40,8 @@ public:
     // Space above the text that scrolls with it (room for a floating toolbar).
     void setTopInset(int inset);
     void setMenuExtender(MenuExtender extender) { m_menuExtender = std::move(extender); }
+    // Where clicked topic and reference links lead; the host decides.
+    void setLinkTargets(LinkRouter::Targets targets) { m_router = LinkRouter(std::move(targets)); }
 
     // The page's text from the end of the title heading to the selection
     // start, for telling apart repeated passages; updates the controller's
@@ -55,6 +60,13 @@ public:
     int renderCount() const { return m_renderCount; }
     bool isRendering() const { return m_rendering; }
 
+    // What turns the prepared state into the HTML the page shows; tests
+    // replace it to make rendering fail. Empty restores the real one.
+    using Renderer = std::function<QString(const QString &preparedHtml, const HtmlRenderOptions &options)>;
+    static void setRendererForTests(Renderer render);
+    // The failure the page shows instead of the body, empty while all is well.
+    const QString &renderFailure() const { return m_renderFailure; }
+
     QVariant loadResource(int type, const QUrl &name) override;
     QSize sizeHint() const override;
 
@@ -71,6 +83,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static Renderer &renderer();
+    void showRenderFailure(std::exception_ptr failure);
+    QString m_renderFailure;
     bool tapUrl(const QString &url, QStringList &followed);
     bool linkTapCallback(const QString &url);
     void preparationPass();
@@ -82,7 +97,8 @@ private:
     void reportSelection();
     int bodyStart() const;
 
-    Registry &m_registry;
+    FindingContext &m_registry;
+    LinkRouter m_router;
     std::shared_ptr<DesktopHtmlWidgetController> m_controller;
     std::shared_ptr<HomeController> m_home;
     QString m_html;

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-HtmlWidgetView::HtmlWidgetView(Registry &registry, std::shared_ptr<DesktopHtmlWidgetController> controller,
+HtmlWidgetView::HtmlWidgetView(FindingContext &registry, std::shared_ptr<DesktopHtmlWidgetController> controller,
                                const QString &html, DesktopHtmlWidgetView::ControllerCallback onHtmlWidgetControllerCreated,
                                QWidget *parent)
     : QWidget(parent),

@@ -10,7 +10,7 @@
 class HtmlWidgetView : public QWidget {
     Q_OBJECT
 public:
-    HtmlWidgetView(Registry &registry, std::shared_ptr<DesktopHtmlWidgetController> controller, const QString &html,
+    HtmlWidgetView(FindingContext &context, std::shared_ptr<DesktopHtmlWidgetController> controller, const QString &html,
                    DesktopHtmlWidgetView::ControllerCallback onHtmlWidgetControllerCreated = {},
                    QWidget *parent = nullptr);
 

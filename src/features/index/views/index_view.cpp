@@ -1,10 +1,12 @@
 #include "features/index/views/index_view.h"
-#include "app/registry.h"
+#include "features/search_list/finding_context.h"
+#include "features/home/home_controller.h"
+#include "utils/event_bus.h"
 #include "features/search_list/views/search_list.h"
 
 #include <QVBoxLayout>
 
-IndexView::IndexView(Registry &registry, QWidget *parent) : QWidget(parent)
+IndexView::IndexView(FindingContext &registry, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("indexView"));
     auto *layout = new QVBoxLayout(this);

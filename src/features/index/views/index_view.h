@@ -2,14 +2,14 @@
 
 #include <QWidget>
 
-class Registry;
+class FindingContext;
 class SearchList;
 
 // The "Index" destination: the shared list in its grouped configuration.
 class IndexView : public QWidget {
     Q_OBJECT
 public:
-    explicit IndexView(Registry &registry, QWidget *parent = nullptr);
+    explicit IndexView(FindingContext &registry, QWidget *parent = nullptr);
     SearchList *list() const { return m_list; }
 
 private:

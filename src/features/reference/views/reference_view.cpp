@@ -1,8 +1,8 @@
 #include "features/reference/views/reference_view.h"
-#include "app/registry.h"
+#include "features/home/home_controller.h"
+#include "features/reference/reference_context.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/views/html_widget_view.h"
-#include "features/topic/topic_providers.h"
 #include "shared/widgets/adaptive_dialog.h"
 #include "shared/widgets/adaptive_navigator.h"
 #include "shared/widgets/async_value_builder.h"
@@ -11,6 +11,7 @@
 #include "utils/theme.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@ QString describe(const Reference &r)
 }
 }
 
-ReferenceView::ReferenceView(Registry &registry, int referenceId, QWidget *parent)
+ReferenceView::ReferenceView(ReferenceContext &registry, int referenceId, QWidget *parent)
     : QWidget(parent), m_referenceId(referenceId)
 {
     setObjectName(QStringLiteral("referenceView"));
@@ -31,14 +32,15 @@ ReferenceView::ReferenceView(Registry &registry, int referenceId, QWidget *paren
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(4);
 
-    Registry *r = &registry;
-    auto *body = new AsyncValueBuilder<Reference>([r](const Reference &reference) -> QWidget * {
+    ReferenceContext *r = &registry;
+    auto *body = new AsyncValueBuilder<Reference>([r, this](const Reference &reference) -> QWidget * {
         logInfo(QStringLiteral("-----DATA: ") + describe(reference) + QStringLiteral("-----"));
         const QString html = QStringLiteral("<h2>") + reference.title.toHtmlEscaped() + QStringLiteral("</h2>")
                            + reference.body;
         // Its own preparation controller: a topic page with the same id keeps its text.
-        auto controller = r->topicReading().referenceHtmlWidgetController(reference.id);
+        auto controller = r->referenceHtmlWidgetController(reference.id);
         auto *view = new HtmlWidgetView(*r, controller, html);
+        view->desktopView()->setLinkTargets(linkTargets(*r, this));
         // The text sits on the dialog's own surface.
         view->desktopView()->viewport()->setAutoFillBackground(false);
         return view;
@@ -87,7 +89,25 @@ DesktopHtmlWidgetView *ReferenceView::htmlView() const
     return view ? view->desktopView() : nullptr;
 }
 
-AdaptiveDialog *ReferenceView::open(QWidget *root, Registry &registry, int referenceId)
+LinkRouter::Targets ReferenceView::linkTargets(ReferenceContext &context, QWidget *host)
+{
+    ReferenceContext *c = &context;
+    const std::weak_ptr<HomeController> home = context.homeController();
+    const QPointer<QWidget> hostPtr(host);
+    LinkRouter::Targets targets;
+    targets.isTopic = [c](int id) { return c->topicExists(id); };
+    targets.openTopic = [home](int id, bool newTab) {
+        if (const auto h = home.lock(); h && h->tabController())
+            h->openTopic(id, newTab);
+    };
+    targets.openReference = [c, hostPtr](int id) {
+        if (hostPtr)
+            open(hostPtr->window(), *c, id);
+    };
+    return targets;
+}
+
+AdaptiveDialog *ReferenceView::open(QWidget *root, ReferenceContext &registry, int referenceId)
 {
     if (!root)
         return nullptr;

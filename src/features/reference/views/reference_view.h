@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/html_widget/link_router.h"
 #include "shared/models/reference.h"
 
 #include <QWidget>
@@ -8,7 +9,7 @@
 class AdaptiveDialog;
 class DesktopHtmlWidgetView;
 class QPushButton;
-class Registry;
+class ReferenceContext;
 template <class T> class AsyncProvider;
 
 // A reference in a dialog: its title and body, prepared and rendered like a
@@ -17,11 +18,14 @@ template <class T> class AsyncProvider;
 class ReferenceView : public QWidget {
     Q_OBJECT
 public:
-    ReferenceView(Registry &registry, int referenceId, QWidget *parent = nullptr);
+    ReferenceView(ReferenceContext &context, int referenceId, QWidget *parent = nullptr);
     ~ReferenceView() override;
 
     // Shows the reference in a dialog over root.
-    static AdaptiveDialog *open(QWidget *root, Registry &registry, int referenceId);
+    static AdaptiveDialog *open(QWidget *root, ReferenceContext &context, int referenceId);
+    // Where links on a page hosted by host lead: topics through the home
+    // controller, references in a dialog over host's window.
+    static LinkRouter::Targets linkTargets(ReferenceContext &context, QWidget *host);
 
     int referenceId() const { return m_referenceId; }
     // Null until the reference has been read.

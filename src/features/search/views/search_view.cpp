@@ -1,10 +1,12 @@
 #include "features/search/views/search_view.h"
-#include "app/registry.h"
+#include "features/search_list/finding_context.h"
+#include "features/home/home_controller.h"
+#include "utils/event_bus.h"
 #include "features/search_list/views/search_list.h"
 
 #include <QVBoxLayout>
 
-SearchView::SearchView(Registry &registry, QWidget *parent) : QWidget(parent)
+SearchView::SearchView(FindingContext &registry, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("searchView"));
     auto *layout = new QVBoxLayout(this);

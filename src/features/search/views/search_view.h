@@ -2,14 +2,14 @@
 
 #include <QWidget>
 
-class Registry;
+class FindingContext;
 class SearchList;
 
 // The "Search" destination.
 class SearchView : public QWidget {
     Q_OBJECT
 public:
-    explicit SearchView(Registry &registry, QWidget *parent = nullptr);
+    explicit SearchView(FindingContext &registry, QWidget *parent = nullptr);
     SearchList *list() const { return m_list; }
 
 private:

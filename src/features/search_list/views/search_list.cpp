@@ -1,5 +1,7 @@
 #include "features/search_list/views/search_list.h"
-#include "app/registry.h"
+#include "features/search_list/finding_context.h"
+#include "features/home/home_controller.h"
+#include "utils/event_bus.h"
 #include "features/home/home_controller.h"
 #include "features/search_list/search_list_controller.h"
 #include "features/search_list/search_list_provider.h"
@@ -97,20 +99,37 @@ QString SearchList::displayLetter(const QString &letter)
     return letter == QLatin1String("#") ? QStringLiteral("[0-9]") : letter;
 }
 
-SearchList::SearchList(Registry &registry, SearchListControllerProvider &provider, FieldWrapper wrapField, QWidget *parent)
+SearchList::SearchList(FindingContext &registry, SearchListControllerProvider &provider, FieldWrapper wrapField, QWidget *parent)
     : QWidget(parent), m_registry(registry), m_provider(provider), m_home(registry.homeController())
 {
-    const ColorScheme &c = AppTheme::scheme();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildHeader(std::move(wrapField)));
+    m_stack = new QStackedWidget;
+    m_message = new QLabel;
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setFont(AppTheme::font(TextStyle::bodyLarge));
+    m_message->setStyleSheet(QStringLiteral("color: %1; padding: 16px;").arg(cssColor(AppTheme::scheme().onSurfaceVariant)));
+    m_stack->addWidget(m_message);
+    m_spinner = new AppLoadingIndicator;
+    m_stack->addWidget(m_spinner);
+    m_stack->addWidget(buildResultsPage());
+    layout->addWidget(m_stack, 1);
+    connectInput(registry.eventBus());
+    bind();
+}
 
-    // Pinned header: the field and, while searching, a thin progress bar.
+// Pinned header: the field and, while searching, a thin progress bar.
+QWidget *SearchList::buildHeader(FieldWrapper wrapField)
+{
+    const ColorScheme &c = AppTheme::scheme();
     auto *header = new QWidget;
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(8, 8, 8, 0);
     headerLayout->setSpacing(6);
-    m_field = new AppTextField(QStringLiteral("Search"));
+    m_field = new AppTextField(tr("Search"));
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setClearOption(true);
     m_field->setTextInputAction(AppTextField::InputAction::search);
@@ -128,19 +147,12 @@ SearchList::SearchList(Registry &registry, SearchListControllerProvider &provide
     slotLayout->setContentsMargins(0, 0, 0, 0);
     slotLayout->addWidget(m_progress);
     headerLayout->addWidget(progressSlot);
-    auto *card = new CardWithoutElevation(header);
-    layout->addWidget(card);
+    return new CardWithoutElevation(header);
+}
 
-    m_stack = new QStackedWidget;
-    m_message = new QLabel;
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->setFont(AppTheme::font(TextStyle::bodyLarge));
-    m_message->setStyleSheet(QStringLiteral("color: %1; padding: 16px;").arg(cssColor(c.onSurfaceVariant)));
-    m_stack->addWidget(m_message);
-    m_spinner = new AppLoadingIndicator;
-    m_stack->addWidget(m_spinner);
-
+// The result rows with the letter bar beside them.
+QWidget *SearchList::buildResultsPage()
+{
     m_resultsPage = new QWidget;
     auto *resultsLayout = new QHBoxLayout(m_resultsPage);
     resultsLayout->setContentsMargins(0, 0, 0, 0);
@@ -169,20 +181,22 @@ SearchList::SearchList(Registry &registry, SearchListControllerProvider &provide
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->setSpacing(0);
     resultsLayout->addWidget(m_letterBar);
-    m_stack->addWidget(m_resultsPage);
-    layout->addWidget(m_stack, 1);
 
     m_scroll = new QVariantAnimation(this);
     m_scroll->setDuration(500);
     m_scroll->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_scroll, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { m_list->verticalScrollBar()->setValue(v.toInt()); });
-
     m_gestures = new RowGestures(m_list);
     connect(m_gestures, &RowGestures::tapped, this, &SearchList::onTapped);
     connect(m_gestures, &RowGestures::doubleTapped, this, &SearchList::onOpenOnNewTab);
     connect(m_gestures, &RowGestures::longPressed, this, &SearchList::onOpenOnNewTab);
+    return m_resultsPage;
+}
 
+// Typing, clearing, the home screen's tabs and the side menu's taps.
+void SearchList::connectInput(EventBus &bus)
+{
     connect(m_field, &AppTextField::changed, this, [this](const QString &text) {
         if (m_controller)
             m_controller->queryChanged(text);
@@ -197,7 +211,7 @@ SearchList::SearchList(Registry &registry, SearchListControllerProvider &provide
     // Leaving through the side menu, or tapping the destination again, shows
     // the overview again once the current frame is drawn.
     QPointer<SearchList> self(this);
-    m_railTaps = registry.eventBus().on<NavigationRailTappedEvent>([self](const NavigationRailTappedEvent &) {
+    m_railTaps = bus.on<NavigationRailTappedEvent>([self](const NavigationRailTappedEvent &) {
         if (!self)
             return;
         QTimer::singleShot(0, self, [self] {
@@ -205,7 +219,6 @@ SearchList::SearchList(Registry &registry, SearchListControllerProvider &provide
                 self->m_controller->selectGroupForViewAll(std::nullopt);
         });
     });
-    bind();
 }
 
 SearchList::~SearchList()

@@ -16,7 +16,8 @@ class QListView;
 class QProgressBar;
 class QStackedWidget;
 class QVariantAnimation;
-class Registry;
+class EventBus;
+class FindingContext;
 class RowGestures;
 class SearchListController;
 class SearchListControllerProvider;
@@ -58,7 +59,7 @@ public:
     using FieldWrapper = std::function<QWidget *(QWidget *field)>;
     enum class Shown { initial, searching, error, empty, results };
 
-    SearchList(Registry &registry, SearchListControllerProvider &provider, FieldWrapper wrapField = {},
+    SearchList(FindingContext &registry, SearchListControllerProvider &provider, FieldWrapper wrapField = {},
                QWidget *parent = nullptr);
     ~SearchList() override;
 
@@ -77,6 +78,9 @@ public:
     static QString displayLetter(const QString &letter);
 
 private:
+    QWidget *buildHeader(FieldWrapper wrapField);
+    QWidget *buildResultsPage();
+    void connectInput(EventBus &bus);
     void bind();
     void render();
     void renderLetterBar(const SearchListState &state);
@@ -85,7 +89,7 @@ private:
     void onOpenOnNewTab(const QModelIndex &index);
     void scrollToTop();
 
-    Registry &m_registry;
+    FindingContext &m_registry;
     SearchListControllerProvider &m_provider;
     std::shared_ptr<SearchListController> m_controller;
     std::shared_ptr<HomeController> m_home;

@@ -1,5 +1,6 @@
 #include "features/topic/views/topic_toolbar.h"
-#include "app/registry.h"
+#include "features/topic/topic_context.h"
+#include "features/topic/topic_toolbar_plugins.h"
 #include "features/home/home_controller.h"
 #include "features/topic/topic_controller.h"
 #include "features/topic/topic_providers.h"
@@ -94,7 +95,7 @@ void TopicToolbarItem::paintEvent(QPaintEvent *)
     }
 }
 
-TopicToolbar::TopicToolbar(Registry &registry, std::shared_ptr<TopicController> controller, QWidget *parent)
+TopicToolbar::TopicToolbar(TopicContext &registry, std::shared_ptr<TopicController> controller, QWidget *parent)
     : QWidget(parent), m_controller(std::move(controller))
 {
     setObjectName(QStringLiteral("topicToolbar"));
@@ -114,32 +115,25 @@ TopicToolbar::TopicToolbar(Registry &registry, std::shared_ptr<TopicController> 
     m_print->setObjectName(QStringLiteral("printItem"));
 
     const int topicId = m_controller->topicId();
-    if (const auto &make = registry.topicReading().hooks().bookmarkButton)
-        m_bookmark = make(topicId);
-    else
-        m_bookmark = nullptr;
-    if (!m_bookmark) {
-        auto *bookmark = new TopicToolbarItem(TopicGlyphs::bookmark, false, QStringLiteral("Bookmark"));
-        Registry *r = &registry;
-        if (registry.homeHooks().toggleBookmark)
-            bookmark->setAction([r, topicId] {
-                if (const auto &toggle = r->homeHooks().toggleBookmark)
-                    toggle(topicId);
-            });
-        bookmark->setObjectName(QStringLiteral("bookmarkItem"));
-        m_bookmark = bookmark;
-    }
-    m_bookmark->setParent(this);
-
-    m_translate = new TopicToolbarItem(TopicGlyphs::translate, true, QStringLiteral("Translate"), this);
-    m_translate->setObjectName(QStringLiteral("translateItem"));
-    {
-        Registry *r = &registry;
-        m_translate->setAction([r, topicId, this] {
-            if (const auto &open = r->topicReading().hooks().openTranslations)
-                open(topicId, m_translate);
-        });
-    }
+    // The bookmark and translate slots belong to other features; a pending
+    // slot shows its item without an action.
+    const TopicToolbarPlugins &plugins = registry.topicToolbarPlugins();
+    const auto slotItem = [&](TopicToolbarSlot slot, char32_t glyph, bool solid, const QString &label,
+                              const QString &name) -> QWidget * {
+        QWidget *item = nullptr;
+        if (const auto make = plugins.item(slot))
+            item = make(topicId, this);
+        if (!item) {
+            item = new TopicToolbarItem(glyph, solid, label, this);
+            item->setObjectName(name);
+        }
+        item->setParent(this);
+        return item;
+    };
+    m_bookmark = slotItem(TopicToolbarSlot::bookmark, TopicGlyphs::bookmark, false, QStringLiteral("Bookmark"),
+                          QStringLiteral("bookmarkItem"));
+    m_translate = slotItem(TopicToolbarSlot::translate, TopicGlyphs::translate, true, QStringLiteral("Translate"),
+                           QStringLiteral("translateItem"));
 
     m_notes = new TopicToolbarItem(TopicGlyphs::notes, false, QStringLiteral("Notes"), this);
     m_notes->setObjectName(QStringLiteral("notesItem"));

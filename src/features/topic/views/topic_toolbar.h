@@ -6,7 +6,7 @@
 #include <memory>
 
 class ProgressRing;
-class Registry;
+class TopicContext;
 class TopicController;
 
 namespace TopicGlyphs {
@@ -52,13 +52,13 @@ class TopicToolbar : public QWidget {
 public:
     static constexpr int toolbarHeight = 35; // also the page's spacer
 
-    TopicToolbar(Registry &registry, std::shared_ptr<TopicController> controller, QWidget *parent = nullptr);
+    TopicToolbar(TopicContext &context, std::shared_ptr<TopicController> controller, QWidget *parent = nullptr);
 
     // The print position: a spinner, or the item.
     ProgressRing *printSpinner() const { return m_spinner; }
     TopicToolbarItem *printItem() const { return m_print; }
     QWidget *bookmarkItem() const { return m_bookmark; }
-    TopicToolbarItem *translateItem() const { return m_translate; }
+    QWidget *translateItem() const { return m_translate; }
     TopicToolbarItem *notesItem() const { return m_notes; }
 
 protected:
@@ -72,6 +72,6 @@ private:
     ProgressRing *m_spinner;
     TopicToolbarItem *m_print;
     QWidget *m_bookmark;
-    TopicToolbarItem *m_translate;
+    QWidget *m_translate;
     TopicToolbarItem *m_notes;
 };

@@ -1,5 +1,9 @@
 #include "features/topic/views/topic_view.h"
-#include "app/registry.h"
+#include "features/home/home_plugins.h"
+#include "features/reference/views/reference_view.h"
+#include "features/topic/topic_context.h"
+#include "features/topic/topic_service.h"
+#include "utils/event_bus.h"
 #include "features/home/home_controller.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/views/html_widget_view.h"
@@ -26,7 +30,7 @@ const MarkEntry kMarkEntries[] = {
 };
 }
 
-TopicPageView::TopicPageView(Registry &registry, std::shared_ptr<TopicController> controller, const Topic &topic,
+TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicController> controller, const Topic &topic,
                              QWidget *parent)
     : QWidget(parent), m_registry(registry), m_controller(std::move(controller))
 {
@@ -44,6 +48,7 @@ TopicPageView::TopicPageView(Registry &registry, std::shared_ptr<TopicController
                                 this);
     layout->addWidget(m_html);
     DesktopHtmlWidgetView *view = m_html->desktopView();
+    view->setLinkTargets(ReferenceView::linkTargets(registry, this));
     // Room for the toolbar above the title; it scrolls away with the text.
     view->setTopInset(TopicToolbar::toolbarHeight);
 
@@ -107,7 +112,7 @@ void TopicPageView::placeToolbar()
     m_toolbar->move(width() - toolbarRight - m_toolbar->width(), toolbarTop);
 }
 
-TopicView::TopicView(Registry &registry, int topicId, QWidget *parent)
+TopicView::TopicView(TopicContext &registry, int topicId, QWidget *parent)
     : QWidget(parent), m_registry(registry), m_topicId(topicId),
       m_controller(registry.topicReading().topicController(topicId))
 {
@@ -152,8 +157,24 @@ void TopicView::sync()
     layout()->addWidget(next);
 }
 
-void installTopicViews(Registry &registry)
+namespace {
+QCoro::Task<QString> topicTitle(TopicService *service, int topicId)
 {
-    Registry *r = &registry;
-    registry.homeHooks().topicView = [r](int topicId) -> QWidget * { return new TopicView(*r, topicId); };
+    QCoro::Task<Topic> reading = service->byId(topicId);
+    const Topic topic = co_await std::move(reading);
+    co_return topic.title;
+}
+}
+
+void registerTopic(TopicContext &context, HomePlugins &plugins)
+{
+    TopicContext *c = &context;
+    plugins.provideTopicPage([c](int topicId) -> QWidget * { return new TopicView(*c, topicId); });
+    plugins.provideTopicTitle([c](int topicId) {
+        TopicService *service = &c->topicService();
+        auto provider = makeQObjectShared<AsyncProvider<QString>>(
+            QStringLiteral("topicTitleProvider"), [service, topicId] { return topicTitle(service, topicId); });
+        provider->listenAndRefresh(c->eventBus(), eventTypes<UpdateEvent>());
+        return provider;
+    });
 }

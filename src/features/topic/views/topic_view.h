@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/topic/topic_models.h"
+#include "shared/models/topic.h"
 
 #include <QWidget>
 #include <memory>
@@ -8,7 +8,8 @@
 class DesktopHtmlWidgetController;
 class DesktopHtmlWidgetView;
 class HtmlWidgetView;
-class Registry;
+class HomePlugins;
+class TopicContext;
 class TopicController;
 class TopicToolbar;
 
@@ -21,7 +22,7 @@ public:
     static constexpr int toolbarTop = 10;
     static constexpr int toolbarRight = 20;
 
-    TopicPageView(Registry &registry, std::shared_ptr<TopicController> controller, const Topic &topic,
+    TopicPageView(TopicContext &context, std::shared_ptr<TopicController> controller, const Topic &topic,
                   QWidget *parent = nullptr);
 
     // The shown topic changed (its body was rewritten by a mark).
@@ -37,7 +38,7 @@ protected:
 private:
     void placeToolbar();
 
-    Registry &m_registry;
+    TopicContext &m_registry;
     std::shared_ptr<TopicController> m_controller;
     HtmlWidgetView *m_html;
     TopicToolbar *m_toolbar;
@@ -48,7 +49,7 @@ private:
 class TopicView : public QWidget {
     Q_OBJECT
 public:
-    TopicView(Registry &registry, int topicId, QWidget *parent = nullptr);
+    TopicView(TopicContext &context, int topicId, QWidget *parent = nullptr);
     ~TopicView() override;
 
     int topicId() const { return m_topicId; }
@@ -59,7 +60,7 @@ public:
 private:
     void sync();
 
-    Registry &m_registry;
+    TopicContext &m_registry;
     int m_topicId;
     std::shared_ptr<TopicController> m_controller;
     QWidget *m_content = nullptr;
@@ -67,4 +68,5 @@ private:
 };
 
 // Plugs the topic page into the home screen's tabs.
-void installTopicViews(Registry &registry);
+// Topic pages and the titles of their tabs.
+void registerTopic(TopicContext &context, HomePlugins &plugins);

@@ -1,6 +1,7 @@
 #include "features/user_manual/views/user_manual_view.h"
-#include "app/registry.h"
-#include "features/home/views/glyph_button.h"
+#include "shared/services/local_storage.h"
+#include "shared/widgets/adaptive_navigator.h"
+#include "shared/widgets/glyph_button.h"
 #include "shared/widgets/adaptive_dialog.h"
 #include "shared/widgets/add_indicator.h"
 #include "shared/widgets/gap.h"
@@ -152,16 +153,7 @@ Manual::Manual(const QString &assetsRoot, QWidget *parent) : QWidget(parent)
     }
 }
 
-UserManualView::UserManualView(QWidget *parent) : QWidget(parent)
-{
-    Registry *registry = Registry::instance();
-    build(registry ? registry->assets().root() : AssetLoader::defaultRoot());
-}
-
-UserManualView::UserManualView(Registry &registry, QWidget *parent) : QWidget(parent)
-{
-    build(registry.assets().root());
-}
+UserManualView::UserManualView(QWidget *parent) : QWidget(parent) { build(AssetLoader::defaultRoot()); }
 
 UserManualView::UserManualView(const QString &assetsRoot, QWidget *parent) : QWidget(parent)
 {
@@ -233,4 +225,17 @@ void UserManualView::closePage()
         dialog->dismiss();
     else
         QWidget::close();
+}
+
+QCoro::Task<void> showUserManualOnFirstStart(QPointer<QWidget> window, LocalStorage &storage, QString assetsRoot)
+{
+    // Calls outside the co_await expressions: GCC 12 destroys temporary
+    // arguments inside one twice.
+    QCoro::Task<QVariant> read = storage.get(LocalStorageKeys::sawTutorial, QVariant(false));
+    const QVariant saw = co_await std::move(read);
+    if (!window || saw.toBool())
+        co_return;
+    AdaptiveNavigator::push(window, new UserManualView(assetsRoot));
+    QCoro::Task<void> write = storage.set(LocalStorageKeys::sawTutorial, QVariant(true));
+    co_await std::move(write);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
 #include "features/home/menu_items.h"
 
 #include <QImage>
 #include <QWidget>
 
-class Registry;
+class LocalStorage;
 
 // A manual picture scaled into its box, sharp on high-density screens.
 class UserManualPicture : public QWidget {
@@ -60,9 +63,8 @@ private:
 class UserManualView : public QWidget {
     Q_OBJECT
 public:
-    // Pictures come from the registry's assets; without one, from the running application's.
+    // Pictures from the running application's assets.
     explicit UserManualView(QWidget *parent = nullptr);
-    explicit UserManualView(Registry &registry, QWidget *parent = nullptr);
     // Pictures from "<assetsRoot>/assets/user_manual/".
     explicit UserManualView(const QString &assetsRoot, QWidget *parent = nullptr);
 
@@ -79,3 +81,7 @@ private:
     Manual *m_manual = nullptr;
     QWidget *m_back = nullptr;
 };
+
+// Opens the manual over the window on the first start only, and remembers
+// that it was shown.
+QCoro::Task<void> showUserManualOnFirstStart(QPointer<QWidget> window, LocalStorage &storage, QString assetsRoot);

@@ -1,4 +1,4 @@
-#include "features/topic/topic_models.h"
+#include "shared/models/topic.h"
 
 #include <QJsonArray>
 

@@ -1,4 +1,4 @@
-#include "features/home/views/glyph_button.h"
+#include "shared/widgets/glyph_button.h"
 #include "utils/theme.h"
 
 #include <QPainter>

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "features/app_info/package_info.h"
+
+#include <memory>
+
+class AssetLoader;
+class EventBus;
+class HomeController;
+class HomePlugins;
+class LocalStorage;
+
+// What the home screen and the features above it need from the application.
+// The application's registry implements it; features never see the registry.
+class HomeContext {
+public:
+    virtual ~HomeContext() = default;
+
+    virtual EventBus &eventBus() = 0;
+    virtual LocalStorage &localStorage() = 0;
+    virtual AssetLoader &assets() = 0;
+    virtual const PackageInfo &packageInfo() const = 0;
+    // The one the home screen shows; created on first use, disposed with its last holder.
+    virtual std::shared_ptr<HomeController> homeController() = 0;
+    virtual HomePlugins &homePlugins() = 0;
+};

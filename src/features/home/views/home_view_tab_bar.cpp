@@ -1,0 +1,143 @@
+#include "features/home/views/home_view_tab_bar.h"
+#include "features/home/home_context.h"
+#include "features/home/home_controller.h"
+#include "features/home/home_plugins.h"
+#include "features/home/views/home_placeholders.h"
+#include "shared/widgets/elided_label.h"
+#include "shared/widgets/glyph_button.h"
+#include "utils/event_bus.h"
+#include "utils/theme.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+HomeViewTabBar::HomeViewTabBar(HomeContext &registry, std::shared_ptr<HomeController> home, QWidget *parent)
+    : CardWithoutElevation(nullptr, parent), m_registry(registry), m_home(std::move(home))
+{
+    setObjectName(QStringLiteral("tabBar"));
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_back = new GlyphButton(Glyphs::arrowLeft, 18, 9, content);
+    m_back->setObjectName(QStringLiteral("topicBack"));
+    m_back->setToolTip(QStringLiteral("Back"));
+    m_forward = new GlyphButton(Glyphs::arrowRight, 18, 9, content);
+    m_forward->setObjectName(QStringLiteral("topicForward"));
+    m_forward->setToolTip(QStringLiteral("Forward"));
+    connect(m_back, &QAbstractButton::clicked, this, [this] { m_home->openedTopicGoBack(); });
+    connect(m_forward, &QAbstractButton::clicked, this, [this] { m_home->openedTopicGoForward(); });
+    row->addWidget(m_back, 0, Qt::AlignVCenter);
+    row->addWidget(m_forward, 0, Qt::AlignVCenter);
+
+    m_strip = new HomeViewTabStrip(content);
+    row->addWidget(m_strip, 1);
+    connect(m_strip, &HomeViewTabStrip::resized, this, [this] {
+        applyWidths(false);
+        m_strip->keepTabVisible(m_home->currentPosition());
+    });
+
+    auto *chevrons = new QVBoxLayout;
+    chevrons->setContentsMargins(2, 0, 2, 0);
+    chevrons->setSpacing(0);
+    m_previous = new GlyphButton(Glyphs::chevronUp, 12, 4, content);
+    m_previous->setObjectName(QStringLiteral("previousTab"));
+    m_previous->setToolTip(QStringLiteral("Previous tab"));
+    m_next = new GlyphButton(Glyphs::chevronDown, 12, 4, content);
+    m_next->setObjectName(QStringLiteral("nextTab"));
+    m_next->setToolTip(QStringLiteral("Next tab"));
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { m_home->previousTab(); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { m_home->nextTab(); });
+    chevrons->addStretch(1);
+    chevrons->addWidget(m_previous);
+    chevrons->addWidget(m_next);
+    chevrons->addStretch(1);
+    row->addLayout(chevrons);
+    setChild(content);
+
+    connect(m_home.get(), &HomeController::stateChanged, this, &HomeViewTabBar::rebuild);
+    connect(m_home.get(), &HomeController::tabControllerChanged, this, &HomeViewTabBar::rebuild);
+    connect(m_home.get(), &HomeController::currentTabChanged, this, &HomeViewTabBar::rebuild);
+    rebuild();
+}
+
+double HomeViewTabBar::tabWidth(double stripWidth, int openedTabs)
+{
+    return std::clamp(stripWidth / (openedTabs + 1), double(minTabWidth), double(maxTabWidth));
+}
+
+void HomeViewTabBar::rebuild()
+{
+    const HomeState &state = m_home->state();
+    const int count = int(state.openedTabs.size()) + 1;
+    const int current = m_home->currentPosition();
+
+    while (m_tabs.size() < count) {
+        auto *tab = new HomeViewTab(m_strip);
+        connect(tab, &HomeViewTab::widthChanged, m_strip, &HomeViewTabStrip::relayout);
+        tab->show();
+        m_tabs << tab;
+    }
+    while (m_tabs.size() > count) {
+        // It may be the tab whose close button is being handled right now.
+        HomeViewTab *gone = m_tabs.takeLast();
+        gone->hide();
+        gone->deleteLater();
+    }
+
+    for (int p = 0; p < count; ++p) {
+        HomeViewTab *tab = m_tabs.at(p);
+        if (p == 0) {
+            if (!tab->label())
+                tab->setLabel(homeTabText(QStringLiteral("Navigator")));
+        } else {
+            const int topicId = state.openedTabs.at(p - 1).openedTopic();
+            auto *label = qobject_cast<HomeViewTabLabel *>(tab->label());
+            if (!label || label->topicId() != topicId)
+                tab->setLabel(new HomeViewTabLabel(m_registry, topicId));
+        }
+        tab->setSelected(p == current);
+        HomeController *home = m_home.get();
+        if (p > 0)
+            tab->setCloseAction([home, p] { home->removeTopicTab(p - 1); });
+        else
+            tab->setCloseAction(nullptr);
+        EventBus *bus = &m_registry.eventBus();
+        tab->setTapAction([home, bus, p] {
+            if (TabController *tabs = home->tabController())
+                tabs->animateTo(p);
+            bus->emitNew<NavigatorTabTappedEvent>();
+        });
+    }
+    m_strip->setTabs(m_tabs);
+    applyWidths(true);
+
+    m_back->setEnabled(m_home->canTopicGoBack());
+    m_forward->setEnabled(m_home->canTopicGoForward());
+    m_previous->setEnabled(m_home->canGoToPreviousTab());
+    m_next->setEnabled(m_home->canGoToNextTab());
+
+    if (current != m_lastCurrent) {
+        m_lastCurrent = current;
+        m_strip->scrollToTab(current);
+    }
+}
+
+void HomeViewTabBar::applyWidths(bool animate)
+{
+    if (m_tabs.isEmpty())
+        return;
+    const int current = m_home->currentPosition();
+    const double width = tabWidth(m_strip->width(), int(m_tabs.size()) - 1);
+    for (int p = 0; p < m_tabs.size(); ++p)
+        m_tabs.at(p)->setTargetWidth(p == 0 && current != 0 ? collapsedNavigatorWidth : width, animate);
+    m_strip->relayout();
+}
