@@ -15,6 +15,8 @@
 #include <sqlite3.h>
 #include <ctime>
 
+using namespace quillion;
+
 namespace {
 
 double median(QList<double> v)

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <cstdio>
 
+using namespace quillion;
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

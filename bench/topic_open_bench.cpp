@@ -29,6 +29,8 @@
 #include <ctime>
 #include <sqlite3.h>
 
+using namespace quillion;
+
 namespace {
 
 double median(QList<double> v)

@@ -2,5 +2,5 @@
 
 int main(int argc, char **argv)
 {
-    return App::run(argc, argv);
+    return quillion::app::App::run(argc, argv);
 }

@@ -1,7 +1,10 @@
 #include "app/platform.h"
 #include "utils/exception.h"
 
+#include <QCoreApplication>
 #include <sqlite3.h>
+
+namespace quillion::app {
 
 OS currentOS()
 {
@@ -25,7 +28,9 @@ QCoro::Task<void> DesktopPlatformUtils::init()
     if (currentOS() != OS::macos) {
         const int rc = sqlite3_initialize();
         if (rc != SQLITE_OK)
-            throw AppException(QStringLiteral("SQLite could not start: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+            throw AppException(QCoreApplication::translate("Platform", "SQLite could not start: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
     }
     co_return;
 }
+
+} // namespace quillion::app

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+namespace quillion::app {
+
 enum class OS { android, ios, macos, windows, linux_ };
 OS currentOS();
 
@@ -28,3 +30,9 @@ public:
     QCoro::Task<void> init() override;
     bool isDesktop() const override { return true; }
 };
+
+} // namespace quillion::app
+
+namespace quillion {
+using namespace app;
+}

@@ -15,6 +15,8 @@
 #include "utils/assets.h"
 #include "utils/event_bus.h"
 
+namespace quillion::app {
+
 namespace {
 Registry *g_instance = nullptr;
 }
@@ -198,3 +200,5 @@ TopicReadingProviders &Registry::topicReading()
             &eventBus(), &localDb(), &topicService(), &assets(), QString::fromUtf8(BuildSettings::websiteName)});
     return *m_topicReading;
 }
+
+} // namespace quillion::app

@@ -12,12 +12,20 @@
 #include <QString>
 #include <memory>
 
+namespace quillion::utils {
 class AssetLoader;
 class EventBus;
-class HomeController;
+}
+namespace quillion { using namespace utils; }
+
+namespace quillion::shared {
 class LocalDb;
 class LocalStorage;
-class PlatformUtils;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
+class HomeController;
 class TopicService;
 class TopicTabRemover;
 class DesktopHtmlWidgetController;
@@ -26,6 +34,11 @@ class SearchService;
 class IndexService;
 class SearchListControllerProvider;
 class TopicReadingProviders;
+}
+namespace quillion { using namespace features; }
+
+namespace quillion::app {
+class PlatformUtils;
 
 // Owns every service, controller and shared value of the application, and
 // hands features what they ask for through their context interfaces.
@@ -125,3 +138,9 @@ private:
     // Last: its controllers go before the services they use.
     std::unique_ptr<TopicReadingProviders> m_topicReading;
 };
+
+} // namespace quillion::app
+
+namespace quillion {
+using namespace app;
+}

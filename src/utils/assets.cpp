@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+namespace quillion::utils {
+
 AssetLoader::AssetLoader(QString root) : m_root(std::move(root)) {}
 
 QString AssetLoader::defaultRoot()
@@ -32,3 +34,5 @@ QString AssetLoader::loadString(const QString &assetName)
     m_cache.insert(assetName, text);
     return text;
 }
+
+} // namespace quillion::utils

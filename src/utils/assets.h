@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+namespace quillion::utils {
+
 // Reads the application's assets ("assets/…") from the folder beside the
 // executable and caches what it has read as text.
 class AssetLoader {
@@ -22,3 +24,9 @@ private:
     QString m_root;
     QHash<QString, QString> m_cache;
 };
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

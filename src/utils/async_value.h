@@ -6,6 +6,8 @@
 #include <exception>
 #include <optional>
 
+namespace quillion::utils {
+
 // Loading, data or error; a value being recomputed keeps its previous result
 // (isRefreshing tells that a newer one is on its way).
 template <class T>
@@ -54,3 +56,9 @@ private:
     QString m_errorText;
     bool m_refreshing = false;
 };
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

@@ -1,5 +1,7 @@
 #include "utils/breakpoints.h"
 
+namespace quillion::utils {
+
 bool isSmallScreen(int width) { return width < 600; }
 bool isMediumScreen(int width) { return width >= 600 && width < 900; }
 bool isLargeScreen(int width) { return width >= 900; }
@@ -50,3 +52,5 @@ bool isSmallerThan(const QString &name, int width)
     const Breakpoint *b = named(name);
     return b && width < b->start;
 }
+
+} // namespace quillion::utils

@@ -5,6 +5,8 @@
 #include <climits>
 #include <optional>
 
+namespace quillion::utils {
+
 // Width classes of the layout, by window width in logical pixels.
 bool isSmallScreen(int width);  // below 600
 bool isMediumScreen(int width); // 600 to below 900
@@ -33,3 +35,9 @@ QString breakpointName(int width);
 // Wider than the end of the named range / narrower than its start.
 bool isLargerThan(const QString &name, int width);
 bool isSmallerThan(const QString &name, int width);
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

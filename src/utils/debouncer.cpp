@@ -1,5 +1,7 @@
 #include "utils/debouncer.h"
 
+namespace quillion::utils {
+
 Debouncer::Debouncer(int milliseconds, QObject *parent) : QObject(parent), m_ms(milliseconds)
 {
     m_timer.setSingleShot(true);
@@ -23,3 +25,5 @@ void Debouncer::cancel()
     m_timer.stop();
     m_action = nullptr;
 }
+
+} // namespace quillion::utils

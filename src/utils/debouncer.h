@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <functional>
 
+namespace quillion::utils {
+
 // Runs only the last action given within the delay, once the delay has passed
 // without another call.
 class Debouncer : public QObject {
@@ -29,3 +31,9 @@ private:
     QTimer m_timer;
     std::function<void()> m_action;
 };
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <algorithm>
 
+namespace quillion::utils {
+
 EventBus::EventBus(QObject *parent) : QObject(parent)
 {
     m_logSubscription = on<Event>([](const Event &e) {
@@ -50,3 +52,5 @@ void EventBus::deliver(const EventPtr &event, const std::vector<Subscriber> &tar
             s.handler(*event);
     }
 }
+
+} // namespace quillion::utils

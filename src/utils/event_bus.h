@@ -8,6 +8,8 @@
 #include <typeindex>
 #include <vector>
 
+namespace quillion::utils {
+
 class Event {
 public:
     virtual ~Event() = default;
@@ -95,3 +97,9 @@ private:
 
 template <class... T>
 std::vector<std::type_index> eventTypes() { return {std::type_index(typeid(T))...}; }
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

@@ -1,8 +1,11 @@
 #include "utils/exception.h"
 
+#include <QCoreApplication>
 #include <new>
 #include <typeinfo>
 #include <functional>
+
+namespace quillion::utils {
 
 QString describeException(std::exception_ptr error)
 {
@@ -17,7 +20,7 @@ QString describeException(std::exception_ptr error)
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown failure");
+        return QCoreApplication::translate("Exception", "Unknown failure");
     }
 }
 
@@ -41,3 +44,5 @@ bool isProgrammingError(std::exception_ptr error)
         return true;
     }
 }
+
+} // namespace quillion::utils

@@ -5,6 +5,8 @@
 #include <exception>
 #include <stdexcept>
 
+namespace quillion::utils {
+
 // The one failure whose message is meant for the user.
 class AppException : public std::exception {
 public:
@@ -39,3 +41,9 @@ QString describeException(std::exception_ptr error);
 // Programming errors (logic errors, bad casts, throws of non-exceptions) as opposed
 // to exceptions that describe a condition of the outside world.
 bool isProgrammingError(std::exception_ptr error);
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

@@ -1,5 +1,7 @@
 #include "utils/extensions.h"
 
+namespace quillion::utils {
+
 QString capitalizeFirst(const QString &text)
 {
     if (text.isEmpty())
@@ -8,3 +10,5 @@ QString capitalizeFirst(const QString &text)
     const qsizetype first = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
     return text.left(first).toUpper() + text.mid(first);
 }
+
+} // namespace quillion::utils

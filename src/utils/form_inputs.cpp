@@ -1,5 +1,7 @@
 #include "utils/form_inputs.h"
 
+namespace quillion::utils {
+
 std::optional<InputError> StringInput::error() const
 {
     if (m_required && m_value.isEmpty())
@@ -24,3 +26,5 @@ std::optional<QString> StringInput::formValidator(const QString &label) const
     QString message = e->message;
     return message.replace(QStringLiteral("This field"), label);
 }
+
+} // namespace quillion::utils

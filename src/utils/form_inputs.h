@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace quillion::utils {
+
 struct InputError {
     QString message;
     bool operator==(const InputError &) const = default;
@@ -38,3 +40,9 @@ private:
     bool m_pristine = true;
     bool m_required = false;
 };
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

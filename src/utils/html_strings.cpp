@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+namespace quillion::utils {
+
 QString toHex(const QColor &color)
 {
     return color.name(QColor::HexRgb).toLower();
@@ -37,3 +39,5 @@ bool isRelativeSource(const QString &source)
     const QUrl url(source);
     return url.scheme().isEmpty() && url.host().isEmpty();
 }
+
+} // namespace quillion::utils

@@ -8,6 +8,8 @@
 
 // Small text helpers shared by the HTML preparation and the render adapter.
 
+namespace quillion::utils {
+
 // "#" and six lower-case hex digits; alpha is dropped.
 QString toHex(const QColor &color);
 
@@ -19,3 +21,9 @@ std::optional<QByteArray> maybeDecodeImage(const QString &text);
 
 // True when an img source carries neither a scheme nor a host ("Images/a.png", raw Base64).
 bool isRelativeSource(const QString &source);
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStringList>
 
+namespace quillion::utils {
+
 namespace {
 
 CssDeclarations parse(const char *text)
@@ -212,3 +214,5 @@ QMarginsF getMarginFromCss(const QString &key)
     return QMarginsF(marginValue(*row, u"margin-left"), marginValue(*row, u"margin-top"),
                      marginValue(*row, u"margin-right"), marginValue(*row, u"margin-bottom"));
 }
+
+} // namespace quillion::utils

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace quillion::utils {
+
 using CssDeclaration = std::pair<QString, QString>; // property, value
 using CssDeclarations = QList<CssDeclaration>;
 
@@ -35,3 +37,9 @@ CssDeclarations htmlStyleRules(const QString &classAttribute, const HtmlThemeCol
 
 // margin-left/top/right/bottom of a row, "px" removed; anything unreadable counts 0.
 QMarginsF getMarginFromCss(const QString &key);
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace quillion::utils {
+
 namespace {
 const QString kStop = QString::fromUtf8("\U0001F6D1");
 const QString kWarn = QString::fromUtf8("\u26A0\uFE0F");
@@ -87,3 +89,5 @@ void logError(const QString &message, std::exception_ptr error, const QString &s
 
 void logWarning(const QString &message) { AppLogger::root().warning(message); }
 void logInfo(const QString &message) { AppLogger::root().info(message); }
+
+} // namespace quillion::utils

@@ -5,6 +5,8 @@
 #include <exception>
 #include <functional>
 
+namespace quillion::utils {
+
 struct LogLevel {
     const char *name;
     int value;
@@ -59,3 +61,9 @@ void logError(const QString &message, const QString &error = {}, const QString &
 void logError(const QString &message, std::exception_ptr error, const QString &stackTrace = {});
 void logWarning(const QString &message);
 void logInfo(const QString &message);
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

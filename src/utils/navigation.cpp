@@ -1,5 +1,7 @@
 #include "utils/navigation.h"
 
+namespace quillion::utils {
+
 void NavigationController::showLoading(std::shared_ptr<LoadingProgressState> state)
 {
     if (m_bus)
@@ -66,3 +68,5 @@ QCoro::Task<void> NavigationController::runAsync(LoadingAction action, QString l
     if (failure)
         std::rethrow_exception(failure);
 }
+
+} // namespace quillion::utils

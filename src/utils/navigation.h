@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+namespace quillion::utils {
+
 using LoadingAction = std::function<QCoro::Task<void>(LoadingProgressState &)>;
 
 // How every controller runs user-triggered work: overlay on, work, overlay off,
@@ -38,3 +40,9 @@ private:
     QPointer<EventBus> m_bus;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+namespace quillion::utils {
+
 enum class AppSnackbarType { success, error };
 
 struct AppSnackbar {
@@ -69,3 +71,9 @@ public:
     QString toString() const override { return QStringLiteral("NavigationEvent.snackBar(") + snackbar.text + QLatin1Char(')'); }
     AppSnackbar snackbar;
 };
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

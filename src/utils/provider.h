@@ -11,6 +11,8 @@
 #include <memory>
 #include <unordered_map>
 
+namespace quillion::utils {
+
 class ProviderBase : public QObject {
     Q_OBJECT
 public:
@@ -132,4 +134,10 @@ template <class T, class... Args>
 std::shared_ptr<T> makeQObjectShared(Args &&...args)
 {
     return std::shared_ptr<T>(new T(std::forward<Args>(args)...), [](T *p) { p->deleteLater(); });
+}
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
 }

@@ -1,6 +1,8 @@
 #include "utils/run_async.h"
 #include "utils/logger.h"
 
+namespace quillion::utils {
+
 namespace {
 QCoro::Task<void> guarded(QCoro::Task<void> task)
 {
@@ -30,3 +32,5 @@ void runDetached(std::function<QCoro::Task<void>()> makeTask)
 {
     guardedFactory(std::move(makeTask));
 }
+
+} // namespace quillion::utils

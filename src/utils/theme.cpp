@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quillion::utils {
+
 namespace {
 
 // CIE L*a*b* / LCh on sRGB with a D65 white; tones are L* values, as in
@@ -237,3 +239,5 @@ QString cssColor(const QColor &color)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
+
+} // namespace quillion::utils

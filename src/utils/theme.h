@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QString>
 
+namespace quillion::utils {
+
 // Material-style tonal scheme generated from one seed colour.
 struct ColorScheme {
     QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
@@ -48,3 +50,9 @@ QColor tintColor(const QColor &color, double opacity, const QColor &tint);
 QColor surfaceTintColor();
 QColor withOpacity(const QColor &color, double opacity);
 QString cssColor(const QColor &color);
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
+}

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace quillion::utils {
+
 // What a job on a worker thread produced: its value or its failure.
 // Exceptions thrown inside QtConcurrent::run arrive wrapped, so jobs carry
 // their own failure back and the awaiting side re-raises it as it was.
@@ -53,4 +55,10 @@ QFuture<WorkerOutcome<R>> submitToWorker(QThreadPool *pool, Work work)
         return outcome;
     };
     return pool ? QtConcurrent::run(pool, std::move(job)) : QtConcurrent::run(std::move(job));
+}
+
+} // namespace quillion::utils
+
+namespace quillion {
+using namespace utils;
 }

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <memory>
 
+using namespace quillion;
+
 // Every plug-in point of the home screen, the topic toolbar and the shortcut
 // table has something behind it once the features are registered.
 class TestFeatures : public QObject {

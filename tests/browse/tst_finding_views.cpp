@@ -30,6 +30,8 @@
 #include <QThread>
 #include <QToolButton>
 
+using namespace quillion;
+
 namespace {
 
 // The sample content plus index terms enough for "See more" and a digit group.

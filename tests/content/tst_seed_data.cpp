@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+
 namespace {
 
 const QString kRepo = QStringLiteral(QUILLION_SOURCE_DIR);

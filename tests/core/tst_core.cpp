@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <unistd.h>
 
+using namespace quillion;
+
 namespace {
 const QString ESC = QStringLiteral("\x1b");
 const QString STOP = QString::fromUtf8("\U0001F6D1");

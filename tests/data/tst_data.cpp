@@ -14,6 +14,8 @@
 #include <QtTest>
 #include <sqlite3.h>
 
+using namespace quillion;
+
 namespace {
 QByteArray readAll(const QString &path)
 {

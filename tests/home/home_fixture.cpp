@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+using namespace quillion;
+
 HomeFixture::HomeFixture() : registry(std::make_unique<Registry>(app.options()))
 {
     // Start from an existing database: these tests are not about the first-start copy.

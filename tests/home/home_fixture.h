@@ -6,6 +6,8 @@
 #include <QObject>
 #include <memory>
 
+using namespace quillion;
+
 // A scratch application with its preference store opened; the database opens on request.
 struct HomeFixture {
     HomeFixture();
@@ -16,5 +18,5 @@ struct HomeFixture {
 };
 
 // "[1 2*] [3*]": every tab's history with its shown entry starred.
-class HomeController;
+namespace quillion::features { class HomeController; }
 QString describeTabs(const HomeController &controller);

@@ -6,6 +6,8 @@
 #include "home_fixture.h"
 #include "features/home/home_controller.h"
 
+using namespace quillion;
+
 
 class TestHomeController : public QObject {
     Q_OBJECT

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace quillion;
+
 namespace {
 // Runs a script of operations separated by ";":
 //   o N  openTopic(N)          n N  openTopicOnNewTab(N)

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <cmath>
 
+using namespace quillion;
+
 namespace {
 QString labelText(HomeViewTab *tab)
 {

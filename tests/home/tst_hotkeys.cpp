@@ -9,6 +9,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+using namespace quillion;
+
 namespace {
 void press(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
 {

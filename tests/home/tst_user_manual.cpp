@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QTest>
 
+using namespace quillion;
+
 namespace {
 bool sawTutorial(Registry &registry)
 {

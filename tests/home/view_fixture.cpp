@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace quillion;
+
 namespace {
 Topic titled(int id)
 {

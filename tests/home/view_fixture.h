@@ -9,6 +9,8 @@
 #include <QSet>
 #include <memory>
 
+using namespace quillion;
+
 // A home view in a window of the given size over a scratch application.
 // Tab labels read their titles from a stand-in topic source: "Topic <id>",
 // or a failure for the ids in failing.

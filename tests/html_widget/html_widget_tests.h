@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+
 class HtmlPrepareTest : public QObject
 {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+using namespace quillion;
+
 namespace {
 
 // The text QTextBrowser reports for a selection from `first` to `last` on the page

@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+using namespace quillion;
+
 namespace {
 
 const HtmlRenderOptions kOptions{{QColor(0x1C, 0x1B, 0x1F), QColor(0x80, 0x70, 0x60), QColor(0x10, 0x20, 0x30)}, 16,

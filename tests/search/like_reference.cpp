@@ -2,6 +2,7 @@
 
 #include <QList>
 
+
 namespace {
 char32_t fold(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+
 class TestSearchListController : public QObject {
     Q_OBJECT
 private Q_SLOTS:

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <sqlite3.h>
 
+using namespace quillion;
+
 namespace {
 
 struct Row {

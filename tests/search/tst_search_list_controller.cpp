@@ -16,6 +16,8 @@
 #include <QTest>
 #include <chrono>
 
+using namespace quillion;
+
 namespace {
 
 RawTopic raw(int id, const QString &title)

@@ -1,5 +1,6 @@
 #include "shell_widgets_tests.h"
 
+
 int main(int argc, char **argv)
 {
     return testrunner::run(argc, argv, testrunner::AppKind::widgets,

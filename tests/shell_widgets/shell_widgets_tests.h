@@ -9,6 +9,7 @@ class QWidget;
 
 #include <memory>
 
+
 std::unique_ptr<QObject> makeFormAndBreakpointTests();
 std::unique_ptr<QObject> makeFeedbackTests();
 std::unique_ptr<QObject> makeWidgetTests();

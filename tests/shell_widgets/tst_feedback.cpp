@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+using namespace quillion;
+
 namespace {
 
 class FakeUpdatesController : public NavigationController {

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+using namespace quillion;
+
 class TestFormAndBreakpoints : public QObject {
     Q_OBJECT
 private Q_SLOTS:

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace quillion;
+
 namespace {
 
 // Two fields stacked in a window, as in a form.

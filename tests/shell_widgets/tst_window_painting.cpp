@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace quillion;
+
 // What a person sees is the window's backing store as flushed to the screen,
 // which grab() bypasses: it renders the widgets afresh. These tests read the
 // screen back (QScreen::grabWindow) and compare.

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+using namespace quillion;
+
 class StartupTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:

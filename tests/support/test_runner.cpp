@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QWidget>
 
+using namespace quillion;
+
 namespace testrunner {
 
 bool selected(const QObject &test, int argc, char **argv)

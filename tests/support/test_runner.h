@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+
 class QWidget;
 
 // The one entry of every test executable. Each named class runs in turn;

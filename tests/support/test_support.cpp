@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 #include <stdexcept>
 
+using namespace quillion;
+
 namespace {
 QString readFile(const QString &path)
 {

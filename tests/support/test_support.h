@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+using namespace quillion;
+
 // Builds an SQLite file from the shared layout plus extraSql; returns its path.
 QString createFixtureDatabase(const QString &path, const QString &extraSql = {});
 

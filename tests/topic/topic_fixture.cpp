@@ -12,6 +12,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+using namespace quillion;
+
 TopicFixture::TopicFixture(const QString &extraSql) : app(sampleContentSql() + extraSql) { start(); }
 
 TopicFixture::~TopicFixture() { shutDown(); }

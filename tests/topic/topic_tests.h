@@ -9,9 +9,11 @@
 #include <QWidget>
 #include <memory>
 
-class DesktopHtmlWidgetView;
-class HomeController;
-class TopicView;
+using namespace quillion;
+
+namespace quillion::features { class DesktopHtmlWidgetView; }
+namespace quillion::features { class HomeController; }
+namespace quillion::features { class TopicView; }
 
 // A scratch application with its database open, a home controller ready to
 // open tabs, and a window to put pages in.

@@ -17,6 +17,8 @@
 #include <QTextDocument>
 #include <QTest>
 
+using namespace quillion;
+
 namespace {
 Annotation mark(const QString &text, AnnotationType type = AnnotationType::highlight, int dataId = 12)
 {

@@ -40,6 +40,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+using namespace quillion;
+
 namespace {
 // Topics and references the page tests click through.
 const QString kPageSql = QStringLiteral(R"SQL(

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+using namespace quillion;
+
 namespace {
 const QString kRoot = QStringLiteral(QUILLION_ROOT);
 

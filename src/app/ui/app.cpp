@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <chrono>
 
+namespace quillion::app {
+
 namespace {
 
 // Uncaught failures from slots and event handlers are logged; the app goes on.
@@ -136,3 +138,5 @@ int App::run(int argc, char **argv)
     shutdown(registry);
     return code;
 }
+
+} // namespace quillion::app

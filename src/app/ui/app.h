@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <memory>
 
+namespace quillion::app {
 class RootWindow;
 
 class App {
@@ -29,3 +30,9 @@ public:
     // Theme, fonts, style and the handlers that keep uncaught failures logged.
     static void prepareToolkit();
 };
+
+} // namespace quillion::app
+
+namespace quillion {
+using namespace app;
+}

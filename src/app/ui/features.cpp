@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+namespace quillion::app {
+
 namespace {
 QString pending(const char *text) { return QCoreApplication::translate("Features", text); }
 }
@@ -34,3 +36,5 @@ void registerFeatures(Registry &registry)
     toolbar.markPending(TopicToolbarSlot::translate, pending("Translates this page."));
     actions.markPending(NamedIntent::BookmarkTopicTabIntent, pending("Bookmarks the topic of the current tab."));
 }
+
+} // namespace quillion::app

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace quillion::app {
+
 namespace {
 RootWindow::HomeFactory &homeFactory()
 {
@@ -136,3 +138,5 @@ AppInitErrorView::AppInitErrorView(const QString &message, QWidget *parent) : QW
     label->setFont(AppTheme::font(TextStyle::bodyLarge));
     layout->addWidget(label);
 }
+
+} // namespace quillion::app

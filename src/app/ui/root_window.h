@@ -4,12 +4,26 @@
 #include <QWidget>
 #include <functional>
 
+class QStackedLayout;
+
+namespace quillion::utils {
+class AppInitializationException;
+}
+namespace quillion { using namespace utils; }
+
+namespace quillion::shared {
+class NavigationEventListener;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
 class GlobalShortcuts;
 class HotkeysGlobalRegister;
-class NavigationEventListener;
-class QStackedLayout;
+}
+namespace quillion { using namespace features; }
+
+namespace quillion::app {
 class Registry;
-class AppInitializationException;
 
 // The one window. Holds whichever root is mounted: the splash, the start-up
 // error screen, or the application with its home screen.
@@ -56,3 +70,9 @@ class AppInitErrorView : public QWidget {
 public:
     explicit AppInitErrorView(const QString &message, QWidget *parent = nullptr);
 };
+
+} // namespace quillion::app
+
+namespace quillion {
+using namespace app;
+}

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+namespace quillion::features {
+
 const QList<AnnotationType> &annotationTypes()
 {
     static const QList<AnnotationType> types = {AnnotationType::bold, AnnotationType::italic,
@@ -113,3 +115,5 @@ QString Annotations::toString() const
         parts << a.toString();
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
+
+} // namespace quillion::features

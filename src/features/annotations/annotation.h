@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <optional>
 
+namespace quillion::features {
+
 // Kinds of mark; the stored value is also the class name the page styles.
 enum class AnnotationType { bold, italic, strikeThrough, underline, highlight };
 
@@ -79,3 +81,9 @@ public:
 private:
     QList<Annotation> m_items;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace quillion::features {
+
 namespace {
 
 bool ignored(QChar c)
@@ -324,3 +326,5 @@ std::optional<QString> removeAnnotationFromBody(const QString &body, const QStri
     result += QStringView(body).sliced(copied);
     return result;
 }
+
+} // namespace quillion::features

@@ -18,6 +18,8 @@
 // kept exactly. The mark covers, in each text node, the first to the last matched
 // character.
 
+namespace quillion::features {
+
 // The selection as the text that must match: whitespace and page-only characters removed.
 QString annotationMatchKey(const QString &text);
 
@@ -37,3 +39,9 @@ std::optional<QString> addAnnotationToBody(const QString &body, const QString &s
 // when no such match exists (nothing marks the text), none for a text with nothing to match.
 std::optional<QString> removeAnnotationFromBody(const QString &body, const QString &markedText,
                                                 const QString &typeValue);
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+namespace quillion::features {
+
 namespace {
 QVariantMap rowOf(const Annotation &annotation)
 {
@@ -70,3 +72,5 @@ QCoro::Task<void> LocalDbAnnotationsServiceImpl::deleteAnnotationWithBody(Annota
     });
     co_await std::move(writing);
 }
+
+} // namespace quillion::features

@@ -5,7 +5,12 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 
+namespace quillion::shared {
 class LocalDb;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
 
 class AnnotationsService {
 public:
@@ -37,3 +42,9 @@ public:
 private:
     LocalDb &m_db;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

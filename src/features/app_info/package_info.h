@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace quillion::features {
+
 struct PackageInfo {
     QString appName;
     QString packageName;
@@ -14,3 +16,9 @@ struct PackageInfo {
     // This build's own record.
     static PackageInfo current();
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -4,11 +4,20 @@
 
 #include <memory>
 
+namespace quillion::utils {
 class AssetLoader;
 class EventBus;
+}
+namespace quillion { using namespace utils; }
+
+namespace quillion::shared {
+class LocalStorage;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
 class HomeController;
 class HomePlugins;
-class LocalStorage;
 
 // What the home screen and the features above it need from the application.
 // The application's registry implements it; features never see the registry.
@@ -24,3 +33,9 @@ public:
     virtual std::shared_ptr<HomeController> homeController() = 0;
     virtual HomePlugins &homePlugins() = 0;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

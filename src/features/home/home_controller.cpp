@@ -2,6 +2,8 @@
 #include "features/home/home_plugins.h"
 #include "features/home/tab_controller.h"
 
+namespace quillion::features {
+
 HomeController::HomeController(EventBus &eventBus, const HomePlugins &plugins, QObject *parent)
     : QObject(parent), NavigationController(&eventBus), m_plugins(plugins)
 {
@@ -274,3 +276,5 @@ QCoro::Task<bool> HomeController::onWillPop()
     }
     co_return false;
 }
+
+} // namespace quillion::features

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <optional>
 
+namespace quillion::features {
 class HomePlugins;
 
 // Owns the home screen's model: the side-menu destination, the two panels and
@@ -83,3 +84,9 @@ private:
     int m_backPressCount = 0;
     QTimer m_backPressTimer;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -1,5 +1,7 @@
 #include "features/home/home_plugins.h"
 
+namespace quillion::features {
+
 void HomePlugins::provideDestination(SideMenuDestination destination, ViewFactory make)
 {
     m_pending.erase(destination);
@@ -60,3 +62,5 @@ QStringList HomePlugins::missing() const
         missing << QStringLiteral("search hand-over");
     return missing;
 }
+
+} // namespace quillion::features

@@ -12,6 +12,8 @@
 
 class QWidget;
 
+namespace quillion::features {
+
 // What features plug into the home screen. Each feature registers its pieces
 // here once, at start-up; the home screen knows only this class. Every
 // side-menu destination must be filled: with a view, or explicitly as pending
@@ -63,3 +65,9 @@ private:
     CountSource m_updatesCount;
     std::function<void(const QString &)> m_search;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

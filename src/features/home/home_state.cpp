@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+namespace quillion::features {
+
 namespace {
 QString idList(const QList<int> &ids)
 {
@@ -83,3 +85,5 @@ QString HomeState::toString() const
         .arg(tabs.join(QStringLiteral(", ")))
         .arg(translation ? translation->toString() : QStringLiteral("null"));
 }
+
+} // namespace quillion::features

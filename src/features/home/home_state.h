@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+namespace quillion::features {
+
 // A language of the translations menu; "en" stands for the untranslated text.
 struct Translation {
     QString language;
@@ -51,3 +53,9 @@ struct HomeState {
     bool operator==(const HomeState &) const = default;
     QString toString() const;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+namespace quillion::features {
+
 // One side-menu entry; its position is the destination index.
 struct MenuItem {
     char32_t icon;  // code point in the icon font
@@ -29,3 +31,9 @@ enum SideMenuDestination {
     updatesDestination = 5,
     settingsDestination = 6,
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -4,6 +4,8 @@
 #include <optional>
 #include <type_traits>
 
+namespace quillion::features {
+
 // List helpers shared by views and controllers.
 struct MyList {
     template <class T>
@@ -26,3 +28,9 @@ struct MyList {
         return out;
     }
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quillion::features {
+
 TabController::TabController(int length, int initialIndex, QObject *parent)
     : QObject(parent), m_length(std::max(length, 1)), m_index(std::clamp(initialIndex, 0, m_length - 1)),
       m_previousIndex(m_index)
@@ -16,3 +18,5 @@ void TabController::animateTo(int value)
     m_index = value;
     Q_EMIT indexChanged(m_index, m_previousIndex);
 }
+
+} // namespace quillion::features

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+namespace quillion::features {
+
 // Which of the home screen's tabs is current: a tab count and a position.
 // Views animate the switch; the position itself changes at once.
 class TabController : public QObject {
@@ -24,3 +26,9 @@ private:
     int m_index;
     int m_previousIndex;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

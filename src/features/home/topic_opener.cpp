@@ -2,6 +2,8 @@
 #include "features/home/home_context.h"
 #include "features/home/home_controller.h"
 
+namespace quillion::features {
+
 TopicOpener::Action TopicOpener::openOnNewTab() const
 {
     HomeContext *context = &m_context;
@@ -15,3 +17,5 @@ TopicOpener::Action TopicOpener::open() const
     const int id = topicId;
     return [context, id] { context->homeController()->openTopic(id); };
 }
+
+} // namespace quillion::features

@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+namespace quillion::features {
 class HomeContext;
 
 // How list rows bind their two gestures: the builder gets two actions, the
@@ -30,3 +31,9 @@ private:
 public:
     const int topicId;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -1,5 +1,7 @@
 #include "features/hotkeys/action_registry.h"
 
+namespace quillion::features {
+
 void ActionRegistry::provide(NamedIntent intent, Action action)
 {
     m_pending.erase(intent);
@@ -31,3 +33,5 @@ QStringList ActionRegistry::missing() const
     }
     return missing;
 }
+
+} // namespace quillion::features

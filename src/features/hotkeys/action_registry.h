@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+namespace quillion::features {
+
 // What each shortcut intent does. Features register the actions they own
 // (the home screen its tab and history moves, bookmarks the bookmark toggle);
 // the shortcut table only knows this registry. Every intent bound to a key
@@ -30,3 +32,9 @@ private:
     std::map<NamedIntent, Action> m_actions;
     std::map<NamedIntent, QString> m_pending;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -3,6 +3,8 @@
 #include "features/home/home_controller.h"
 #include "features/hotkeys/action_registry.h"
 
+namespace quillion::features {
+
 void registerHomeActions(HomeContext &context, ActionRegistry &actions)
 {
     HomeContext *c = &context;
@@ -12,3 +14,5 @@ void registerHomeActions(HomeContext &context, ActionRegistry &actions)
     actions.provide(NamedIntent::NextTopicTabIntent, [c] { c->homeController()->nextTab(); });
     actions.provide(NamedIntent::PreviousTopicTabIntent, [c] { c->homeController()->previousTab(); });
 }
+
+} // namespace quillion::features

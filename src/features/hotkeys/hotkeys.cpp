@@ -1,16 +1,19 @@
 #include "features/hotkeys/hotkeys.h"
 
+#include <QCoreApplication>
 #include <QHash>
+
+namespace quillion::features {
 
 QString intentName(NamedIntent intent)
 {
     switch (intent) {
-    case NamedIntent::CloseTopicTabIntent: return QStringLiteral("Close tab");
-    case NamedIntent::BackTopicTabIntent: return QStringLiteral("Previous tab(Opened topics inside a tab)");
-    case NamedIntent::ForwardTopicTabIntent: return QStringLiteral("Next tab(Opened topics inside a tab)");
-    case NamedIntent::NextTopicTabIntent: return QStringLiteral("Next tab");
-    case NamedIntent::PreviousTopicTabIntent: return QStringLiteral("Previous tab");
-    case NamedIntent::BookmarkTopicTabIntent: return QStringLiteral("Bookmark tab");
+    case NamedIntent::CloseTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Close tab");
+    case NamedIntent::BackTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Previous tab(Opened topics inside a tab)");
+    case NamedIntent::ForwardTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Next tab(Opened topics inside a tab)");
+    case NamedIntent::NextTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Next tab");
+    case NamedIntent::PreviousTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Previous tab");
+    case NamedIntent::BookmarkTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Bookmark tab");
     }
     return {};
 }
@@ -72,8 +75,8 @@ QString keyboardSpecialKeys(Qt::Key key)
         {Qt::Key_Right, QStringLiteral("\u2192")},
         {Qt::Key_Up, QStringLiteral("\u2191")},
         {Qt::Key_Down, QStringLiteral("\u2193")},
-        {Qt::Key_PageUp, QStringLiteral("PAGE UP")},
-        {Qt::Key_PageDown, QStringLiteral("PAGE DOWN")},
+        {Qt::Key_PageUp, QCoreApplication::translate("Hotkeys", "PAGE UP")},
+        {Qt::Key_PageDown, QCoreApplication::translate("Hotkeys", "PAGE DOWN")},
         {Qt::Key_End, QStringLiteral("END")},
         {Qt::Key_Home, QStringLiteral("HOME")},
         {Qt::Key_Insert, QStringLiteral("INSERT")},
@@ -82,6 +85,8 @@ QString keyboardSpecialKeys(Qt::Key key)
     if (auto it = labels.constFind(key); it != labels.constEnd())
         return *it;
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+        return QCoreApplication::translate("Hotkeys", "F%1").arg(key - Qt::Key_F1 + 1);
     return QKeySequence(key).toString(QKeySequence::PortableText).toUpper();
 }
+
+} // namespace quillion::features

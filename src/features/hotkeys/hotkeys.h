@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace quillion::features {
+
 // What a key combination asks for; each intent has a user-facing name.
 enum class NamedIntent {
     CloseTopicTabIntent,
@@ -31,3 +33,9 @@ QKeySequence toKeySequence(const ShortcutBinding &binding);
 
 // The label printed on a key cap.
 QString keyboardSpecialKeys(Qt::Key key);
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -2,6 +2,8 @@
 
 // Output of tools/bullets/make_bullets.py; regenerate rather than edit.
 
+namespace quillion::features {
+
 // bullet_black, 304 Base64 characters
 const char *const kBulletBlackImage =
     "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAQAAAC1+jfqAAAAqklEQVR42p3RsQ2DMBAFUJcM4ILm4lMUTlkAhUgUrJCOAdKk"
@@ -31,3 +33,5 @@ const char *const kBulletInnerImage =
     "hvcDsQYlBvyHeqsdiDnINQCG7wNxwIAYQLwXysrK/iPjiooK0gKxoKDgPxQ/B2LSoxGo6TcQTwdi8hISUKMJw5ACADB8ifOc"
     "tQlyAAAAAElFTkSuQmCC"
     ;
+
+} // namespace quillion::features

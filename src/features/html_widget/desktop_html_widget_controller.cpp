@@ -8,6 +8,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
+namespace quillion::features {
+
 Debouncer &htmlWidgetDebouncer()
 {
     // Owned by the application so its timer goes before the event loop does.
@@ -46,12 +48,12 @@ void DesktopHtmlWidgetController::init(const QString &html)
 
 void DesktopHtmlWidgetController::highlightSearch(const std::optional<QString> &query)
 {
-    setState(::highlightSearch(m_document, m_html, query.value_or(QString())));
+    setState(quillion::features::highlightSearch(m_document, m_html, query.value_or(QString())));
 }
 
 void DesktopHtmlWidgetController::fixHtml(const HtmlThemeColors &colors)
 {
-    QString fixed = ::fixHtml(m_state, colors);
+    QString fixed = quillion::features::fixHtml(m_state, colors);
     m_html = fixed;
     setState(std::move(fixed));
 }
@@ -59,7 +61,7 @@ void DesktopHtmlWidgetController::fixHtml(const HtmlThemeColors &colors)
 QString DesktopHtmlWidgetController::addImageToBullet(const QString &className, const QString &html,
                                                       const QString &image)
 {
-    return ::addImageToBullet(className, html, image);
+    return quillion::features::addImageToBullet(className, html, image);
 }
 
 void DesktopHtmlWidgetController::setSelection(const std::optional<QString> &text)
@@ -122,3 +124,5 @@ QCoro::Task<std::optional<QString>> DesktopHtmlWidgetController::removeAnnotatio
 }
 
 void DesktopHtmlWidgetController::dispose() { m_scrollListeners.clear(); }
+
+} // namespace quillion::features

@@ -9,7 +9,12 @@
 #include <QPointer>
 #include <optional>
 
+namespace quillion::utils {
 class Debouncer;
+}
+namespace quillion { using namespace utils; }
+
+namespace quillion::features {
 
 // The one 300 ms debouncer shared by link taps and selection reports of every
 // page: a run on it, from either side, cancels whatever the other scheduled.
@@ -76,3 +81,9 @@ private:
     std::optional<QString> m_markText;
     int m_markOccurrence = 0;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

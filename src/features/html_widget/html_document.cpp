@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+namespace quillion::features {
+
 namespace {
 
 constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
@@ -189,3 +191,4 @@ void HtmlNodes::remove(xmlNode *node)
     xmlFreeNode(node);
 }
 
+} // namespace quillion::features

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace quillion::features {
+
 // An owned libxml2 HTML document. Parsing never fails: bad markup is recovered and
 // an empty text still gives <html><body></body></html>.
 class HtmlDocument
@@ -52,3 +54,9 @@ struct HtmlNodes {
     // Unlinks and frees.
     static void remove(xmlNode *node);
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

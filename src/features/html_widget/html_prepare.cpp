@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace quillion::features {
+
 namespace {
 
 const xmlChar *X(const char *s)
@@ -181,3 +183,5 @@ QString fixHtml(const QString &text, const HtmlThemeColors &colors)
     s.remove(spacer);
     return s;
 }
+
+} // namespace quillion::features

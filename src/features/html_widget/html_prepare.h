@@ -10,6 +10,8 @@
 //
 // The controller's init(html) is: state = html; document = HtmlDocument::parse(html).
 
+namespace quillion::features {
+
 // Queries shorter than this (in Unicode code points) highlight nothing.
 constexpr int kMinHighlightQueryLength = 2;
 
@@ -34,3 +36,9 @@ QString fixHtml(const QString &text, const HtmlThemeColors &colors);
 // Every <span class="CLASS">&nbsp;</span> (exactly that) becomes
 // <img src="BASE64" id="CLASS"/>.
 QString addImageToBullet(const QString &className, const QString &html, const QString &base64Image);
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace quillion::features {
+
 namespace {
 
 // A transparent 1x1 PNG; scaled by width/height it stands in for a margin.
@@ -261,3 +263,5 @@ QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &opt
     adapter.walk(xmlDocGetRootElement(document.get()));
     return document.toHtml();
 }
+
+} // namespace quillion::features

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace quillion::features {
+
 struct HtmlRenderOptions {
     HtmlThemeColors colors;
     // Font size the page's text is drawn with; "em" sizes of the style table scale it.
@@ -26,3 +28,9 @@ struct HtmlRenderOptions {
 // - turns boxes (background or border) into one-cell tables and runs of floated
 //   percentage-width siblings into table rows, since QTextDocument floats only tables.
 QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &options);
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace quillion::features {
+
 namespace {
 
 QString valueOf(const CssDeclarations &declarations, QStringView property)
@@ -249,3 +251,5 @@ void floatsToTables(xmlNode *parent, const QHash<xmlNode *, CssDeclarations> &st
             buildRun(run);
     }
 }
+
+} // namespace quillion::features

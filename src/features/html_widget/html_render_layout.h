@@ -9,6 +9,8 @@
 // Layout pieces of the render adapter: CSS text for QTextDocument and the
 // rewrites of what it cannot lay out (boxes, floats) into tables.
 
+namespace quillion::features {
+
 // The declarations as an inline style QTextDocument reads: "em" font sizes become
 // whole pixels, margins and paddings with "auto" or "%" are left out.
 QString textDocumentCss(const CssDeclarations &declarations, int baseFontPixelSize);
@@ -23,3 +25,9 @@ CssDeclarations paddingAsMargins(const CssDeclarations &declarations);
 // Groups runs of consecutive children that float with a percentage width into table
 // rows (one table per row, a row holding what fits in 100%).
 void floatsToTables(xmlNode *parent, const QHash<xmlNode *, CssDeclarations> &styles);
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

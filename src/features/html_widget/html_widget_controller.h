@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+namespace quillion::features {
+
 // What the topic page asks of the view that shows its body.
 class HtmlWidgetController {
 public:
@@ -31,3 +33,9 @@ public:
     // The body to store with the annotation's mark taken out, or none.
     virtual QCoro::Task<std::optional<QString>> removeAnnotation(QString storedBody, Annotation annotation) = 0;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

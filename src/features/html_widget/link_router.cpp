@@ -1,6 +1,8 @@
 #include "features/html_widget/link_router.h"
 #include "utils/run_async.h"
 
+namespace quillion::features {
+
 namespace {
 // Runs on copies of the targets: the page may be gone when the answer comes.
 QCoro::Task<void> openNumber(LinkRouter::Targets targets, int id, bool newTab)
@@ -43,3 +45,5 @@ bool LinkRouter::open(const QString &url, bool newTab) const
     }
     return false;
 }
+
+} // namespace quillion::features

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+namespace quillion::features {
+
 // Decides what a clicked link on a page means and hands it to the host's
 // targets: a bare number is a topic when one has that id, else a reference;
 // "reference:N" is a reference; anything else (web addresses) is ignored.
@@ -34,3 +36,9 @@ public:
 private:
     Targets m_targets;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

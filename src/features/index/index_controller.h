@@ -2,6 +2,7 @@
 
 #include "features/search_list/search_list_controller.h"
 
+namespace quillion::features {
 class IndexService;
 
 // The index destination's list: the empty query lists every term, grouped by letter.
@@ -10,3 +11,9 @@ class IndexController : public SearchListController {
 public:
     explicit IndexController(IndexService &service, QObject *parent = nullptr);
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

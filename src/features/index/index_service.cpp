@@ -1,5 +1,7 @@
 #include "features/index/index_service.h"
 
+namespace quillion::features {
+
 SearchStatement LocalDbIndexServiceImpl::sql(const QString &query) const
 {
     SearchStatement statement;
@@ -11,3 +13,5 @@ SearchStatement LocalDbIndexServiceImpl::sql(const QString &query) const
     }
     return statement;
 }
+
+} // namespace quillion::features

@@ -2,6 +2,8 @@
 
 #include "features/search_list/search_list_service.h"
 
+namespace quillion::features {
+
 // Index terms that start with the query; every term for the empty query.
 class IndexService : public virtual SearchListService {
 };
@@ -11,3 +13,9 @@ public:
     explicit LocalDbIndexServiceImpl(LocalDb &db) : LocalDbSearchListServiceImpl(db) {}
     SearchStatement sql(const QString &query) const override;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

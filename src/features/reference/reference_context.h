@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <memory>
 
+namespace quillion::features {
 class DesktopHtmlWidgetController;
 
 // What the reference dialog needs from the application.
@@ -18,3 +19,9 @@ public:
     // Whether a topic has this id (links to numbers lead to topics first).
     virtual QCoro::Task<bool> topicExists(int id) = 0;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -2,6 +2,7 @@
 
 #include "features/search_list/search_list_controller.h"
 
+namespace quillion::features {
 class SearchService;
 
 // The search destination's list: no empty queries, one flat list.
@@ -10,3 +11,9 @@ class SearchController : public SearchListController {
 public:
     explicit SearchController(SearchService &service, QObject *parent = nullptr);
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

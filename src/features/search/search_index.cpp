@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <sqlite3.h>
 
+namespace quillion::features {
+
 namespace {
 
 // Bump when visibleText changes what it extracts: stored indexes are rebuilt.
@@ -522,3 +524,5 @@ QCoro::Task<void> SearchIndex::catchUp()
     m_catchingUp = false;
     Q_EMIT caughtUp(usable);
 }
+
+} // namespace quillion::features

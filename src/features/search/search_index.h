@@ -11,7 +11,13 @@
 #include <memory>
 
 struct sqlite3;
+
+namespace quillion::shared {
 class LocalDbSqfliteImpl;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
 
 // Worker-side half of the search index: every function takes the connection and
 // must run on the gateway's worker thread.
@@ -101,3 +107,9 @@ private:
     EventSubscription m_updates;
     bool m_catchingUp = false;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -1,6 +1,8 @@
 #include "features/search/search_service.h"
 #include "features/search/search_index.h"
 
+namespace quillion::features {
+
 LocalDbSearchServiceImpl::LocalDbSearchServiceImpl(LocalDb &db, SearchIndex *index)
     : LocalDbSearchListServiceImpl(db), m_index(index) {}
 
@@ -22,3 +24,5 @@ QCoro::Task<DbRows> LocalDbSearchServiceImpl::fetchRows(QString query)
     SearchIndex::Result result = co_await std::move(searching);
     co_return std::move(result.rows);
 }
+
+} // namespace quillion::features

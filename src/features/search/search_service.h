@@ -2,6 +2,7 @@
 
 #include "features/search_list/search_list_service.h"
 
+namespace quillion::features {
 class SearchIndex;
 
 // Topics whose title is the query or whose visible text contains it.
@@ -22,3 +23,9 @@ protected:
 private:
     SearchIndex *m_index;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace quillion::features {
+
 namespace {
 
 struct Collector {
@@ -112,3 +114,5 @@ QByteArray visibleText(QByteArrayView html)
     htmlFreeParserCtxt(ctxt);
     return collector.out;
 }
+
+} // namespace quillion::features

@@ -7,6 +7,7 @@
 #include <QList>
 #include <memory>
 
+namespace quillion::features {
 class SearchListControllerProvider;
 
 // What the finding views (browse tree, search, index) and the pages that
@@ -18,3 +19,9 @@ public:
     virtual std::shared_ptr<AsyncProvider<QList<Topic>>> topicsByParent(int parentId) = 0;
     virtual std::shared_ptr<AsyncProvider<bool>> topicHaveChildren(int topicId) = 0;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

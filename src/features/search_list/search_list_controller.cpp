@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+namespace quillion::features {
+
 SearchListController::SearchListController(SearchListService &service, bool allowEmptyQuery, bool groupedView,
                                            QObject *parent)
     : QObject(parent), m_service(service), m_allowEmptyQuery(allowEmptyQuery), m_groupedView(groupedView),
@@ -87,3 +89,5 @@ void SearchListController::setState(SearchListState state)
     m_state = std::move(state);
     Q_EMIT stateChanged();
 }
+
+} // namespace quillion::features

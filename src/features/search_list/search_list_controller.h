@@ -7,6 +7,7 @@
 #include <QObject>
 #include <optional>
 
+namespace quillion::features {
 class SearchListService;
 
 // A query, a debounced search and a four-state result; configured for search
@@ -45,3 +46,9 @@ private:
     SearchListState m_state;
     Debouncer m_debouncer{debounceMilliseconds};
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

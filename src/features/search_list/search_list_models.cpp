@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+namespace quillion::features {
+
 QString firstLetter(const RawTopic &topic)
 {
     if (topic.text.isEmpty())
@@ -109,3 +111,5 @@ QString SearchListState::toString() const
     }
     return {};
 }
+
+} // namespace quillion::features

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+namespace quillion::features {
+
 // The letter a result is listed under: the first UTF-16 unit of its title,
 // upper-cased, when that gives only the letters A to Z; otherwise "#".
 QString firstLetter(const RawTopic &topic);
@@ -57,3 +59,9 @@ private:
     std::optional<GroupByFirstLetterRawTopic> m_selected;
     std::optional<AppException> m_exception;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

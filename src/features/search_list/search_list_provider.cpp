@@ -1,5 +1,7 @@
 #include "features/search_list/search_list_provider.h"
 
+namespace quillion::features {
+
 SearchListControllerProvider::SearchListControllerProvider(QString name, EventBus &bus, Factory factory)
     : m_name(std::move(name)), m_factory(std::move(factory)), m_controller(m_factory())
 {
@@ -11,3 +13,5 @@ void SearchListControllerProvider::refresh()
     m_controller = m_factory();
     Q_EMIT changed();
 }
+
+} // namespace quillion::features

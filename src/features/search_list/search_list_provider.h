@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace quillion::features {
+
 // Keeps one list controller for the whole run and replaces it with a fresh one
 // whenever content is updated. Views hold the provider and re-read controller()
 // on changed().
@@ -30,3 +32,9 @@ private:
     std::shared_ptr<SearchListController> m_controller;
     EventSubscription m_subscription;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quillion::features {
+
 QCoro::Task<QList<RawTopic>> LocalDbSearchListServiceImpl::search(QString query)
 {
     QCoro::Task<DbRows> fetching = fetchRows(std::move(query));
@@ -34,3 +36,5 @@ QList<RawTopic> LocalDbSearchListServiceImpl::toSortedRawTopics(const DbRows &ro
     });
     return topics;
 }
+
+} // namespace quillion::features

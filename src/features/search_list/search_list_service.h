@@ -7,6 +7,8 @@
 #include <QList>
 #include <exception>
 
+namespace quillion::features {
+
 // A search given up because a newer one started; its list shows nothing of it.
 class SearchCancelled : public std::exception {
 public:
@@ -46,3 +48,9 @@ protected:
 private:
     LocalDb &m_db;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 
+namespace quillion::features {
+
 QString composePrintHtml(const QString &title, const QString &body, const QString &css, const QString &websiteName)
 {
     const QString safeTitle = title.toHtmlEscaped();
@@ -76,3 +78,5 @@ void PrintServer::close()
         tcp->close();
     m_server.reset();
 }
+
+} // namespace quillion::features

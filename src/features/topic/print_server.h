@@ -5,6 +5,8 @@
 
 class QHttpServer;
 
+namespace quillion::features {
+
 // The self-printing document: title, style sheet, the stored body, the footer
 // and a script that prints and closes the window after 10 s. The title is
 // HTML-escaped (a title holding "<" or "&" would break the page); the body
@@ -36,3 +38,9 @@ private:
     std::unique_ptr<QHttpServer> m_server;
     quint16 m_port = 0;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -2,6 +2,7 @@
 
 #include "features/reference/reference_context.h"
 
+namespace quillion::features {
 class TopicReadingProviders;
 class TopicService;
 class TopicToolbarPlugins;
@@ -13,3 +14,9 @@ public:
     virtual TopicToolbarPlugins &topicToolbarPlugins() = 0;
     virtual TopicService &topicService() = 0;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

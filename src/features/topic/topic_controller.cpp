@@ -7,11 +7,14 @@
 #include "utils/logger.h"
 #include "utils/run_async.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
+namespace quillion::features {
 
 namespace {
 bool usableReply(const std::optional<QString> &reply)
@@ -34,7 +37,7 @@ AsyncValue<QString> printFailure(std::exception_ptr failure)
     logError(QStringLiteral("init TopicController"), failure);
     // The port and the style sheet are all that can fail here; neither is a
     // platform call, so the user reads the generic text (the log has the cause).
-    return AsyncValue<QString>::error(std::make_exception_ptr(AppException(QStringLiteral("Unknown error occured"))));
+    return AsyncValue<QString>::error(std::make_exception_ptr(AppException(QCoreApplication::translate("TopicController", "Unknown error occured"))));
 }
 }
 
@@ -233,7 +236,7 @@ QCoro::Task<void> TopicController::toggle(Annotation annotation, bool reportUnpl
         QCoro::Task<bool> running = addOrRemoveAnnoation(annotation);
         const bool changed = co_await std::move(running);
         if (!changed && reportUnplaced && *alive && bus)
-            bus->emitNew<SnackBarEvent>(AppSnackbar::textBar(QStringLiteral("The selection could not be marked"),
+            bus->emitNew<SnackBarEvent>(AppSnackbar::textBar(QCoreApplication::translate("TopicController", "The selection could not be marked"),
                                                              AppSnackbarType::error));
     } catch (const AppException &e) {
         if (bus)
@@ -279,3 +282,5 @@ void TopicController::dispose()
         m_server.reset();
     }
 }
+
+} // namespace quillion::features

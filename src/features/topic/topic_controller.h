@@ -8,8 +8,13 @@
 #include <QObject>
 #include <memory>
 
-class AnnotationsService;
+namespace quillion::utils {
 class AssetLoader;
+}
+namespace quillion { using namespace utils; }
+
+namespace quillion::features {
+class AnnotationsService;
 class HtmlWidgetController;
 class PrintServer;
 class TopicService;
@@ -112,3 +117,9 @@ private:
     QString m_printHtml;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -3,6 +3,8 @@
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/topic/topic_controller.h"
 
+namespace quillion::features {
+
 namespace {
 std::shared_ptr<DesktopHtmlWidgetController> makeHtmlWidgetController(int id)
 {
@@ -54,3 +56,5 @@ std::shared_ptr<DesktopHtmlWidgetController> TopicReadingProviders::referenceHtm
 {
     return m_referenceHtmlWidgetControllers.watch(referenceId);
 }
+
+} // namespace quillion::features

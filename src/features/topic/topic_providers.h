@@ -5,11 +5,20 @@
 
 #include <memory>
 
-class AnnotationsService;
-class DesktopHtmlWidgetController;
+namespace quillion::utils {
 class AssetLoader;
 class EventBus;
+}
+namespace quillion { using namespace utils; }
+
+namespace quillion::shared {
 class LocalDb;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
+class AnnotationsService;
+class DesktopHtmlWidgetController;
 class TopicService;
 class TopicController;
 
@@ -41,3 +50,9 @@ private:
     Family<DesktopHtmlWidgetController> m_htmlWidgetControllers;
     Family<DesktopHtmlWidgetController> m_referenceHtmlWidgetControllers;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

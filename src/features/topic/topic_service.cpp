@@ -3,7 +3,10 @@
 #include "shared/services/local_db.h"
 #include "utils/exception.h"
 
+#include <QCoreApplication>
 #include <vector>
+
+namespace quillion::features {
 
 namespace {
 const QString kTopicById = QStringLiteral("SELECT * FROM xenon_data WHERE id = ?");
@@ -79,7 +82,7 @@ QCoro::Task<Topic> LocalDbTopicServiceImpl::byId(int id)
     if (rows.isEmpty()) {
         if (TopicTabRemover *remover = m_tabRemover ? m_tabRemover() : nullptr)
             remover->removeTopicTabById(id);
-        throw AppException(QStringLiteral("Selected topic not found"));
+        throw AppException(QCoreApplication::translate("TopicService", "Selected topic not found"));
     }
     const DbRow &row = rows.first();
     co_return makeTopic(row.value(QStringLiteral("id")).toInt(), requiredTitle(row), row.value(QStringLiteral("body")).toString());
@@ -115,7 +118,7 @@ QCoro::Task<Reference> LocalDbTopicServiceImpl::referenceById(int id)
 {
     const DbRows rows = co_await m_db.rawQuery(kReferenceById, QVariantList() << id);
     if (rows.isEmpty())
-        throw AppException(QStringLiteral("Selected reference not found"));
+        throw AppException(QCoreApplication::translate("TopicService", "Selected reference not found"));
     const DbRow &row = rows.first();
     Reference reference;
     reference.id = row.value(QStringLiteral("id")).toInt();
@@ -129,3 +132,5 @@ QCoro::Task<Topic> LocalDbTopicServiceImpl::updateTopicContent(int id, QString b
     co_await m_db.rawQuery(LocalDbAnnotationsServiceImpl::updateBodyStatement(), QVariantList() << body << id);
     co_return co_await byId(id);
 }
+
+} // namespace quillion::features

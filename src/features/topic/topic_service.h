@@ -7,7 +7,12 @@
 #include <QList>
 #include <functional>
 
+namespace quillion::shared {
 class LocalDb;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
 
 // Topic id of the pathways node, whose children are a fixed list.
 inline constexpr int kPathwaysTopicId = 6309;
@@ -47,3 +52,9 @@ private:
     LocalDb &m_db;
     std::function<TopicTabRemover *()> m_tabRemover;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -1,5 +1,7 @@
 #include "features/topic/topic_state.h"
 
+namespace quillion::features {
+
 namespace {
 template <class T>
 QString describe(const AsyncValue<T> &value, const std::function<QString(const T &)> &text)
@@ -41,3 +43,5 @@ QString TopicState::toString() const
              describe<QString>(printAvaibility, [](const QString &s) { return s; }),
              annotations ? annotations->toString() : QStringLiteral("null"));
 }
+
+} // namespace quillion::features

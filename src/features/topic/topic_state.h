@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+namespace quillion::features {
+
 // The topic page's model. Immutable by convention: every change replaces the whole value.
 struct TopicState {
     std::optional<QString> textSelection;
@@ -38,4 +40,10 @@ bool sameAsyncValue(const AsyncValue<T> &a, const AsyncValue<T> &b)
     if (a.hasError())
         return a.error() == b.error();
     return true;
+}
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
 }

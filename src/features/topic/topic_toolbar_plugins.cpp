@@ -1,5 +1,7 @@
 #include "features/topic/topic_toolbar_plugins.h"
 
+namespace quillion::features {
+
 void TopicToolbarPlugins::provide(TopicToolbarSlot slot, ItemFactory make)
 {
     m_pending.erase(slot);
@@ -42,3 +44,5 @@ QStringList TopicToolbarPlugins::missing() const
     }
     return missing;
 }
+
+} // namespace quillion::features

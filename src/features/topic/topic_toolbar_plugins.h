@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace quillion::features {
+
 // The topic toolbar's slots that other features fill.
 enum class TopicToolbarSlot {
     bookmark,  // the bookmark toggle of the topic
@@ -35,3 +37,9 @@ private:
     std::map<TopicToolbarSlot, ItemFactory> m_items;
     std::map<TopicToolbarSlot, QString> m_pending;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+namespace quillion::shared {
+
 QJsonObject Topic::toJson() const
 {
     QJsonArray kids;
@@ -19,3 +21,5 @@ Topic Topic::fromJson(const QJsonObject &json)
         t.children.append(fromJson(c.toObject()));
     return t;
 }
+
+} // namespace quillion::shared

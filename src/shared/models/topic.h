@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantMap>
 
+namespace quillion::shared {
+
 struct Topic {
     int id = 0;
     QString title;
@@ -29,3 +31,9 @@ struct RawTopic {
         return {json.value(QStringLiteral("id")).toInt(), json.value(QStringLiteral("text")).toString()};
     }
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

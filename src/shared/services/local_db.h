@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <functional>
 
+namespace quillion::shared {
+
 using DbRow = QVariantMap;
 using DbRows = QList<DbRow>;
 
@@ -51,3 +53,9 @@ public:
         co_return items;
     }
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

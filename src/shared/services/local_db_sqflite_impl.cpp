@@ -3,6 +3,7 @@
 #include "utils/exception.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <sqlite3.h>
+
+namespace quillion::shared {
 
 QString tableName(LocalDbTableNames table)
 {
@@ -25,22 +28,22 @@ QString messageForDatabaseFailure(const SqliteException &e)
 {
     const QString &t = e.message();
     if (e.kind() == SqliteException::Kind::closed)
-        return QStringLiteral("Database is closed");
+        return QCoreApplication::translate("LocalDbSqfliteImpl", "Database is closed");
     if (t.contains(QLatin1String("duplicate column name: ")))
-        return QStringLiteral("Duplicate column");
+        return QCoreApplication::translate("LocalDbSqfliteImpl", "Duplicate column");
     if (t.contains(QLatin1String("no such table: ")))
-        return QStringLiteral("No such table");
+        return QCoreApplication::translate("LocalDbSqfliteImpl", "No such table");
     if (t.contains(QLatin1String("NOT NULL constraint failed: "), Qt::CaseInsensitive))
-        return QStringLiteral("Not null constraint");
+        return QCoreApplication::translate("LocalDbSqfliteImpl", "Not null constraint");
     if (e.kind() == SqliteException::Kind::open)
-        return QStringLiteral("Open failed");
+        return QCoreApplication::translate("LocalDbSqfliteImpl", "Open failed");
     if (t.contains(QLatin1String("readonly")))
-        return QStringLiteral("Read only");
+        return QCoreApplication::translate("LocalDbSqfliteImpl", "Read only");
     if (t.contains(QLatin1String("syntax error")))
-        return QStringLiteral("Syntax error");
+        return QCoreApplication::translate("LocalDbSqfliteImpl", "Syntax error");
     if (t.contains(QLatin1String("UNIQUE constraint failed: "), Qt::CaseInsensitive))
-        return QStringLiteral("Data already exists");
-    return QStringLiteral("Unknown error");
+        return QCoreApplication::translate("LocalDbSqfliteImpl", "Data already exists");
+    return QCoreApplication::translate("LocalDbSqfliteImpl", "Unknown error");
 }
 
 namespace {
@@ -194,14 +197,14 @@ void LocalDbSqfliteImpl::copySeed(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
-        throw AppException(QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()));
+        throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot create the folder %1").arg(info.absolutePath()));
     // QSaveFile writes a temporary file beside the target, syncs it and renames
     // it into place on commit: a copy broken off half-way leaves no database.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw AppException(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
+        throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot create %1: %2").arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw AppException(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot write %1: %2").arg(path, file.errorString()));
 }
 
 template <class R>
@@ -227,7 +230,7 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
     bool ok = false;
     const int version = m_options.buildNumber.trimmed().toInt(&ok, 10);
     if (!ok)
-        throw AppException(QStringLiteral("Build number \"%1\" is not an integer").arg(m_options.buildNumber));
+        throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Build number \"%1\" is not an integer").arg(m_options.buildNumber));
 
     if (exists) {
         logInfo(QStringLiteral("---Opening existing db---"));
@@ -299,7 +302,7 @@ void LocalDbSqfliteImpl::rethrowMapped(std::exception_ptr failure, const QString
     } catch (...) {
         if (isProgrammingError(failure)) {
             logError(QStringLiteral("Unknown error in LocalDbSqfliteImpl.") + label, failure);
-            throw AppException(QStringLiteral("Unknown error"));
+            throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Unknown error"));
         }
         logError(QStringLiteral("Exception in LocalDbSqfliteImpl.") + label, failure);
         throw AppException(describeException(failure));
@@ -402,3 +405,5 @@ int SqliteExecutor::remove(LocalDbTableNames table, const QString &where, const 
     executeSql(m_db, sql, whereArgs);
     return sqlite3_changes(m_db);
 }
+
+} // namespace quillion::shared

@@ -12,6 +12,8 @@
 
 struct sqlite3;
 
+namespace quillion::shared {
+
 template <class R>
 using DbOutcome = WorkerOutcome<R>;
 
@@ -85,3 +87,9 @@ private:
 
 // Runs every statement of sql on db with the arguments bound to the first one.
 DbRows executeSql(sqlite3 *db, const QString &sql, const QVariantList &arguments);
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

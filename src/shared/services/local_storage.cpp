@@ -5,6 +5,8 @@
 #include <QJsonParseError>
 #include <QSettings>
 
+namespace quillion::shared {
+
 QString storedKey(LocalStorageKeys key)
 {
     switch (key) {
@@ -87,3 +89,5 @@ QCoro::Task<void> LocalStorageSharedPrefImpl::remove(LocalStorageKeys key)
     s.sync();
     co_return;
 }
+
+} // namespace quillion::shared

@@ -10,6 +10,8 @@
 
 class QSettings;
 
+namespace quillion::shared {
+
 enum class LocalStorageKeys { sawTutorial };
 QString storedKey(LocalStorageKeys key);
 
@@ -46,3 +48,9 @@ private:
     QString m_iniPath;
     std::unique_ptr<QSettings> m_settings;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <stdexcept>
 
+namespace quillion::shared {
+
 // A failure raised by the SQLite layer, with its extended result code.
 class SqliteException : public std::runtime_error {
 public:
@@ -25,3 +27,9 @@ private:
 
 // The user-facing message for a database failure, by the first matching rule.
 QString messageForDatabaseFailure(const SqliteException &e);
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

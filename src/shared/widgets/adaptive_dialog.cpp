@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quillion::shared {
+
 void DialogResult::complete(const QVariant &value)
 {
     if (m_done)
@@ -200,3 +202,5 @@ bool AdaptiveDialog::focusNextPrevChild(bool next)
     chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
+
+} // namespace quillion::shared

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <memory>
 
+namespace quillion::shared {
+
 // The outcome of one dialog; outlives the dialog so a waiting caller always
 // hears the end, also when the dialog is destroyed without a result.
 class DialogResult : public QObject {
@@ -79,3 +81,9 @@ private:
     std::shared_ptr<DialogResult> m_result = std::make_shared<DialogResult>();
     bool m_fullWindow = false;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -2,6 +2,8 @@
 
 #include <QScrollBar>
 
+namespace quillion::shared {
+
 AdaptiveMultiDirectionScroll::AdaptiveMultiDirectionScroll(QWidget *child, QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -15,3 +17,5 @@ AdaptiveMultiDirectionScroll::AdaptiveMultiDirectionScroll(QWidget *child, QWidg
     if (child)
         child->setAutoFillBackground(false);
 }
+
+} // namespace quillion::shared

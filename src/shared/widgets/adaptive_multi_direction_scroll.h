@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+namespace quillion::shared {
+
 // The child in the page's main vertical scroll view; the child takes the
 // view's width and scrolls vertically when taller.
 class AdaptiveMultiDirectionScroll : public QScrollArea {
@@ -9,3 +11,9 @@ class AdaptiveMultiDirectionScroll : public QScrollArea {
 public:
     explicit AdaptiveMultiDirectionScroll(QWidget *child, QWidget *parent = nullptr);
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -5,6 +5,8 @@
 #include <QBoxLayout>
 #include <QEvent>
 
+namespace quillion::shared {
+
 AdaptiveRowColumn::AdaptiveRowColumn(QList<QWidget *> children, QWidget *parent)
     : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::TopToBottom, this))
 {
@@ -83,3 +85,5 @@ void AdaptiveRowColumn::rebuild()
     if (stretchAfter)
         m_layout->addStretch();
 }
+
+} // namespace quillion::shared

@@ -6,6 +6,8 @@
 
 class QBoxLayout;
 
+namespace quillion::shared {
+
 // Its children in a row on large windows (width 900 and more), else in a
 // column. The row aligns them along its length by mainAxisAlignment
 // (left, centre, right); the column across its width by crossAxisAlignment
@@ -38,3 +40,9 @@ private:
     bool m_row = false;
     bool m_built = false;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace quillion::shared {
+
 AddIndicator::AddIndicator(QWidget *child, QWidget *parent) : QWidget(parent), m_child(child)
 {
     if (m_child)
@@ -47,3 +49,5 @@ void AddIndicator::paintEvent(QPaintEvent *)
     stadium.addRoundedRect(r, r.height() / 2, r.height() / 2);
     p.fillPath(stadium, color());
 }
+
+} // namespace quillion::shared

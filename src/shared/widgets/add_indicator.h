@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace quillion::shared {
+
 // The child centred over a stadium 56 wide and 32 high in the secondary
 // container colour: the side menu's selection indicator, shown fully.
 class AddIndicator : public QWidget {
@@ -25,3 +27,9 @@ protected:
 private:
     QWidget *m_child;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace quillion::shared {
+
 namespace {
 QLabel *centredLabel(const QString &text, TextStyle style, const QColor &color, QWidget *parent)
 {
@@ -42,3 +44,5 @@ AppExceptionIndicator::AppExceptionIndicator(const QString &title, const QString
 
 QString AppExceptionIndicator::title() const { return m_title->text(); }
 QString AppExceptionIndicator::message() const { return m_message ? m_message->text() : QString(); }
+
+} // namespace quillion::shared

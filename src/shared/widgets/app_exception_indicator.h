@@ -5,6 +5,8 @@
 
 class QLabel;
 
+namespace quillion::shared {
+
 // A centred title (default "Something went wrong") in the small headline
 // style and, when given, a message 16 pixels below it; padding 16 × 32.
 class AppExceptionIndicator : public QWidget {
@@ -20,3 +22,9 @@ private:
     QLabel *m_title;
     QLabel *m_message = nullptr;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quillion::shared {
+
 ProgressRing::ProgressRing(int diameter, qreal strokeWidth, QWidget *parent)
     : QWidget(parent), m_diameter(diameter), m_stroke(strokeWidth), m_color(AppTheme::scheme().primary)
 {
@@ -100,3 +102,5 @@ AppLoadingIndicator::AppLoadingIndicator(QWidget *parent) : QWidget(parent), m_r
     layout->setContentsMargins(32, 32, 32, 32);
     layout->addWidget(m_ring, 0, 0, Qt::AlignCenter);
 }
+
+} // namespace quillion::shared

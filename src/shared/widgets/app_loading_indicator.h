@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <optional>
 
+namespace quillion::shared {
+
 // A circular progress ring: an arc of value × 360° from the top, or a
 // spinning arc that grows and shrinks while no value is known.
 class ProgressRing : public QWidget {
@@ -50,3 +52,9 @@ public:
 private:
     ProgressRing *m_ring;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+namespace quillion::shared {
+
 AppLogo::AppLogo(int size, QWidget *parent) : QWidget(parent), m_size(size), m_pixmap(logoPixmap())
 {
     setFixedSize(size, size);
@@ -30,3 +32,5 @@ void AppLogo::paintEvent(QPaintEvent *)
     const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
     p.drawPixmap(target, m_pixmap);
 }
+
+} // namespace quillion::shared

@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+namespace quillion::shared {
+
 // The application logo ("assets/logo.png") scaled into a square of size.
 class AppLogo : public QWidget {
     Q_OBJECT
@@ -19,3 +21,9 @@ private:
     int m_size;
     QPixmap m_pixmap;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+namespace quillion::shared {
+
 namespace {
 constexpr int padH = 16, padV = 14, dismissDrag = 24;
 }
@@ -112,3 +114,5 @@ void AppSnackbarView::mouseReleaseEvent(QMouseEvent *event)
     update();
     m_timer.start(displayMs / 2);
 }
+
+} // namespace quillion::shared

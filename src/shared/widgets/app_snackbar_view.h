@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+namespace quillion::shared {
+
 // A snack bar floating at the bottom centre of the root window: 400 wide
 // (less in a narrower window), white text on green #4CAF50 for success or the
 // theme's error colour for errors, rounded; it fades in, stays 4 seconds and
@@ -53,3 +55,9 @@ private:
     int m_drag = 0;
     std::optional<QPointF> m_pressAt;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

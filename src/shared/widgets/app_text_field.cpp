@@ -2,6 +2,7 @@
 
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontMetrics>
@@ -13,6 +14,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <cmath>
+
+namespace quillion::shared {
 
 namespace {
 constexpr int padH = 16, padV = 12, radius = 8, clearSize = 32, labelGap = 4, errorGap = 4;
@@ -40,8 +43,8 @@ AppTextField::AppTextField(const QString &labelText, QWidget *parent)
     m_clear->setFixedSize(clearSize, clearSize);
     m_clear->setFocusPolicy(Qt::NoFocus);
     m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setToolTip(QStringLiteral("Clear"));
-    m_clear->setAccessibleName(QStringLiteral("Clear"));
+    m_clear->setToolTip(QCoreApplication::translate("AppTextField", "Clear"));
+    m_clear->setAccessibleName(QCoreApplication::translate("AppTextField", "Clear"));
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; color: %2; background: transparent; }"
                                           "QToolButton:hover { background: %3; }"
                                           "QToolButton:pressed { background: %4; }")
@@ -489,3 +492,5 @@ void AppTextField::paintEvent(QPaintEvent *)
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_error, Qt::ElideRight, r.width()));
     }
 }
+
+} // namespace quillion::shared

@@ -10,6 +10,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 
+namespace quillion::shared {
+
 // The application's outlined text field: a label that rests inside the field
 // and floats onto the border while the field has focus or text; an optional
 // clear button that shows only while there is text; 1..N lines; a validator
@@ -119,3 +121,9 @@ private:
     QVariantAnimation m_float;
     double m_floatT = 0;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+namespace quillion::shared {
+
 AppTextFieldInput::AppTextFieldInput(const StringInput &input, const QString &label, QWidget *parent)
     : AppTextField(label, parent), m_input(input)
 {
@@ -39,3 +41,5 @@ void AppTextFieldInput::setIgnoreValidation(bool ignore)
     m_ignoreValidation = ignore;
     revalidate();
 }
+
+} // namespace quillion::shared

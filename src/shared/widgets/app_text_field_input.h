@@ -3,6 +3,8 @@
 #include "shared/widgets/app_text_field.h"
 #include "utils/form_inputs.h"
 
+namespace quillion::shared {
+
 // An AppTextField bound to a StringInput held by its owner: the owner feeds
 // each new input back through setInput (usually from changed). When the
 // input's value differs from the text, the text takes the value on the next
@@ -26,3 +28,9 @@ private:
     bool m_ignoreValidation = false;
     bool m_syncQueued = false;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

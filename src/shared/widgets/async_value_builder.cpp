@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+namespace quillion::shared {
+
 AsyncValueView::AsyncValueView(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -18,3 +20,5 @@ void AsyncValueView::setContent(QWidget *content)
     if (content)
         layout()->addWidget(content);
 }
+
+} // namespace quillion::shared

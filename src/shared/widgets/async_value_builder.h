@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace quillion::shared {
+
 // Holds the one widget that shows the current state; replacing it deletes
 // the previous one.
 class AsyncValueView : public QWidget {
@@ -126,3 +128,9 @@ private:
     std::shared_ptr<AsyncProvider<T>> m_provider;
     QMetaObject::Connection m_providerConnection;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace quillion::shared {
+
 CardWithoutElevation::CardWithoutElevation(QWidget *child, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -33,3 +35,5 @@ void CardWithoutElevation::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), color());
 }
+
+} // namespace quillion::shared

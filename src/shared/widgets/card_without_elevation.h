@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace quillion::shared {
+
 // A flat card: no shadow, no margin, square corners, filled with the surface
 // lightly tinted by the surface tint. Children are clipped to its rectangle,
 // as every Qt widget clips its children.
@@ -19,3 +21,9 @@ protected:
 private:
     QWidget *m_child = nullptr;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -1,5 +1,7 @@
 #include "shared/widgets/dialog_wrapper.h"
 
+namespace quillion::shared {
+
 DialogWrapper::DialogWrapper(QWidget *child, QWidget *parent) : QWidget(parent), m_child(child)
 {
     m_child->setParent(this);
@@ -20,3 +22,5 @@ void DialogWrapper::resizeEvent(QResizeEvent *)
     h = std::min(h, height());
     m_child->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
+
+} // namespace quillion::shared

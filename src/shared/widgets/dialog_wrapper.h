@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace quillion::shared {
+
 // child centred and at most 800 wide; it takes the height it asks for, up to
 // the wrapper's, or all of it when it can grow vertically.
 class DialogWrapper : public QWidget {
@@ -18,3 +20,9 @@ protected:
 private:
     QWidget *m_child;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -6,6 +6,8 @@
 #include <QTextLayout>
 #include <cmath>
 
+namespace quillion::shared {
+
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -122,3 +124,5 @@ void ElidedLabel::paintEvent(QPaintEvent *)
         y += fm.lineSpacing();
     }
 }
+
+} // namespace quillion::shared

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace quillion::shared {
+
 // Plain text wrapped onto at most maxLines lines, the last one cut with an
 // ellipsis when the text does not fit.
 class ElidedLabel : public QWidget {
@@ -38,3 +40,9 @@ private:
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quillion::shared {
+
 namespace {
 const QEasingCurve easeInOut(QEasingCurve::InOutCubic);
 double interval(double t, double end) { return easeInOut.valueForProgress(std::clamp(t / end, 0.0, 1.0)); }
@@ -62,3 +64,5 @@ void FadeSlideTransition::apply()
     }
     m_effect->setOpacity(a);
 }
+
+} // namespace quillion::shared

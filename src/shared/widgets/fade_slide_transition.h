@@ -5,6 +5,8 @@
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
+
+namespace quillion::shared {
 class RunAnimation;
 
 // Shows child faded in over the first 70 % of the progress and slid from
@@ -37,3 +39,9 @@ private:
     double m_t = 1;
     QGraphicsOpacityEffect *m_effect = nullptr;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace quillion::shared {
+
 // An empty square of size in both directions, for spacing in layouts.
 class Gap : public QWidget {
     Q_OBJECT
@@ -12,3 +14,9 @@ public:
 private:
     int m_size;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

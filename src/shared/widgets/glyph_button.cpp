@@ -3,6 +3,8 @@
 
 #include <QPainter>
 
+namespace quillion::shared {
+
 GlyphButton::GlyphButton(char32_t glyph, int iconSize, int padding, QWidget *parent)
     : QAbstractButton(parent), m_glyph(glyph), m_iconSize(iconSize), m_padding(padding),
       m_color(AppTheme::scheme().onSurfaceVariant)
@@ -65,3 +67,5 @@ void GlyphButton::paintEvent(QPaintEvent *)
     p.setPen(isEnabled() ? m_color : withOpacity(c.onSurface, 0.38));
     p.drawText(rect(), Qt::AlignCenter, QString::fromUcs4(&m_glyph, 1));
 }
+
+} // namespace quillion::shared

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+namespace quillion::shared {
+
 // A round icon button showing one glyph of the icon font; dimmed while disabled.
 class GlyphButton : public QAbstractButton {
     Q_OBJECT
@@ -36,4 +38,10 @@ inline constexpr char32_t arrowRight = U'\uF061';
 inline constexpr char32_t chevronUp = U'\uF077';
 inline constexpr char32_t chevronDown = U'\uF078';
 inline constexpr char32_t xmark = U'\uF00D';
+}
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
 }

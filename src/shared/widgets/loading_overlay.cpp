@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+namespace quillion::shared {
+
 LoadingOverlay::LoadingOverlay(QWidget *root, std::shared_ptr<LoadingProgressState> state)
     : RootOverlay(root, OverlayLayer::loading), m_progress(new LoadingProgress(std::move(state), this))
 {
@@ -65,3 +67,5 @@ void LoadingOverlay::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
 void LoadingOverlay::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
 void LoadingOverlay::wheelEvent(QWheelEvent *event) { event->accept(); }
 bool LoadingOverlay::focusNextPrevChild(bool) { return true; }
+
+} // namespace quillion::shared

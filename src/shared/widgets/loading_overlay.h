@@ -5,8 +5,13 @@
 #include <QVariantAnimation>
 #include <memory>
 
-class LoadingProgress;
+namespace quillion::utils {
 class LoadingProgressState;
+}
+namespace quillion { using namespace utils; }
+
+namespace quillion::shared {
+class LoadingProgress;
 
 // The loading overlay: a black barrier at 87 % with the LoadingProgress card
 // centred on it. The user cannot close it: keys (Escape included), clicks and
@@ -40,3 +45,9 @@ private:
     LoadingProgress *m_progress;
     QVariantAnimation m_resize;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+namespace quillion::shared {
+
 namespace {
 constexpr int gap = 8;
 int textWidthLimit() { return LoadingProgress::maxWidth - 2 * LoadingProgress::padding - LoadingProgress::ringSize - gap; }
@@ -88,3 +90,5 @@ void LoadingProgress::paintEvent(QPaintEvent *)
     card.addRoundedRect(QRectF(rect()), radius, radius);
     p.fillPath(card, cardColor());
 }
+
+} // namespace quillion::shared

@@ -6,9 +6,11 @@
 #include <QWidget>
 #include <memory>
 
+class QLabel;
+
+namespace quillion::shared {
 class ElidedLabel;
 class ProgressRing;
-class QLabel;
 
 // The loading overlay's card: an 80 × 80 ring (stroke 2) with "N%" over it
 // when the progress is known, a gap of 8 and the message, or "Please wait",
@@ -52,3 +54,9 @@ private:
     QLabel *m_percent;
     ElidedLabel *m_message;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -3,6 +3,8 @@
 #include "shared/widgets/app_snackbar_view.h"
 #include "shared/widgets/loading_overlay.h"
 
+namespace quillion::shared {
+
 NavigationEventListener::NavigationEventListener(QWidget *root, EventBus &bus) : QObject(root), m_root(root)
 {
     m_subscription = bus.on<NavigationEvent>([this](const NavigationEvent &e) { handle(e); });
@@ -76,3 +78,5 @@ void NavigationEventListener::showSnackbar(const AppSnackbar &snackbar)
         m_snackbar->dismiss();
     m_snackbar = new AppSnackbarView(m_root, snackbar);
 }
+
+} // namespace quillion::shared

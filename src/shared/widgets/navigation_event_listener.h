@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace quillion::shared {
 class AppSnackbarView;
 class LoadingOverlay;
 
@@ -37,3 +38,9 @@ private:
     QPointer<AppSnackbarView> m_snackbar;
     EventSubscription m_subscription;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

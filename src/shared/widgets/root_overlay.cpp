@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
+namespace quillion::shared {
+
 namespace {
 const char *const layerProperty = "quillionOverlayLayer";
 
@@ -210,3 +212,5 @@ void RootOverlay::restoreFocus()
             current->clearFocus();
     }
 }
+
+} // namespace quillion::shared

@@ -5,6 +5,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+namespace quillion::shared {
+
 // Bottom to top: dialogs, snack bars, loading overlays, all above the page.
 enum class OverlayLayer { dialog = 1, snackBar = 2, loading = 3 };
 
@@ -64,3 +66,9 @@ private:
     QPointer<QWidget> m_veil;
     bool m_veilStale = true;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quillion::shared {
+
 RunAnimation::RunAnimation(bool run, QObject *parent) : QObject(parent), m_run(run), m_value(run ? 1.0 : 0.0)
 {
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -29,3 +31,5 @@ void RunAnimation::setRun(bool run)
     m_anim.setDuration(ms);
     m_anim.start();
 }
+
+} // namespace quillion::shared

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QVariantAnimation>
 
+namespace quillion::shared {
+
 // A 300 ms animation value between 0 and 1 that rests at 1 while run is true
 // and at 0 while it is false; changing run plays it forward or back from
 // where it is.
@@ -26,3 +28,9 @@ private:
     double m_value;
     QVariantAnimation m_anim;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

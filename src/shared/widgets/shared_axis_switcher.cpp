@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
+namespace quillion::shared {
+
 namespace {
 const QEasingCurve standardEase(QEasingCurve::OutCubic);
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
@@ -110,3 +112,5 @@ void SharedAxisSwitcher::paintEvent(QPaintEvent *)
     p.setOpacity(fade);
     p.drawPixmap(QPointF(0, -dir * slideDistance * eased), m_outgoing);
 }
+
+} // namespace quillion::shared

@@ -7,6 +7,8 @@
 
 class QGraphicsOpacityEffect;
 
+namespace quillion::shared {
+
 // Switches between children with a vertical shared-axis transition of 300 ms
 // over a transparent fill: the old child fades out while sliding up, the new
 // one fades in while sliding up into place (down for reverse).
@@ -42,3 +44,9 @@ private:
     bool m_reverse = false;
     double m_t = 1;
 };
+
+} // namespace quillion::shared
+
+namespace quillion {
+using namespace shared;
+}

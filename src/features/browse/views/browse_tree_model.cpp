@@ -3,6 +3,8 @@
 #include "features/home/home_controller.h"
 #include "utils/event_bus.h"
 
+namespace quillion::features {
+
 struct BrowseTreeModel::Node {
     Node *parent = nullptr;
     Topic topic;
@@ -230,3 +232,5 @@ bool BrowseTreeModel::anyLoading() const
     }
     return false;
 }
+
+} // namespace quillion::features

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+namespace quillion::features {
 class FindingContext;
 
 // The browse tree as an item model that loads lazily: each shown topic watches
@@ -50,3 +51,9 @@ private:
     FindingContext &m_registry;
     std::vector<std::unique_ptr<Node>> m_roots;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

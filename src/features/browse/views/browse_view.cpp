@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace quillion::features {
+
 namespace {
 
 void drawSpinner(QPainter *p, const QRectF &box, qreal stroke, const QColor &color)
@@ -174,3 +176,5 @@ bool BrowseView::eventFilter(QObject *watched, QEvent *event)
     }
     return false;
 }
+
+} // namespace quillion::features

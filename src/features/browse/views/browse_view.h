@@ -3,9 +3,11 @@
 #include <QTreeView>
 #include <QWidget>
 
+class QTimer;
+
+namespace quillion::features {
 class BrowseTreeModel;
 class FindingContext;
-class QTimer;
 
 // The tree on Qt's item view: no branch lines of its own; every row draws a
 // leading box (chevron, small spinner or nothing) and the title.
@@ -43,3 +45,9 @@ private:
     BrowseTreeModel *m_model;
     QTimer *m_spin;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -7,6 +7,8 @@
 #include "features/search_list/search_list_controller.h"
 #include "features/search_list/search_list_provider.h"
 
+namespace quillion::features {
+
 void registerFindingViews(FindingContext &context, HomePlugins &plugins)
 {
     FindingContext *c = &context;
@@ -14,3 +16,5 @@ void registerFindingViews(FindingContext &context, HomePlugins &plugins)
     plugins.provideDestination(searchDestination, [c]() -> QWidget * { return new SearchView(*c); });
     plugins.provideDestination(indexDestination, [c]() -> QWidget * { return new IndexView(*c); });
 }
+
+} // namespace quillion::features

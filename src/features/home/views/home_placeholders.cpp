@@ -5,8 +5,11 @@
 #include "features/home/menu_items.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
+
+namespace quillion::features {
 
 HomePlaceholder::HomePlaceholder(const QString &title, const QString &description, QWidget *parent)
     : QWidget(parent), m_title(title), m_description(description)
@@ -56,8 +59,8 @@ QWidget *makeNavigatorView(HomeContext &registry)
         if (QWidget *w = make())
             return w;
     }
-    return new HomePlaceholder(QStringLiteral("Body-system navigator"),
-                               QStringLiteral("Pictures of the body systems will be here. Clicking a system will list "
+    return new HomePlaceholder(QCoreApplication::translate("HomePlaceholders", "Body-system navigator"),
+                               QCoreApplication::translate("HomePlaceholders", "Pictures of the body systems will be here. Clicking a system will list "
                                               "its topics under the search bar."));
 }
 
@@ -67,7 +70,7 @@ QWidget *makeTopicView(HomeContext &registry, int topicId)
         if (QWidget *w = make(topicId))
             return w;
     }
-    return new HomePlaceholder(QStringLiteral("Topic %1").arg(topicId), QString());
+    return new HomePlaceholder(QCoreApplication::translate("HomePlaceholders", "Topic %1").arg(topicId), QString());
 }
 
 QWidget *makeNotesSidebarContent(HomeContext &registry)
@@ -76,10 +79,12 @@ QWidget *makeNotesSidebarContent(HomeContext &registry)
         if (QWidget *w = make())
             return w;
     }
-    auto *placeholder = new HomePlaceholder(QStringLiteral("Notes"),
-                                            QStringLiteral("The notes of the topic in the selected tab will be here, "
+    auto *placeholder = new HomePlaceholder(QCoreApplication::translate("HomePlaceholders", "Notes"),
+                                            QCoreApplication::translate("HomePlaceholders", "The notes of the topic in the selected tab will be here, "
                                                            "with a field to write a new one."));
     // The panel is dark.
     placeholder->setColors(Qt::white, QColor(0xD1, 0xCB, 0xB8));
     return placeholder;
 }
+
+} // namespace quillion::features

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
+namespace quillion::features {
 class HomeContext;
 
 // Stands where another feature's view will be, and says what will be there.
@@ -16,8 +18,8 @@ public:
 private:
     QString m_title;
     QString m_description;
-    class QLabel *m_heading;
-    class QLabel *m_text;
+    QLabel *m_heading;
+    QLabel *m_text;
 };
 
 // The views the home screen shows: the plugged-in one from the registry's
@@ -26,3 +28,9 @@ QWidget *makeDestinationView(HomeContext &registry, int destination);
 QWidget *makeNavigatorView(HomeContext &registry);
 QWidget *makeTopicView(HomeContext &registry, int topicId);
 QWidget *makeNotesSidebarContent(HomeContext &registry);
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -20,6 +20,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+namespace quillion::features {
+
 namespace {
 // The side menu next to the side bar, the side bar taking what the menu leaves.
 class MenuPanel : public QWidget {
@@ -171,3 +173,5 @@ QCoro::Task<void> HomeView::handleBackRequest()
     if (close && self)
         self->window()->close();
 }
+
+} // namespace quillion::features

@@ -4,7 +4,13 @@
 #include <QWidget>
 #include <memory>
 
+namespace quillion::shared {
 class FadeSlideTransition;
+class RunAnimation;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
 class HomeController;
 class HomeViewNavigatorBody;
 class HomeViewNotesSidebar;
@@ -12,7 +18,6 @@ class HomeViewSideBar;
 class HomeViewSideMenu;
 class HomeViewSmallScreenAppbar;
 class HomeContext;
-class RunAnimation;
 
 // The whole application frame. Small windows (below 600): an app bar over
 // the tabs, with the side menu and side bar sliding in over them. Wider ones:
@@ -63,3 +68,9 @@ private:
     RunAnimation *m_menuRun;
     HomeViewNotesSidebar *m_notes;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quillion::features {
+
 HomeViewNavigatorBody::HomeViewNavigatorBody(HomeContext &registry, std::shared_ptr<HomeController> home, QWidget *parent)
     : QWidget(parent), m_registry(registry), m_home(std::move(home))
 {
@@ -86,3 +88,5 @@ void HomeViewNavigatorBody::showCurrent()
     if (position < m_pages->count())
         m_pages->setCurrentIndex(position);
 }
+
+} // namespace quillion::features

@@ -5,9 +5,11 @@
 #include <QWidget>
 #include <memory>
 
+class QStackedWidget;
+
+namespace quillion::features {
 class HomeContext;
 class HomeController;
-class QStackedWidget;
 
 // The tab bar over the tab pages: the navigator, then one topic page per tab.
 class HomeViewNavigatorBody : public QWidget {
@@ -30,3 +32,9 @@ private:
     QStackedWidget *m_pages;
     QList<int> m_pageTopics;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace quillion::features {
+
 namespace {
 class NotesPanel : public QWidget {
 public:
@@ -58,3 +60,5 @@ void HomeViewNotesSidebar::followProgress(double value)
     // Nothing to draw once fully closed.
     m_transition->setVisible(value > 0 || m_open);
 }
+
+} // namespace quillion::features

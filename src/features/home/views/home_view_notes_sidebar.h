@@ -3,10 +3,15 @@
 #include <QWidget>
 #include <memory>
 
+namespace quillion::shared {
 class FadeSlideTransition;
+class RunAnimation;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
 class HomeController;
 class HomeContext;
-class RunAnimation;
 
 // The layer of the notes panel. The panel fades in while sliding from 40 % of
 // its width to the left while the home state's notes sidebar is open, and
@@ -35,3 +40,9 @@ private:
     RunAnimation *m_run;
     bool m_open = false;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

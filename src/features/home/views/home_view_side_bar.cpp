@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace quillion::features {
+
 SideBarResizeHandle::SideBarResizeHandle(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("sideBarHandle"));
@@ -144,3 +146,5 @@ void HomeViewSideBar::sync()
     m_title->setChild(title, reverse);
     m_content->setChild(view, reverse);
 }
+
+} // namespace quillion::features

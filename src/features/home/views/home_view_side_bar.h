@@ -3,11 +3,17 @@
 #include <QWidget>
 #include <memory>
 
-class CardWithoutElevation;
-class HomeController;
 class QLabel;
-class HomeContext;
+
+namespace quillion::shared {
+class CardWithoutElevation;
 class SharedAxisSwitcher;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
+class HomeController;
+class HomeContext;
 
 // The 5-pixel strip right of the side bar: a divider with the resize cursor;
 // dragging it reports the horizontal distance moved.
@@ -71,3 +77,9 @@ private:
     SharedAxisSwitcher *m_content;
     SideBarResizeHandle *m_handle;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

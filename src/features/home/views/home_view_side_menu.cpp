@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+namespace quillion::features {
+
 namespace {
 constexpr int kTopPadding = 6;
 constexpr int kLabelGap = 4;
@@ -224,3 +226,5 @@ int HomeViewSideMenu::railWidth() const
         width += m_scroll->verticalScrollBar()->sizeHint().width();
     return width;
 }
+
+} // namespace quillion::features

@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 
-class HomeController;
 class QLabel;
 class QScrollArea;
+
+namespace quillion::features {
+class HomeController;
 class HomeContext;
 
 // One destination of the rail: the icon over the label, the selection
@@ -81,3 +83,9 @@ private:
     QWidget *m_rail;
     std::shared_ptr<AsyncProvider<std::optional<int>>> m_updatesCount;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -2,16 +2,19 @@
 #include "features/home/home_controller.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <cmath>
+
+namespace quillion::features {
 
 AnimatedMenuButton::AnimatedMenuButton(QWidget *parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("menuButton"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setToolTip(QStringLiteral("Menu"));
+    setToolTip(QCoreApplication::translate("HomeViewSmallScreenAppbar", "Menu"));
     setFixedSize(40, 40);
     m_animation.setDuration(300);
     m_animation.setEasingCurve(QEasingCurve::InOutCubic);
@@ -90,3 +93,5 @@ void HomeViewSmallScreenAppbar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), AppTheme::scheme().surface);
 }
+
+} // namespace quillion::features

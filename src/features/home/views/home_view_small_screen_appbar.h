@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+namespace quillion::features {
 class HomeController;
 
 // Three bars that turn into a cross as the animation runs forward.
@@ -41,3 +42,9 @@ private:
     std::shared_ptr<HomeController> m_home;
     AnimatedMenuButton *m_button;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -8,6 +8,7 @@
 #include "utils/event_bus.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+
+namespace quillion::features {
 
 ElidedLabel *homeTabText(const QString &text, QWidget *parent)
 {
@@ -45,7 +48,7 @@ QString HomeViewTabLabel::text() const { return m_label->text(); }
 void HomeViewTabLabel::sync()
 {
     if (!m_title) {
-        m_label->setText(QStringLiteral("Topic %1").arg(m_topicId));
+        m_label->setText(QCoreApplication::translate("HomeViewTab", "Topic %1").arg(m_topicId));
         return;
     }
     const AsyncValue<QString> &value = m_title->value();
@@ -53,7 +56,7 @@ void HomeViewTabLabel::sync()
         m_label->setText(value.value());
         setToolTip(value.value());
     } else {
-        m_label->setText(value.hasError() ? QStringLiteral("Error") : QStringLiteral("Loading..."));
+        m_label->setText(value.hasError() ? QCoreApplication::translate("HomeViewTab", "Error") : QCoreApplication::translate("HomeViewTab", "Loading..."));
         setToolTip(QString());
     }
 }
@@ -64,7 +67,7 @@ HomeViewTab::HomeViewTab(QWidget *parent) : QWidget(parent)
     setCursor(Qt::PointingHandCursor);
     m_closeButton = new GlyphButton(Glyphs::xmark, 16, 2, this);
     m_closeButton->setObjectName(QStringLiteral("tabClose"));
-    m_closeButton->setToolTip(QStringLiteral("Close"));
+    m_closeButton->setToolTip(QCoreApplication::translate("HomeViewTab", "Close"));
     m_closeButton->hide();
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
         if (auto close = m_close)
@@ -215,3 +218,5 @@ void HomeViewTab::leaveEvent(QEvent *event)
     update();
     QWidget::leaveEvent(event);
 }
+
+} // namespace quillion::features

@@ -10,11 +10,17 @@
 #include <functional>
 #include <memory>
 
-class ElidedLabel;
-class GlyphButton;
-class HomeController;
 class QScrollBar;
 class QStackedWidget;
+
+namespace quillion::shared {
+class ElidedLabel;
+class GlyphButton;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
+class HomeController;
 class HomeContext;
 class TabController;
 
@@ -91,3 +97,8 @@ private:
     QVariantAnimation m_backgroundAnimation;
 };
 
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

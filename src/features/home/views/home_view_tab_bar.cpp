@@ -8,6 +8,7 @@
 #include "utils/event_bus.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+
+namespace quillion::features {
 
 HomeViewTabBar::HomeViewTabBar(HomeContext &registry, std::shared_ptr<HomeController> home, QWidget *parent)
     : CardWithoutElevation(nullptr, parent), m_registry(registry), m_home(std::move(home))
@@ -29,10 +32,10 @@ HomeViewTabBar::HomeViewTabBar(HomeContext &registry, std::shared_ptr<HomeContro
 
     m_back = new GlyphButton(Glyphs::arrowLeft, 18, 9, content);
     m_back->setObjectName(QStringLiteral("topicBack"));
-    m_back->setToolTip(QStringLiteral("Back"));
+    m_back->setToolTip(QCoreApplication::translate("HomeViewTabBar", "Back"));
     m_forward = new GlyphButton(Glyphs::arrowRight, 18, 9, content);
     m_forward->setObjectName(QStringLiteral("topicForward"));
-    m_forward->setToolTip(QStringLiteral("Forward"));
+    m_forward->setToolTip(QCoreApplication::translate("HomeViewTabBar", "Forward"));
     connect(m_back, &QAbstractButton::clicked, this, [this] { m_home->openedTopicGoBack(); });
     connect(m_forward, &QAbstractButton::clicked, this, [this] { m_home->openedTopicGoForward(); });
     row->addWidget(m_back, 0, Qt::AlignVCenter);
@@ -50,10 +53,10 @@ HomeViewTabBar::HomeViewTabBar(HomeContext &registry, std::shared_ptr<HomeContro
     chevrons->setSpacing(0);
     m_previous = new GlyphButton(Glyphs::chevronUp, 12, 4, content);
     m_previous->setObjectName(QStringLiteral("previousTab"));
-    m_previous->setToolTip(QStringLiteral("Previous tab"));
+    m_previous->setToolTip(QCoreApplication::translate("HomeViewTabBar", "Previous tab"));
     m_next = new GlyphButton(Glyphs::chevronDown, 12, 4, content);
     m_next->setObjectName(QStringLiteral("nextTab"));
-    m_next->setToolTip(QStringLiteral("Next tab"));
+    m_next->setToolTip(QCoreApplication::translate("HomeViewTabBar", "Next tab"));
     connect(m_previous, &QAbstractButton::clicked, this, [this] { m_home->previousTab(); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { m_home->nextTab(); });
     chevrons->addStretch(1);
@@ -97,7 +100,7 @@ void HomeViewTabBar::rebuild()
         HomeViewTab *tab = m_tabs.at(p);
         if (p == 0) {
             if (!tab->label())
-                tab->setLabel(homeTabText(QStringLiteral("Navigator")));
+                tab->setLabel(homeTabText(QCoreApplication::translate("HomeViewTabBar", "Navigator")));
         } else {
             const int topicId = state.openedTabs.at(p - 1).openedTopic();
             auto *label = qobject_cast<HomeViewTabLabel *>(tab->label());
@@ -141,3 +144,5 @@ void HomeViewTabBar::applyWidths(bool animate)
         m_tabs.at(p)->setTargetWidth(p == 0 && current != 0 ? collapsedNavigatorWidth : width, animate);
     m_strip->relayout();
 }
+
+} // namespace quillion::features

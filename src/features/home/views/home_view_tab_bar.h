@@ -5,7 +5,12 @@
 
 #include <memory>
 
+namespace quillion::shared {
 class GlyphButton;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
 class HomeContext;
 class HomeController;
 
@@ -45,3 +50,8 @@ private:
     int m_lastCurrent = -1;
 };
 
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quillion::features {
+
 namespace {
 constexpr int kScrollBarHeight = 6;
 }
@@ -158,3 +160,5 @@ void HomeViewTabStrip::wheelEvent(QWheelEvent *event)
     setOffset(m_offset - delta);
     event->accept();
 }
+
+} // namespace quillion::features

@@ -6,6 +6,8 @@
 
 class QScrollBar;
 
+namespace quillion::features {
+
 // The scrolling row of tabs, with a thin scroll bar laid over its bottom edge.
 class HomeViewTabStrip : public QWidget {
     Q_OBJECT
@@ -42,3 +44,8 @@ private:
     QVariantAnimation m_scrollAnimation;
 };
 
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

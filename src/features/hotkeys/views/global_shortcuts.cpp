@@ -5,6 +5,8 @@
 #include <QShortcut>
 #include <QWidget>
 
+namespace quillion::features {
+
 GlobalShortcuts::GlobalShortcuts(const ActionRegistry &actions, QWidget *host) : QObject(host), m_actions(actions)
 {
     for (const ShortcutBinding &binding : globalShortcutsMap()) {
@@ -44,3 +46,5 @@ bool HotkeysGlobalRegister::eventFilter(QObject *watched, QEvent *event)
         m_actions.invoke(NamedIntent::ForwardTopicTabIntent);
     return false;
 }
+
+} // namespace quillion::features

@@ -8,6 +8,8 @@
 class QShortcut;
 class QWidget;
 
+namespace quillion::features {
+
 // The shortcut table, active in every window of the application while host is
 // shown. Text fields keep the keys they edit with (Backspace, Control+arrows):
 // they claim them before any shortcut sees them.
@@ -40,3 +42,9 @@ private:
     quint64 m_lastTimestamp = 0;
     bool m_seenPress = false;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+namespace quillion::features {
+
 KeyCap::KeyCap(const QString &label, QWidget *parent) : QWidget(parent), m_label(label)
 {
     setObjectName(QStringLiteral("keyCap"));
@@ -87,3 +89,5 @@ HotKeysHelp::HotKeysHelp(QWidget *parent) : QWidget(parent)
     // The last entry is followed by a gap too.
     column->addSpacing(8);
 }
+
+} // namespace quillion::features

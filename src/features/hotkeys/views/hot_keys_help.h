@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace quillion::features {
+
 // One key's label on a small raised card, in Source Sans Pro 13 bold.
 class KeyCap : public QWidget {
     Q_OBJECT
@@ -31,3 +33,9 @@ class HotKeysHelp : public QWidget {
 public:
     explicit HotKeysHelp(QWidget *parent = nullptr);
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

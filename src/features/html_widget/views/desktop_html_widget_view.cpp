@@ -16,6 +16,7 @@
 #include "utils/run_async.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QMimeData>
@@ -25,6 +26,8 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QtConcurrent/QtConcurrentRun>
+
+namespace quillion::features {
 
 namespace {
 // Bodies longer than this are adapted on a worker while a progress bar shows.
@@ -472,10 +475,12 @@ void DesktopHtmlWidgetView::contextMenuEvent(QContextMenuEvent *event)
     updateSelectionToMark();
     QList<SelectionMenuEntry> entries;
     const bool selected = textCursor().hasSelection();
-    entries << SelectionMenuEntry{QStringLiteral("Copy"), QString(), [this] { copy(); }, selected};
-    entries << SelectionMenuEntry{QStringLiteral("Select all"), QString(), [this] { selectAll(); }, true};
+    entries << SelectionMenuEntry{QCoreApplication::translate("DesktopHtmlWidgetView", "Copy"), QString(), [this] { copy(); }, selected};
+    entries << SelectionMenuEntry{QCoreApplication::translate("DesktopHtmlWidgetView", "Select all"), QString(), [this] { selectAll(); }, true};
     if (m_menuExtender)
         m_menuExtender(entries);
     SelectionMenu::popup(entries, event->globalPos(), this);
     event->accept();
 }
+
+} // namespace quillion::features

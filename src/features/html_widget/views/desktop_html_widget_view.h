@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 
+class QProgressBar;
+
+namespace quillion::features {
 class DesktopHtmlWidgetController;
 class HomeController;
 class HtmlWidgetController;
-class QProgressBar;
 class FindingContext;
 class SearchListController;
 struct SelectionMenuEntry;
@@ -117,3 +119,9 @@ private:
     QProgressBar *m_progress;
     QMetaObject::Connection m_searchConnection;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

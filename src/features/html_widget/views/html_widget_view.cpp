@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+namespace quillion::features {
+
 HtmlWidgetView::HtmlWidgetView(FindingContext &registry, std::shared_ptr<DesktopHtmlWidgetController> controller,
                                const QString &html, DesktopHtmlWidgetView::ControllerCallback onHtmlWidgetControllerCreated,
                                QWidget *parent)
@@ -14,3 +16,5 @@ HtmlWidgetView::HtmlWidgetView(FindingContext &registry, std::shared_ptr<Desktop
 }
 
 void HtmlWidgetView::setHtml(const QString &html) { m_view->setSourceHtml(html); }
+
+} // namespace quillion::features

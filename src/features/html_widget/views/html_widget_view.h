@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+namespace quillion::features {
+
 // Chooses the HTML a page shows and hands it to DesktopHtmlWidgetView. No
 // language is chosen yet, so that is always the given HTML; a translated
 // text would be picked here.
@@ -20,3 +22,9 @@ public:
 private:
     DesktopHtmlWidgetView *m_view;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

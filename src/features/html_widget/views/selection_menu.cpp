@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace quillion::features {
+
 namespace {
 constexpr int kPaddingH = 14;
 constexpr int kHeight = 32;
@@ -137,3 +139,5 @@ QStringList SelectionMenu::labels() const
         out << b->text();
     return out;
 }
+
+} // namespace quillion::features

@@ -6,6 +6,8 @@
 
 class QAbstractButton;
 
+namespace quillion::features {
+
 // One entry of the selection menu: plain text, then text in bold (weight 700).
 struct SelectionMenuEntry {
     QString text;
@@ -35,3 +37,9 @@ private:
     SelectionMenu(const QList<SelectionMenuEntry> &entries, QWidget *parent);
     QList<QAbstractButton *> m_buttons;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -6,6 +6,8 @@
 
 #include <QVBoxLayout>
 
+namespace quillion::features {
+
 IndexView::IndexView(FindingContext &registry, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("indexView"));
@@ -14,3 +16,5 @@ IndexView::IndexView(FindingContext &registry, QWidget *parent) : QWidget(parent
     m_list = new SearchList(registry, registry.indexController());
     layout->addWidget(m_list);
 }
+
+} // namespace quillion::features

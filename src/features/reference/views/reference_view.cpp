@@ -10,11 +10,14 @@
 #include "utils/logger.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace quillion::features {
 
 namespace {
 QString describe(const Reference &r)
@@ -59,7 +62,7 @@ ReferenceView::ReferenceView(ReferenceContext &registry, int referenceId, QWidge
 
     auto *row = new QHBoxLayout();
     row->addStretch(1);
-    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close = new QPushButton(QCoreApplication::translate("ReferenceView", "Close"), this);
     m_close->setObjectName(QStringLiteral("referenceClose"));
     m_close->setFlat(true);
     m_close->setCursor(Qt::PointingHandCursor);
@@ -113,3 +116,5 @@ AdaptiveDialog *ReferenceView::open(QWidget *root, ReferenceContext &registry, i
         return nullptr;
     return AdaptiveNavigator::push(root, new DialogWrapper(new ReferenceView(registry, referenceId)));
 }
+
+} // namespace quillion::features

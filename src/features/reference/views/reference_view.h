@@ -6,11 +6,21 @@
 #include <QWidget>
 #include <memory>
 
-class AdaptiveDialog;
-class DesktopHtmlWidgetView;
 class QPushButton;
-class ReferenceContext;
+
+namespace quillion::utils {
 template <class T> class AsyncProvider;
+}
+namespace quillion { using namespace utils; }
+
+namespace quillion::shared {
+class AdaptiveDialog;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
+class DesktopHtmlWidgetView;
+class ReferenceContext;
 
 // A reference in a dialog: its title and body, prepared and rendered like a
 // topic body, scrolling inside the dialog above a "Close" button that stays
@@ -35,6 +45,12 @@ public:
 
 private:
     int m_referenceId;
-    class QWidget *m_body;
+    QWidget *m_body;
     QPushButton *m_close;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

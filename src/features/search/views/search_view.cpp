@@ -6,6 +6,8 @@
 
 #include <QVBoxLayout>
 
+namespace quillion::features {
+
 SearchView::SearchView(FindingContext &registry, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("searchView"));
@@ -14,3 +16,5 @@ SearchView::SearchView(FindingContext &registry, QWidget *parent) : QWidget(pare
     m_list = new SearchList(registry, registry.searchController());
     layout->addWidget(m_list);
 }
+
+} // namespace quillion::features

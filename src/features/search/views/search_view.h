@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+namespace quillion::features {
 class FindingContext;
 class SearchList;
 
@@ -15,3 +16,9 @@ public:
 private:
     SearchList *m_list;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

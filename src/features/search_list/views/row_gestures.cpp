@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+namespace quillion::features {
+
 RowGestures::RowGestures(QAbstractItemView *view) : QObject(view), m_view(view)
 {
     view->viewport()->installEventFilter(this);
@@ -73,3 +75,5 @@ bool RowGestures::eventFilter(QObject *watched, QEvent *event)
     }
     return false;
 }
+
+} // namespace quillion::features

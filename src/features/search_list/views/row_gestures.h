@@ -8,6 +8,8 @@
 
 class QAbstractItemView;
 
+namespace quillion::features {
+
 // Tap, double tap and long press on the rows of an item view. A tap is
 // reported only once the double-tap interval has passed without a second
 // press, so a double tap never also opens in place.
@@ -37,3 +39,9 @@ private:
     QTimer m_tapTimer;
     QTimer m_longPressTimer;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -11,6 +11,7 @@
 #include "shared/widgets/card_without_elevation.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QLabel>
 #include <QListView>
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+namespace quillion::features {
 
 namespace {
 
@@ -247,7 +250,7 @@ void SearchList::render()
 
     switch (state.kind()) {
     case SearchListState::Kind::initial:
-        m_message->setText(QStringLiteral("Search something"));
+        m_message->setText(QCoreApplication::translate("SearchList", "Search something"));
         m_stack->setCurrentWidget(m_message);
         break;
     case SearchListState::Kind::searching:
@@ -259,7 +262,7 @@ void SearchList::render()
         break;
     case SearchListState::Kind::searched:
         if (state.topics().isEmpty()) {
-            m_message->setText(QStringLiteral("No results found"));
+            m_message->setText(QCoreApplication::translate("SearchList", "No results found"));
             m_stack->setCurrentWidget(m_message);
         } else {
             m_stack->setCurrentWidget(m_resultsPage);
@@ -302,7 +305,7 @@ void SearchList::render()
                 if (groups[g].topics.size() > 10) {
                     SearchResultsModel::Row more;
                     more.kind = SearchResultsModel::Kind::seeMore;
-                    more.text = QStringLiteral("See more");
+                    more.text = QCoreApplication::translate("SearchList", "See more");
                     more.group = g;
                     rows << more;
                 }
@@ -365,7 +368,7 @@ void SearchList::renderLetterBar(const SearchListState &state)
         });
         layout->addWidget(button, 1);
     };
-    addButton(QStringLiteral("All"), QString());
+    addButton(QCoreApplication::translate("SearchList", "All"), QString());
     for (const QString &letter : letters)
         addButton(displayLetter(letter), letter);
 }
@@ -443,3 +446,5 @@ void SearchList::tapLetter(const QString &label)
         if (b->text() == label)
             b->click();
 }
+
+} // namespace quillion::features

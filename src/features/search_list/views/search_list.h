@@ -9,14 +9,24 @@
 #include <functional>
 #include <memory>
 
-class AppTextField;
-class HomeController;
 class QLabel;
 class QListView;
 class QProgressBar;
 class QStackedWidget;
 class QVariantAnimation;
+
+namespace quillion::utils {
 class EventBus;
+}
+namespace quillion { using namespace utils; }
+
+namespace quillion::shared {
+class AppTextField;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
+class HomeController;
 class FindingContext;
 class RowGestures;
 class SearchListController;
@@ -111,3 +121,9 @@ private:
     bool m_fullGroupMode = false;
     std::optional<SearchListState> m_rendered;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -9,8 +9,11 @@
 #include "utils/run_async.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+
+namespace quillion::features {
 
 namespace {
 constexpr int kIconSize = 16;
@@ -111,7 +114,7 @@ TopicToolbar::TopicToolbar(TopicContext &registry, std::shared_ptr<TopicControll
     m_spinner = new ProgressRing(15, 2, m_spinnerBox);
     m_spinner->setFixedSize(15, 15);
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
-    m_print = new TopicToolbarItem(TopicGlyphs::print, true, QStringLiteral("Print"), this);
+    m_print = new TopicToolbarItem(TopicGlyphs::print, true, QCoreApplication::translate("TopicToolbar", "Print"), this);
     m_print->setObjectName(QStringLiteral("printItem"));
 
     const int topicId = m_controller->topicId();
@@ -130,12 +133,12 @@ TopicToolbar::TopicToolbar(TopicContext &registry, std::shared_ptr<TopicControll
         item->setParent(this);
         return item;
     };
-    m_bookmark = slotItem(TopicToolbarSlot::bookmark, TopicGlyphs::bookmark, false, QStringLiteral("Bookmark"),
+    m_bookmark = slotItem(TopicToolbarSlot::bookmark, TopicGlyphs::bookmark, false, QCoreApplication::translate("TopicToolbar", "Bookmark"),
                           QStringLiteral("bookmarkItem"));
-    m_translate = slotItem(TopicToolbarSlot::translate, TopicGlyphs::translate, true, QStringLiteral("Translate"),
+    m_translate = slotItem(TopicToolbarSlot::translate, TopicGlyphs::translate, true, QCoreApplication::translate("TopicToolbar", "Translate"),
                            QStringLiteral("translateItem"));
 
-    m_notes = new TopicToolbarItem(TopicGlyphs::notes, false, QStringLiteral("Notes"), this);
+    m_notes = new TopicToolbarItem(TopicGlyphs::notes, false, QCoreApplication::translate("TopicToolbar", "Notes"), this);
     m_notes->setObjectName(QStringLiteral("notesItem"));
     {
         std::weak_ptr<HomeController> home = registry.homeController();
@@ -165,7 +168,7 @@ void TopicToolbar::sync()
     m_print->setVisible(!print.isLoading());
     if (print.hasData()) {
         m_print->setCrossedOut(false);
-        m_print->setToolTip(QStringLiteral("Print"));
+        m_print->setToolTip(QCoreApplication::translate("TopicToolbar", "Print"));
         std::weak_ptr<TopicController> weak = m_controller;
         m_print->setAction([weak] {
             if (auto c = weak.lock())
@@ -183,3 +186,5 @@ void TopicToolbar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), CardWithoutElevation::color());
 }
+
+} // namespace quillion::features

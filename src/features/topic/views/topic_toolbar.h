@@ -5,7 +5,12 @@
 #include <QWidget>
 #include <memory>
 
+namespace quillion::shared {
 class ProgressRing;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
 class TopicContext;
 class TopicController;
 
@@ -75,3 +80,9 @@ private:
     QWidget *m_translate;
     TopicToolbarItem *m_notes;
 };
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -15,8 +15,11 @@
 #include "utils/run_async.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
+
+namespace quillion::features {
 
 namespace {
 struct MarkEntry {
@@ -60,7 +63,7 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
         const TopicState &state = controller->state();
         if (state.textSelection) {
             const QString text = *state.textSelection;
-            entries << SelectionMenuEntry{QStringLiteral("Look up "), text, [home, text] {
+            entries << SelectionMenuEntry{QCoreApplication::translate("TopicView", "Look up "), text, [home, text] {
                                               if (auto h = home.lock())
                                                   h->search(text);
                                           }};
@@ -76,7 +79,7 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
         }
         if (state.annotations) {
             for (const Annotation &annotation : *state.annotations) {
-                entries << SelectionMenuEntry{QStringLiteral("Remove "), annotationTypeLabel(annotation.type),
+                entries << SelectionMenuEntry{QCoreApplication::translate("TopicView", "Remove "), annotationTypeLabel(annotation.type),
                                               [weak, annotation] {
                                                   if (auto c = weak.lock())
                                                       runDetached(c->removeAnnotation(annotation));
@@ -141,7 +144,7 @@ void TopicView::sync()
     if (topic.isLoading()) {
         next = new AppLoadingIndicator(this);
     } else if (topic.hasError()) {
-        auto *label = new QLabel(QStringLiteral("No data found"), this);
+        auto *label = new QLabel(QCoreApplication::translate("TopicView", "No data found"), this);
         label->setObjectName(QStringLiteral("noDataFound"));
         label->setAlignment(Qt::AlignCenter);
         label->setFont(AppTheme::font(TextStyle::bodyLarge));
@@ -178,3 +181,5 @@ void registerTopic(TopicContext &context, HomePlugins &plugins)
         return provider;
     });
 }
+
+} // namespace quillion::features

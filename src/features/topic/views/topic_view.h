@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+namespace quillion::features {
 class DesktopHtmlWidgetController;
 class DesktopHtmlWidgetView;
 class HtmlWidgetView;
@@ -70,3 +71,9 @@ private:
 // Plugs the topic page into the home screen's tabs.
 // Topic pages and the titles of their tabs.
 void registerTopic(TopicContext &context, HomePlugins &plugins);
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}

@@ -8,11 +8,14 @@
 #include "utils/assets.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace quillion::features {
 
 namespace {
 QLabel *bodyText(const QString &text, QWidget *parent)
@@ -122,25 +125,25 @@ Manual::Manual(const QString &assetsRoot, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("manual"));
     m_items << UserManualViewItem::image(assetsRoot, QStringLiteral("navigator"),
-                                         QStringLiteral("Clicking on any Body System within the Navigator window will "
+                                         QCoreApplication::translate("UserManualView", "Clicking on any Body System within the Navigator window will "
                                                         "populate related topics under the Search Bar."));
     for (const MenuItem &item : menuItems())
         m_items << UserManualViewItem::menu(item);
     m_items << UserManualViewItem::image(assetsRoot, QStringLiteral("toolbar"),
-                                         QStringLiteral("This Tool Bar contains functions for, Print, Bookmarking, and "
+                                         QCoreApplication::translate("UserManualView", "This Tool Bar contains functions for, Print, Bookmarking, and "
                                                         "Notes"));
     m_items << UserManualViewItem::text(
-        QStringLiteral("Using a Single Tap on a topic hyperlink will open the topic and create a tab for the topic on "
+        QCoreApplication::translate("UserManualView", "Using a Single Tap on a topic hyperlink will open the topic and create a tab for the topic on "
                        "the menu bar. This topic tab name will be replaced with topic name when using a single Tap on "
                        "a topic."));
     m_items << UserManualViewItem::image(assetsRoot, QStringLiteral("tab_next_prev"),
-                                         QStringLiteral("Using this Arrow Tab will advance you backward and forward "
+                                         QCoreApplication::translate("UserManualView", "Using this Arrow Tab will advance you backward and forward "
                                                         "through the list of topics."));
     m_items << UserManualViewItem::text(
-        QStringLiteral("Using a Double Tap on a topic hyperlink will open the topic in a new menu bar tab. Additional "
+        QCoreApplication::translate("UserManualView", "Using a Double Tap on a topic hyperlink will open the topic in a new menu bar tab. Additional "
                        "double Tabs on hyperlinked topics will open a new topic menu tab."));
     m_items << UserManualViewItem::image(assetsRoot, QStringLiteral("topic_tab_next_prev"),
-                                         QStringLiteral("Using this Arrow tab will advance you backward and forward "
+                                         QCoreApplication::translate("UserManualView", "Using this Arrow tab will advance you backward and forward "
                                                         "through the list of double tapped topics."));
 
     auto *column = new QVBoxLayout(this);
@@ -179,7 +182,7 @@ void UserManualView::build(const QString &assetsRoot)
     barRow->setContentsMargins(4, 0, 4, 0);
     auto *back = new GlyphButton(Glyphs::arrowLeft, 20, 10, topBar);
     back->setObjectName(QStringLiteral("manualBack"));
-    back->setToolTip(QStringLiteral("Back"));
+    back->setToolTip(QCoreApplication::translate("UserManualView", "Back"));
     back->setColor(AppTheme::scheme().onSurface);
     connect(back, &QAbstractButton::clicked, this, &UserManualView::closePage);
     m_back = back;
@@ -197,7 +200,7 @@ void UserManualView::build(const QString &assetsRoot)
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(8, 8, 8, 8);
     listLayout->setSpacing(0);
-    auto *title = new QLabel(QStringLiteral("Quillion User Manual"), list);
+    auto *title = new QLabel(QCoreApplication::translate("UserManualView", "Quillion User Manual"), list);
     title->setObjectName(QStringLiteral("manualTitle"));
     title->setFont(AppTheme::font(TextStyle::titleLarge));
     title->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(AppTheme::scheme().onSurface)));
@@ -239,3 +242,5 @@ QCoro::Task<void> showUserManualOnFirstStart(QPointer<QWidget> window, LocalStor
     QCoro::Task<void> write = storage.set(LocalStorageKeys::sawTutorial, QVariant(true));
     co_await std::move(write);
 }
+
+} // namespace quillion::features

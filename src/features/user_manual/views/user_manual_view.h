@@ -8,7 +8,12 @@
 #include <QImage>
 #include <QWidget>
 
+namespace quillion::shared {
 class LocalStorage;
+}
+namespace quillion { using namespace shared; }
+
+namespace quillion::features {
 
 // A manual picture scaled into its box, sharp on high-density screens.
 class UserManualPicture : public QWidget {
@@ -85,3 +90,9 @@ private:
 // Opens the manual over the window on the first start only, and remembers
 // that it was shown.
 QCoro::Task<void> showUserManualOnFirstStart(QPointer<QWidget> window, LocalStorage &storage, QString assetsRoot);
+
+} // namespace quillion::features
+
+namespace quillion {
+using namespace features;
+}
