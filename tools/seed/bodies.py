@@ -750,7 +750,7 @@ class Composer:
                 for l in plant.lemmas:
                     if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l) and l.split()[0] == genus[6:]:
                         return l
-        for l in reversed(plant.lemmas):
+        for l in plant.lemmas:            # else the first listed: WordNet puts synonyms after it
             if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l) and not l.startswith('genus '):
                 return l
         return None

@@ -135,7 +135,9 @@ class Content:
                         found = [] if skip(start) else [start]
                     else:
                         found = self._subtree(start, skip, 1 if kind == 'sub1' else None)
-                        if start.offset not in claimed:
+                        # a category's own notion ("vitamin") stands beside its kinds; a
+                        # further subtree ("anemia") keeps its kinds under it
+                        if start.offset not in claimed and (kind, lemma, lex, hint) == selectors[0]:
                             self.hubs.add(start.offset)
                 else:  # a pattern over the definitions of one lexicographer file
                     lexname, pattern = lemma, re.compile(lex)
@@ -340,7 +342,8 @@ class Content:
             if t.kind == 'synset':
                 terms += [cap(l) for l in t.synset.lemmas
                           if not is_slang(t, l) and self._index_worthy(t, l)]
-                terms += C.INDEX_ALIASES.get(t.synset.lemmas[0], [])
+                for lemma in t.synset.lemmas:
+                    terms += C.INDEX_ALIASES.get(lemma, [])
             elif t.kind == 'pathway' and t.go is not None:
                 terms += [cap(t.go.term)] + [cap(s) for s in t.go.synonyms]
             seen, out = set(), []
