@@ -610,6 +610,9 @@ private slots:
     {
         // the scientific name in use, from the genus, not an older synonym
         QVERIFY(topics[idOf(QStringLiteral("Turmeric"))].body.contains(QLatin1String("Scientific name: <i>Curcuma longa</i>")));
+        QVERIFY(topics[idOf(QStringLiteral("Feverfew"))].body.contains(QLatin1String("Scientific name: <i>Tanacetum parthenium</i>")));
+        // a common name shaped like a binomial ("Egyptian pea") is not taken for one
+        QVERIFY(topics[idOf(QStringLiteral("Chickpea"))].body.contains(QLatin1String("Chickpea, <i>Cicer arietinum</i>")));
         QVERIFY(!definitionOf(topics[idOf(QStringLiteral("Nitric oxide"))]).contains(QLatin1String("red-brown")));
         QVERIFY(idOf(QStringLiteral("Alpha-tocopherol")) > 0);
         for (const auto &r : rows("SELECT title FROM xenon_index"))

@@ -750,7 +750,12 @@ class Composer:
                 for l in plant.lemmas:
                     if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l) and l.split()[0] == genus[6:]:
                         return l
-        for l in plant.lemmas:            # else the first listed: WordNet puts synonyms after it
+        # else the first listed name of a known genus: WordNet puts older synonyms after it
+        # ("Curcuma longa, Curcuma domestica"); common names can look alike ("Egyptian pea")
+        for l in plant.lemmas:
+            if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l) and self.wn.lookup('genus ' + l.split()[0]):
+                return l
+        for l in reversed(plant.lemmas):
             if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l) and not l.startswith('genus '):
                 return l
         return None
