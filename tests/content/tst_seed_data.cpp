@@ -61,6 +61,35 @@ class TestSeedData : public QObject
         return out;
     }
 
+    qint64 idOf(const QString &title) const
+    {
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it)
+            if (it->title == title)
+                return it.key();
+        return -1;
+    }
+
+    bool isUnder(qint64 id, qint64 ancestor) const
+    {
+        QSet<qint64> seen;
+        while (topics.contains(id) && topics[id].hasParent && !seen.contains(id)) {
+            seen.insert(id);
+            id = topics[id].parent;
+            if (id == ancestor)
+                return true;
+        }
+        return false;
+    }
+
+    static bool warned(const QString &body) { return body.contains(QLatin1String("Images/Warning%20sign.png")); }
+
+    // The paragraph that quotes the topic's own definition.
+    static QString definitionOf(const TopicRow &t)
+    {
+        const int at = t.body.indexOf(QStringLiteral("<b>%1</b>: ").arg(t.title.toHtmlEscaped()));
+        return at < 0 ? QString() : t.body.mid(at, t.body.indexOf(QLatin1String("</p>"), at) - at);
+    }
+
     QString findBody(const QString &needle)
     {
         for (auto it = topics.cbegin(); it != topics.cend(); ++it)
@@ -257,7 +286,8 @@ private slots:
 
     void everyTopicIsReachableFromARoot()
     {
-        const QSet<qint64> roots{830, 6, 3245, 5229, 6309};
+        // the About topic stands outside the tree; every topic links to it instead
+        const QSet<qint64> roots{830, 6, 3245, 5229, 6309, idOf(QStringLiteral("About this encyclopedia"))};
         QStringList stranded;
         for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
             qint64 id = it.key();
@@ -374,6 +404,240 @@ private slots:
             p.replace(QStringLiteral("%20"), QStringLiteral(" "));
             QVERIFY2(QFile::exists(kRepo + "/assets/" + p), qPrintable(p));
         }
+    }
+
+    // The warning side-note sits on every topic whose own definition calls it poisonous or
+    // toxic, on everything filed as poisonous, and on the plants named in other ways.
+    void poisonousTopicsCarryTheWarning()
+    {
+        static const QRegularExpression poison(QStringLiteral("(?<!non-)\\b(poisonous|toxic)\\b"));
+        QStringList unwarned;
+        const qint64 plants = idOf(QStringLiteral("Poisonous Plants"));
+        const qint64 fungi = idOf(QStringLiteral("Poisonous Fungi"));
+        QVERIFY(plants > 0 && fungi > 0);
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+            const bool filedPoisonous = isUnder(it.key(), plants) || isUnder(it.key(), fungi);
+            const bool foodRoot = isUnder(it.key(), 6);
+            const QString def = definitionOf(*it);
+            const bool callsItself = poison.match(def).hasMatch() && !def.contains(QLatin1String("poison ivy"))
+                                     && !def.contains(QLatin1String("detoxifies"));
+            const bool group = it->title.contains(QStringLiteral(": ")) && def.isEmpty();
+            if (((filedPoisonous && !group) || (foodRoot && callsItself)) && !warned(it->body))
+                unwarned << it->title;
+        }
+        QVERIFY2(unwarned.isEmpty(), qPrintable(unwarned.mid(0, 20).join(", ")));
+        // named by the sources in other ways: a poisonous extract, a toxin they yield, a
+        // poisonous kind or part, the plant a food comes from
+        for (const char *title : {"Belladonna", "Castor-oil plant", "Opium poppy", "Foxglove", "Mayapple",
+                                  "Rhubarb", "Castor bean", "Death cap", "Nitric oxide", "Methanol"})
+            QVERIFY2(warned(topics.value(idOf(QString::fromUtf8(title))).body), title);
+    }
+
+    void noWarningWhereThePoisonIsSomethingElse()
+    {
+        // "detoxifies poisonous substances", "non-poisonous members", "an irritant similar to poison
+        // ivy", a disease with a toxic cause
+        for (const char *title : {"Liver", "Anemia", "Contact dermatitis", "Aplastic anemia"}) {
+            const qint64 id = idOf(QString::fromUtf8(title));
+            QVERIFY2(id > 0, title);
+            QVERIFY2(!warned(topics[id].body), title);
+        }
+    }
+
+    void medicinalPlantsAreCautionedAndNotFiledAsFood()
+    {
+        const qint64 medicinal = idOf(QStringLiteral("Medicinal Plants"));
+        QVERIFY(medicinal > 0);
+        QVERIFY(!isUnder(medicinal, 6));
+        int plants = 0;
+        QStringList missing;
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+            if (!isUnder(it.key(), medicinal) || definitionOf(*it).isEmpty())
+                continue;
+            ++plants;
+            if (!it->body.contains(QLatin1String("Medicinal plants can be harmful, and they can interact with medicines.")))
+                missing << it->title;
+        }
+        QVERIFY(plants > 90);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+        // a food that comes from a medicinal plant says so too
+        QVERIFY(topics[idOf(QStringLiteral("Comfrey (herb)"))].body.contains(QLatin1String("can interact with medicines")));
+    }
+
+    void everyTopicLinksToTheAboutTopic()
+    {
+        const qint64 about = idOf(QStringLiteral("About this encyclopedia"));
+        QVERIFY(about > 0);
+        const QString &body = topics[about].body;
+        QVERIFY(body.contains(QLatin1String("no substitute for the advice")));
+        QVERIFY(body.contains(QLatin1String("href=\"reference:50001\"")));
+        QVERIFY(body.contains(QLatin1String("A plant without a warning is not thereby safe")));
+        const QString href = QStringLiteral("<a href=\"%1\">About this encyclopedia</a>").arg(about);
+        QStringList missing;
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it)
+            if (!it->body.contains(href))
+                missing << it->title;
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.mid(0, 20).join(", ")));
+    }
+
+    // Words linked in a sense the text does not mean: a verb ("aids in", "burns with"), a
+    // slang sense ("balls"), a rare sense ("breakdown" of fats, "dose").
+    void noLinkFallsIntoAKnownTrap()
+    {
+        struct Trap { const char *anchor; const char *target; const char *onlyIn; };
+        const Trap traps[] = {{"aids", "AIDS", nullptr},         {"aid", "AIDS", nullptr},
+                              {"breakdown", "Breakdown", nullptr}, {"bends", "Decompression sickness", nullptr},
+                              {"balls", "Testis", nullptr},       {"ball", "Testis", nullptr},
+                              {"dose", "Venereal disease", nullptr}, {"burns", "Burn", "Calcium"},
+                              {"burns", "Burn", "Magnesium"},     {"burns", "Burn", "Sodium"}};
+        static const QRegularExpression link(QStringLiteral("<a href=\"(\\d+)\">([^<]*)</a>"));
+        QStringList found;
+        int links = 0;
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+            for (auto m = link.globalMatch(it->body); m.hasNext();) {
+                const auto hit = m.next();
+                ++links;
+                const QString target = topics.value(hit.captured(1).toLongLong()).title;
+                for (const Trap &t : traps)
+                    if (hit.captured(2) == QLatin1String(t.anchor) && target == QLatin1String(t.target)
+                        && (!t.onlyIn || it->title == QLatin1String(t.onlyIn)))
+                        found << it->title + ": " + hit.captured(2) + " -> " + target;
+            }
+        }
+        QVERIFY(links > 20000);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+        // the noun still links ("associated with burns or other trauma")
+        QVERIFY(topics[idOf(QStringLiteral("Acute renal failure"))].body.contains(
+            QStringLiteral("<a href=\"%1\">burns</a>").arg(idOf(QStringLiteral("Burn")))));
+    }
+
+    void foodsUseTheirTypicalUsdaItem_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("ndb");
+        const QList<QPair<const char *, const char *>> picks = {
+            {"Baked potato", "11674"}, {"Currant (raisin)", "09085"}, {"Wax bean", "11722"},
+            {"Yam", "11507"}, {"Yam (root vegetable)", "11601"}, {"Dried apricot", "09032"},
+            {"White rice", "20444"}, {"Chickpea", "16056"}, {"Hazelnut", "12120"}, {"Coconut", "12104"},
+            {"Sunflower seed", "12036"}, {"Zucchini", "11477"}, {"Litchi", "09164"},
+            {"Passion fruit", "09231"}, {"Garlic", "11215"}, {"Turmeric", "02043"}, {"Okra", "11278"}};
+        for (const auto &[title, ndb] : picks)
+            QTest::newRow(title) << QString::fromUtf8(title) << QString::fromUtf8(ndb);
+    }
+
+    void foodsUseTheirTypicalUsdaItem()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, ndb);
+        const qint64 id = idOf(title);
+        QVERIFY2(id > 0, qPrintable(title));
+        QVERIFY2(topics[id].body.contains(QStringLiteral("(NDB No. %1)").arg(ndb)), qPrintable(title));
+    }
+
+    // Added salt, sugar or a peel alone would lead the richest-food lists.
+    void noSaltedOrProcessedItemChosen()
+    {
+        static const QRegularExpression item(QStringLiteral("Values for <i>([^<]*)</i>"));
+        // (canned or syrup-packed items stay where SR24 has nothing else, as for rambutan)
+        static const QRegularExpression bad(QStringLiteral("with salt|salted|stewed|with added sugar|, skin,"));
+        QStringList found;
+        int tables = 0;
+        for (const TopicRow &t : std::as_const(topics)) {
+            const auto m = item.match(t.body);
+            if (!m.hasMatch())
+                continue;
+            ++tables;
+            if (bad.match(m.captured(1)).hasMatch())
+                found << t.title + ": " + m.captured(1);
+        }
+        QVERIFY(tables > 200);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
+    void topicsHaveTheSenseAReaderMeans()
+    {
+        QVERIFY(definitionOf(topics[idOf(QStringLiteral("Anemia"))]).contains(QLatin1String("red blood cells")));
+        QVERIFY(definitionOf(topics[idOf(QStringLiteral("Ammonia"))]).contains(QLatin1String("pungent gas")));
+        // the pernicious kind is filed under, and links to, the blood disorder
+        const qint64 pernicious = idOf(QStringLiteral("Pernicious anemia"));
+        QVERIFY(isUnder(pernicious, idOf(QStringLiteral("Anemia"))));
+        for (const char *gone : {"Passion", "Bummer", "Hickey", "Ammonia water", "Venation", "Snout", "Pastern",
+                                 "Carnassial tooth", "Hypericism", "Spironolactone", "Protropin", "Lithium",
+                                 "Strontium", "Gumbo", "Burn plant", "Fleawort", "Pieplant", "Betel nut"})
+            QVERIFY2(idOf(QString::fromUtf8(gone)) < 0, gone);
+        for (const char *common : {"Okra", "Aloe vera", "Psyllium", "Rhubarb"})
+            QVERIFY2(idOf(QString::fromUtf8(common)) > 0, common);
+        QCOMPARE(topics[topics[idOf(QStringLiteral("Linolenic acid"))].parent].title,
+                 QStringLiteral("Polyunsaturated fatty acid"));
+        QCOMPARE(topics[topics[idOf(QStringLiteral("Diabetes"))].parent].title, QStringLiteral("Metabolic disorder"));
+        QVERIFY(isUnder(idOf(QStringLiteral("Vanadium")), 5229));
+        for (const char *condition : {"Obesity", "Osteoporosis", "Alzheimer's disease", "Dementia", "Stroke",
+                                      "Atherosclerosis", "Malaria", "Peptic ulcer", "Allergy", "Menopause"})
+            QVERIFY2(isUnder(idOf(QString::fromUtf8(condition)), 3245), condition);
+    }
+
+    void fungiHaveTheirOwnPlace()
+    {
+        const qint64 plants = idOf(QStringLiteral("Poisonous Plants"));
+        const qint64 fungi = idOf(QStringLiteral("Poisonous Fungi"));
+        const qint64 edible = idOf(QStringLiteral("Edible Fungi"));
+        QVERIFY(isUnder(edible, 6) && isUnder(fungi, 5229));
+        static const QRegularExpression fungus(QStringLiteral("\\b(fungus|agaric|bolete)\\b"));
+        int poisonousFungi = 0;
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+            if (isUnder(it.key(), plants))
+                QVERIFY2(!fungus.match(definitionOf(*it)).hasMatch(), qPrintable(it->title));
+            if (isUnder(it.key(), fungi)) {
+                ++poisonousFungi;
+                QVERIFY2(!it->body.contains(QLatin1String(">Botany<")), qPrintable(it->title));
+            }
+        }
+        QVERIFY(poisonousFungi >= 15);
+        QVERIFY(isUnder(idOf(QStringLiteral("Mushroom")), edible));
+        QVERIFY(isUnder(idOf(QStringLiteral("Truffle")), edible));
+    }
+
+    void noListIsTooLongToScan()
+    {
+        QHash<qint64, int> children;
+        for (const TopicRow &t : std::as_const(topics))
+            if (t.hasParent)
+                ++children[t.parent];
+        for (auto it = children.cbegin(); it != children.cend(); ++it)
+            QVERIFY2(it.value() <= 40 || it.key() == 6309, qPrintable(topics[it.key()].title));
+    }
+
+    void sourceErrorsAreCorrected()
+    {
+        // the scientific name in use, from the genus, not an older synonym
+        QVERIFY(topics[idOf(QStringLiteral("Turmeric"))].body.contains(QLatin1String("Scientific name: <i>Curcuma longa</i>")));
+        QVERIFY(topics[idOf(QStringLiteral("Feverfew"))].body.contains(QLatin1String("Scientific name: <i>Tanacetum parthenium</i>")));
+        // a common name shaped like a binomial ("Egyptian pea") is not taken for one
+        QVERIFY(topics[idOf(QStringLiteral("Chickpea"))].body.contains(QLatin1String("Chickpea, <i>Cicer arietinum</i>")));
+        QVERIFY(!definitionOf(topics[idOf(QStringLiteral("Nitric oxide"))]).contains(QLatin1String("red-brown")));
+        QVERIFY(idOf(QStringLiteral("Alpha-tocopherol")) > 0);
+        for (const auto &r : rows("SELECT title FROM xenon_index"))
+            QVERIFY2(!r[0].contains(QLatin1String("tocopheral")), qPrintable(r[0]));
+    }
+
+    void indexHoldsNoMisleadingTerms()
+    {
+        QHash<QString, QStringList> targets;   // term -> titles
+        for (const auto &r : rows("SELECT i.title, d.title FROM xenon_index i JOIN xenon_data d ON d.id = i.data_id"))
+            targets[r[0]] << r[1];
+        static const QRegularExpression atomic(QStringLiteral("^Atomic number \\d+$"));
+        for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
+            QVERIFY2(it.key().size() > 1, qPrintable(it.key()));
+            QVERIFY2(!atomic.match(it.key()).hasMatch(), qPrintable(it.key()));
+        }
+        for (const char *term : {"Os", "Dose", "Astragalus"})
+            QVERIFY2(!targets.contains(QString::fromUtf8(term)), term);
+        const QList<QPair<const char *, const char *>> aliases = {{"Alpha-tocopherol", "Alpha-tocopherol"},
+                                                                  {"Dietary fiber", "Roughage"},
+                                                                  {"Fluoride", "Fluorine"},
+                                                                  {"Coenzyme Q10", "Ubiquinone"}};
+        for (const auto &[term, title] : aliases)
+            QVERIFY2(targets.value(QString::fromUtf8(term)).contains(QString::fromUtf8(title)), term);
     }
 
     void indexPointsEveryTermToATopic()

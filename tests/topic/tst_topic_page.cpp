@@ -597,7 +597,8 @@ void TopicPageTest::screenshots()
     };
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    for (int id : {41, 2643, 30282, 637}) {
+    // Vitamin C, Lead, the Krebs cycle, Orange, Belladonna, Anemia, Chickpea
+    for (int id : {43, 2671, 30282, 674, 348, 1350, 884}) {
         TopicView *view = show(id);
         QVERIFY(TopicFixture::htmlView(view));
         QTRY_VERIFY(!view->page()->toolbar()->printSpinner()->isVisible());
@@ -605,7 +606,7 @@ void TopicPageTest::screenshots()
         delete view;
     }
 
-    TopicView *potato = show(445);
+    TopicView *potato = show(529);
     DesktopHtmlWidgetView *text = TopicFixture::htmlView(potato);
     QVERIFY(text);
     // A highlight made through the menu.
@@ -634,7 +635,7 @@ void TopicPageTest::screenshots()
     QTest::qWait(600); // the dialog's fade
     window.grab().save(dir + QStringLiteral("/reference_dialog.png"));
     closeDialogs(&window);
-    ReferenceView::open(&window, *registry, 50468);
+    ReferenceView::open(&window, *registry, 50565);
     QTRY_VERIFY((reference = openReference(&window)) && reference->htmlView() && reference->htmlView()->renderCount() > 0);
     QTest::qWait(600);
     window.grab().save(dir + QStringLiteral("/reference_short.png"));

@@ -84,9 +84,9 @@ int main(int argc, char **argv)
     installTopicViews(registry);
 
     // Iron, Garlic, Turmeric, Ginger and Vitamin C in the shipped database.
-    const int iron = 61, garlic = 876, turmeric = 926, ginger = 878, vitaminC = 41;
+    const int iron = 63, garlic = 389, turmeric = 440, ginger = 391, vitaminC = 43;
     // Enough further tabs to fill the strip up to the chevrons.
-    const QList<int> more = {63, 410, 1128, 1131, 865, 927};
+    const QList<int> more = {64, 494, 1111, 1114, 378, 441};
 
     HomeView view(registry);
     view.resize(1000, 640);

@@ -10,7 +10,17 @@ import html
 import re
 
 import curation as C
-from build import is_slang
+from build import is_slang, poison_clause
+
+# words after which a word that can be a verb is used as a noun ("a burn", "of the bends")
+NOUN_CONTEXT = {
+    'a', 'an', 'the', 'of', 'in', 'on', 'with', 'without', 'by', 'for', 'from', 'and', 'or', 'its',
+    'their', 'his', 'her', 'these', 'those', 'some', 'any', 'no', 'such', 'as',
+    'into', 'causing', 'cause', 'causes', 'produces', 'produce', 'after', 'during', 'against',
+    'like', 'other', 'severe', 'mild', 'acute', 'chronic',
+}
+
+PLANT_LIKE = ('medicinal', 'poisonous', 'poisonfungi')
 
 LICENCES_REF = 50000
 WORDNET_REF = 50001
@@ -26,12 +36,16 @@ ICONS = {
     'warning': 'Images/Warning%20sign.png',   # the file name has a space
 }
 
+CAUTION = ('Medicinal plants can be harmful, and they can interact with medicines. This '
+           'encyclopedia reports what its sources say about {title}; it does not recommend its '
+           'use and is no substitute for the advice of a doctor or pharmacist.')
+
 CATEGORY_ICON = {
     'vitamins': 'nutrient', 'minerals': 'nutrient', 'amino': 'nutrient', 'fatty': 'nutrient',
     'macro': 'nutrient', 'phyto': 'nutrient', 'hormones': 'nutrient', 'enzymes': 'nutrient',
     'other': 'nutrient', 'vegetables': 'plant', 'fruits': 'plant', 'herbs': 'plant',
     'nuts': 'plant', 'grains': 'plant', 'legumes': 'plant', 'medicinal': 'plant',
-    'poisonous': 'plant', 'systems': 'body', 'organs': 'body', 'bones': 'body', 'nerves': 'body',
+    'poisonous': 'plant', 'poisonfungi': 'plant', 'fungi': 'plant', 'systems': 'body', 'organs': 'body', 'bones': 'body', 'nerves': 'body',
     'vessels': 'body',
 }
 
@@ -112,7 +126,9 @@ class References:
         used = [rid for rid, _ in self.items if rid in names]
         sources = ', '.join(f'<a href="reference:{rid}">{names[rid]}</a>' for rid in used)
         out.append(f'<p>Compiled from {sources}; the texts are used under the terms in '
-                   f'<a href="reference:{LICENCES_REF}">the licences of the sources</a>.</p>')
+                   f'<a href="reference:{LICENCES_REF}">the licences of the sources</a>. '
+                   f'<a href="{C.ABOUT_ID}">{esc(C.ABOUT_TITLE)}</a>: what it is, where its content '
+                   f'comes from, and why it is no substitute for professional advice.</p>')
         out.append('</div>')
         return ''.join(out)
 
@@ -129,6 +145,7 @@ class Composer:
         self._nutrient_topics()
         self._definitions()
         self._relations()
+        self._poisonous()
 
     # ------------------------------------------------------------ links in text
 
@@ -144,7 +161,11 @@ class Composer:
                     owners[key].append(t)
         self.link_map = {}
         for key, ts in owners.items():
-            if len(ts) != 1 or len(key) < 4 or key in C.LINK_STOPWORDS:
+            if len(ts) != 1 or len(key) < 4 or key in C.LINK_STOPWORDS or key in C.SLANG_LEMMAS:
+                continue
+            # a word links only to its first, most used sense: "breakdown" in a gloss is the
+            # breaking down of a substance, not the mental collapse
+            if self.wn.sense_rank(ts[0].synset, key) != 1:
                 continue
             # also an adjective or adverb ("cold", "bitter"), except names of substances
             if (' ' not in key and key in self.wn.other_pos
@@ -181,6 +202,8 @@ class Composer:
                 if target is None and low.endswith('s'):
                     target = self.link_map.get(low[:-1])
                 if target is not None and target.id not in done:
+                    if n == 1 and self._verb_here(text, tokens, i):
+                        break
                     hit = (n, target)
                     break
             if hit and len(done) - (1 if me else 0) < limit:
@@ -197,6 +220,26 @@ class Composer:
                 i += 1
         out.append(esc(text[pos:]))
         return ''.join(out)
+
+    def _verb_here(self, text, tokens, i):
+        """Whether a single word that is also a verb is used as one ("biotin aids growth")."""
+        word = text[tokens[i][0]:tokens[i][1]]
+        if not self.wn.is_verb_form(word):
+            return False
+        if i + 1 < len(tokens) and text[tokens[i][1]:tokens[i + 1][0]] == ' ':
+            following = text[tokens[i + 1][0]:tokens[i + 1][1]].lower()
+            if following in ('in', 'with', 'into', 'up', 'down', 'out', 'away', 'the', 'a', 'an'):
+                return True           # "aids in producing", "burns with a yellow flame"
+        if i == 0:
+            return False
+        gap = text[tokens[i - 1][1]:tokens[i][0]]
+        prev = text[tokens[i - 1][0]:tokens[i - 1][1]].lower()
+        if ';' in gap:                # a clause of a gloss that starts with its verb
+            return True
+        if gap.strip():               # after a comma or bracket: a list of nouns
+            return False
+        # after an adjective the word is a noun ("severe burns")
+        return prev not in NOUN_CONTEXT and not prev.endswith(('ous', 'al', 'ic', 'ive', 'ary', 'ful'))
 
     def _definitions(self):
         self.definition_html = {}
@@ -242,9 +285,13 @@ class Composer:
             if t is None:
                 continue
             # dried herbs and spices lead every list per 100 g but are eaten by the pinch
+            # salted and canned items show the salt added, not the food
             ranked = [(ft, ft.food.nutrients[xml]) for ft in foods
-                      if ft.food.nutrients.get(xml, 0) > 0 and ft.food.group != '02']
+                      if ft.food.nutrients.get(xml, 0) > 0 and ft.food.group != '02'
+                      and not re.search(r'with salt|salted|canned', ft.food.name.lower())]
             ranked.sort(key=lambda p: (-p[1], p[0].title))
+            seen = set()                  # one item shared by two topics is listed once
+            ranked = [p for p in ranked if not (p[0].food.ndb in seen or seen.add(p[0].food.ndb))]
             if ranked:
                 self.richest.setdefault(t.id, []).append((xml, ranked[:12]))
 
@@ -266,6 +313,8 @@ class Composer:
                 f'(lexicographer file {s.lexname}).</p>'
                 f'<p>Words in the synset: {words}.</p>'
                 f'<p>Gloss: &ldquo;{esc(s.definition)}&rdquo;</p>{examples}'
+                + (f'<p>Corrected here; WordNet reads &ldquo;{esc(s.corrected)}&rdquo;.</p>'
+                   if s.corrected else '') +
                 f'<p>Used for the topic {link(t)}. Source: <a href="reference:{WORDNET_REF}">'
                 f'WordNet 3.0</a>; licence: <a href="reference:{LICENCES_REF}">'
                 f'licences of the sources</a>.</p>')
@@ -301,6 +350,10 @@ class Composer:
                 t.body = self.category_body(t)
             elif t.kind == 'pathway':
                 t.body = self.pathway_body(t)
+            elif t.kind == 'group':
+                t.body = self.group_body(t)
+            elif t.kind == 'about':
+                t.body = self.about_body(t)
             else:
                 t.body = self.synset_body(t)
 
@@ -344,9 +397,71 @@ class Composer:
         parts = [f'<p>{lead}{esc(intro)} This category holds {count} topics, each filed under '
                  f'its nearest broader topic.</p>', SPACER, subheading('Topics')]
         parts.append(self.children_list(t))
+        if t.category in ('poisonous', 'poisonfungi'):
+            fungi = t.category == 'poisonfungi'
+            elsewhere = [x for x in self.harmful_plants
+                         if x.category not in ('poisonous', 'poisonfungi')
+                         and (x.synset.offset in self.c.fungi) == fungi]
+            if elsewhere:
+                parts.append(subsubheading('With a warning, filed elsewhere'))
+                parts += [bullet(f'{link(x)} ({esc(self.c.categories[x.category].title)})', 'red')
+                          for x in sorted(elsewhere, key=lambda x: x.title.casefold())]
         refs.cite(WORDNET_REF, 'Princeton University, WordNet 3.0')
         if t.category in C.FOOD_CATEGORIES:
             refs.cite(USDA_REF, 'USDA National Nutrient Database, SR24')
+        parts.append(refs.html())
+        return ''.join(parts)
+
+    def group_body(self, t):
+        refs = References(self)
+        whole = t.group_of
+        parts = [f'<p>Part of {link(whole)}: the topics whose titles begin with the letters '
+                 f'{esc(t.title.rsplit(": ", 1)[1])}. {len(t.children)} topics.</p>', SPACER,
+                 subheading('Topics'), self.children_list(t)]
+        refs.cite(WORDNET_REF, 'Princeton University, WordNet 3.0')
+        parts.append(refs.html())
+        return ''.join(parts)
+
+    def about_body(self, t):
+        refs = References(self)
+        roots = ', '.join(link(self.c.roots[rid]) for rid, _ in C.ROOTS)
+        corrected = [x for x in self.c.topics if x.kind == 'synset' and x.synset.corrected]
+        fixes = ''.join(bullet(f'{link(x)}: WordNet reads &ldquo;{esc(x.synset.corrected)}&rdquo;', 'black')
+                        for x in corrected)
+        lemma_fixes = ''.join(bullet(f'{esc(right)}: WordNet spells it &ldquo;{esc(wrong)}&rdquo;', 'black')
+                              for _o, field, wrong, right in C.CORRECTIONS if field == 'lemma')
+        parts = [
+            f'<p>This encyclopedia describes nutrients and other substances, plant foods, '
+            f'medicinal plants, the human body and its ailments, toxins and the biochemical '
+            f'pathways of the body. Its topics are filed under five headings: {roots}.</p>',
+            subheading('Where the content comes from'),
+            f'<p>Every topic is compiled from three openly licensed sources: the definitions, '
+            f'synonyms and relations of <a href="reference:{WORDNET_REF}">WordNet 3.0</a>, the '
+            f'nutrient values of the <a href="reference:{USDA_REF}">USDA National Nutrient Database '
+            f'(SR24)</a>, and the biological processes of the '
+            f'<a href="reference:{GO_REF}">Gene Ontology</a>. The definitions are quoted as the '
+            f'sources give them; the arrangement into topics, the lists and the links between '
+            f'topics are made by a program, and a word may now and then be linked to the wrong '
+            f'topic. The sources are general dictionaries and data sets, not medical texts.</p>',
+            bullet(f'The warnings on poisonous plants, fungi and substances repeat what the sources '
+                   f'say. A plant without a warning is not thereby safe: the sources do not '
+                   f'describe the harm every plant can do.', 'red'),
+            bullet('Nutrient values are per 100 g of the food as the USDA measured it; foods vary.',
+                   'green'),
+            subheading('No substitute for professional advice'),
+            f'<p>This encyclopedia is for general information only. It is no substitute for the '
+            f'advice, diagnosis or treatment of a doctor, pharmacist or other qualified health '
+            f'professional. Medicinal plants can be harmful, and they can interact with '
+            f'medicines: ask a doctor or pharmacist before using one, and do not delay or '
+            f'disregard professional advice because of something read here.</p>',
+        ]
+        if fixes or lemma_fixes:
+            parts.append(subsubheading('Corrections to the sources'))
+            parts.append('<p>Where WordNet is plainly wrong, this encyclopedia corrects it:</p>')
+            parts.append(fixes + lemma_fixes)
+        refs.cite(WORDNET_REF, 'Princeton University, WordNet 3.0')
+        refs.cite(USDA_REF, 'USDA National Nutrient Database, SR24')
+        refs.cite(GO_REF, 'Gene Ontology Consortium, Gene Ontology')
         parts.append(refs.html())
         return ''.join(parts)
 
@@ -370,7 +485,7 @@ class Composer:
 
         if t.food is not None or t.category in C.FOOD_CATEGORIES:
             parts.append(self.botanical_source(t))
-        if t.category in ('medicinal', 'poisonous'):
+        if t.category in PLANT_LIKE:
             parts.append(self.plant_section(t))
         if t.food is not None:
             parts.append(self.nutrient_table(t, refs))
@@ -403,18 +518,165 @@ class Composer:
                 items = ''.join(bullet(link(m), 'red') for m in causes)
                 notes.append(f'<div class="sidenote"><p>A deficiency condition: the sources name '
                              f'a lack of these nutrients as its cause.</p>{items}</div>')
-        toxic = re.search(r'\b(toxic|poisonous|poison|lethal|fatal|deadly)\b', s.definition)
         poisonings = [m for m in mentioned if m.category in ('diseases', 'symptoms')
                       and re.search(r'poison|toxic', m.synset.definition + ' ' + m.title.lower())]
+        if t.category in ('diseases', 'symptoms'):
+            poisonings = []           # a disease that mentions a toxic cause is no poison itself
         named = self.poisoning.get(s.lemmas[0].lower())
         if named is not None and named not in poisonings and named is not t:
             poisonings.insert(0, named)
-        if toxic or poisonings or t.category in ('metals', 'poisons', 'poisonous'):
-            sentence = (f'The sources describe {esc(t.title)} as {esc(toxic.group(1))}.' if toxic
-                        else f'{esc(t.title)} is listed among the toxins.')
-            items = ''.join(bullet(f'{link(m)}: {esc(m.synset.definition)}', 'red') for m in poisonings)
-            notes.append(f'<div class="sidenote"><p>{icon("warning")}{sentence}</p>{items}</div>')
+        reasons = self.harm_reasons(t)
+        if reasons or poisonings or t.category in ('metals', 'poisons', 'poisonous', 'poisonfungi'):
+            if reasons:
+                head = f'<b>Warning.</b> What the sources say about the harm {esc(t.title)} can do:'
+            elif t.category not in ('metals', 'poisons', 'poisonous', 'poisonfungi'):
+                head = f'The sources name these poisonings in connection with {esc(t.title)}:'
+            else:
+                head = f'{esc(t.title)} is listed among the toxins.'
+            items = ''.join(bullet(r, 'red') for r in reasons)
+            items += ''.join(bullet(f'{link(m)}: {esc(m.synset.definition)}', 'red') for m in poisonings)
+            notes.append(f'<div class="sidenote"><p>{icon("warning")}{head}</p>{items}</div>')
+        plant = self.plant_of_food(t) if t.category in C.FOOD_CATEGORIES else None
+        medicinal = t.category == 'medicinal' or (
+            plant is not None and any(
+                getattr(self.c.by_offset.get(o), 'category', None) == 'medicinal'
+                for o in [plant.offset] + plant.targets('@', '@i')))
+        if medicinal:
+            notes.append(f'<div class="sidenote"><p>{esc(CAUTION.format(title=t.title))} See '
+                         f'<a href="{C.ABOUT_ID}">{esc(C.ABOUT_TITLE)}</a>.</p></div>')
         return ''.join(notes)
+
+    # ------------------------------------------------------------ harm
+
+    def _poisonous(self):
+        wn = self.wn
+        self.toxin_topics = {}        # lemma -> topic filed under Toxins
+        for t in self.c.topics:
+            if t.kind == 'synset' and t.category == 'poisons':
+                for l in t.synset.lemmas:
+                    if len(l) >= 5 and l.lower() not in ('poison', 'toxin', 'toxicant'):
+                        self.toxin_topics.setdefault(l.lower(), t)
+        # "an extract of the poisonous belladonna plant": other glosses calling a plant poisonous
+        plant_lemmas = {}
+        for o, syn in wn.synsets.items():
+            if syn.lexname == 'noun.plant':
+                for l in syn.lemmas:
+                    plant_lemmas.setdefault(l.lower(), []).append(o)
+        self.called_poisonous = {}    # plant offset -> [(synset, clause)]
+        rx = re.compile(r'\b(poisonous|toxic) ([a-z-]+(?: [a-z-]+){0,2})')
+        for o, syn in sorted(wn.synsets.items()):
+            for clause in re.split(r';\s*', syn.definition):
+                for m in rx.finditer(clause):
+                    if re.search(r'(non-|less |not )$', clause[:m.start()]):
+                        continue
+                    words = m.group(2).split()
+                    for n in (3, 2):
+                        phrase = ' '.join(words[:n])
+                        for p in plant_lemmas.get(phrase, []) if len(words) >= n else []:
+                            if p != o and len(plant_lemmas[phrase]) == 1:
+                                self.called_poisonous.setdefault(p, []).append((syn, clause.strip()))
+        self.parts_of = {}            # whole -> its parts, from the part's "part of" pointers
+        for o, x in sorted(wn.synsets.items()):
+            if x.lexname in ('noun.plant', 'noun.food'):
+                for w in x.targets('#p', '#m', '#s'):
+                    self.parts_of.setdefault(w, []).append(o)
+        self._harm = {}
+        self.harmful_plants = []      # topics of plants, fungi and plant foods with a warning
+        for t in self.c.topics:
+            if t.kind == 'synset' and (t.synset.lexname in ('noun.plant', 'noun.food')) \
+                    and self.harm_reasons(t):
+                self.harmful_plants.append(t)
+
+    def _substance_reasons(self, syn, title):
+        out = []
+        for clause in re.split(r';\s*', syn.definition):
+            m = re.search(r'\b(source of|sources of|yields?|yielding|contains?|containing)\s+(.*)$', clause)
+            if not m:
+                continue
+            items = re.split(r',| and | or ', re.split(r'\b(used|that|which|from|for)\b', m.group(2))[0])
+            for item in items:
+                name = re.sub(r'^(the|a|an|drug)\s+', '', item.strip().lower())
+                if not name or name in (l.lower() for l in syn.lemmas):
+                    continue
+                tox = self.toxin_topics.get(name)
+                quote = f'&ldquo;{esc(clause.strip())}&rdquo;'
+                if tox is not None:
+                    out.append(f'The sources name {esc(title)} as a source of {link(tox)}, which they '
+                               f'file among the poisons: {quote}.')
+                    continue
+                sub = self.wn.lookup(name)
+                if sub is not None and sub.lexname in ('noun.artifact', 'noun.substance'):
+                    hit = re.search(r'\b(addictive narcotic|narcotic|hallucinogen\w*)\b', sub.definition)
+                    pc = poison_clause(sub.definition)
+                    what = ('poisonous' if pc else hit.group(1) if hit else None)
+                    if what:
+                        out.append(f'The sources name {esc(title)} as a source of {esc(name)}, which '
+                                   f'they describe as {"an" if what[0] in "aeiou" else "a"} '
+                                   f'{esc(what)} substance: {quote}.' if what == 'poisonous' else
+                                   f'The sources name {esc(title)} as a source of {esc(name)}, which '
+                                   f'they describe as {"an" if what[0] in "aeiou" else "a"} {esc(what)}: '
+                                   f'{quote}.')
+        return out
+
+    def _plant_reasons(self, syn, title):
+        """Sentences, each stating what a source says, on why a plant or fungus is harmful."""
+        out = []
+        own = poison_clause(syn.definition)
+        if own:
+            out.append(f'The sources describe {esc(title)} as {esc(own[0])}: &ldquo;{esc(own[1])}&rdquo;.')
+        for other, clause in self.called_poisonous.get(syn.offset, []):
+            out.append(f'The sources speak of it in the entry {self._name(other)}: '
+                       f'&ldquo;{esc(clause)}&rdquo;.')
+        out += self._substance_reasons(syn, title)
+        parts = set(syn.targets('%p', '%m', '%s'))
+        parts |= set(self.parts_of.get(syn.offset, []))
+        for o in sorted(parts):
+            pc = poison_clause(self.wn.synsets[o].definition)
+            if pc:
+                out.append(f'The sources describe a part of it, {self._name(self.wn.synsets[o])}, as '
+                           f'{esc(pc[0])}: &ldquo;{esc(pc[1])}&rdquo;.')
+        if not out:
+            kinds = []
+            frontier = syn.targets('~', '~i')
+            for _depth in range(2):
+                nxt = []
+                for o in frontier:
+                    if poison_clause(self.wn.synsets[o].definition):
+                        kinds.append(self._name(self.wn.synsets[o]))
+                    nxt += self.wn.synsets[o].targets('~', '~i')
+                frontier = nxt
+            if kinds:
+                out.append(f'The sources describe kinds of {esc(title)} as poisonous or toxic: '
+                           f'{", ".join(kinds[:8])}.')
+        return out
+
+    def _name(self, syn):
+        topic = self.c.by_offset.get(syn.offset)
+        return link(topic) if topic is not None else esc(syn.lemmas[0])
+
+    def harm_reasons(self, t):
+        if t.kind != 'synset':
+            return []
+        if t.id in self._harm:
+            return self._harm[t.id]
+        s = t.synset
+        if s.lexname == 'noun.plant':
+            out = self._plant_reasons(s, t.title)
+        else:
+            own = poison_clause(s.definition)
+            out = []
+            if own:
+                out.append(f'The sources describe {esc(t.title)} as {esc(own[0])}: '
+                           f'&ldquo;{esc(own[1])}&rdquo;.')
+            if s.lexname == 'noun.food':
+                out += self._substance_reasons(s, t.title)
+                plant = self.plant_of_food(t)
+                if plant is not None:
+                    name = self._name(plant)
+                    for r in self._plant_reasons(plant, cap(plant.lemmas[0])):
+                        out.append(f'About the plant it comes from, {name}: {r}')
+        self._harm[t.id] = out
+        return out
 
     def classification(self, t):
         s = t.synset
@@ -473,10 +735,26 @@ class Composer:
             p = self.wn.synsets[o]
             if p.lexname == 'noun.plant':
                 return p
-        p = self.wn.lookup(t.synset.lemmas[0], lexname='noun.plant')
-        return p
+        for lemma in t.synset.lemmas:     # "pieplant, rhubarb": the plant is under "rhubarb"
+            p = self.wn.lookup(lemma, lexname='noun.plant')
+            if p is not None:
+                return p
+        return None
 
     def binomial(self, plant):
+        # the name in the genus WordNet files the plant under is the current one; the others
+        # are older synonyms ("Curcuma domestica")
+        for o in plant.targets('#m'):
+            genus = self.wn.synsets[o].lemmas[0]
+            if genus.startswith('genus '):
+                for l in plant.lemmas:
+                    if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l) and l.split()[0] == genus[6:]:
+                        return l
+        # else the first listed name of a known genus: WordNet puts older synonyms after it
+        # ("Curcuma longa, Curcuma domestica"); common names can look alike ("Egyptian pea")
+        for l in plant.lemmas:
+            if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l) and self.wn.lookup('genus ' + l.split()[0]):
+                return l
         for l in reversed(plant.lemmas):
             if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l) and not l.startswith('genus '):
                 return l
@@ -517,7 +795,7 @@ class Composer:
 
     def plant_section(self, t):
         name, genus, family = self.genus_and_family(t.synset)
-        out = [subheading('Botany')]
+        out = [subheading('Taxonomy' if t.synset.offset in self.c.fungi else 'Botany')]
         if name:
             out.append(bullet(f'Scientific name: <i>{esc(name)}</i>', 'green'))
         if genus is not None:

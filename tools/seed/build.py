@@ -3,7 +3,7 @@ import re
 
 import curation as C
 
-RESERVED_IDS = {r[0] for r in C.ROOTS} | {p[0] for p in C.PATHWAYS}
+RESERVED_IDS = {r[0] for r in C.ROOTS} | {p[0] for p in C.PATHWAYS} | {C.ABOUT_ID}
 
 
 class Topic:
@@ -13,7 +13,7 @@ class Topic:
         self.parent = None
         self.children = []
         self.title = title
-        self.kind = kind            # root, category, synset, pathway
+        self.kind = kind            # root, category, group, synset, pathway, about
         self.category = category    # category key for synset topics
         self.synset = synset
         self.terms = []
@@ -40,11 +40,15 @@ class Content:
     # ------------------------------------------------------------ selection
 
     def build(self):
+        self.wn.correct(C.CORRECTIONS)
+        self.fungi = self._fungi()
         self._make_roots_and_categories()
         self._select_synsets()
         self._nest()
         self._make_pathways()
         self._titles()
+        self._group_long_lists()
+        self._make_about()
         self._assign_ids()
         self._index_terms()
         self._match_foods()
@@ -52,6 +56,15 @@ class Content:
     def _add(self, topic):
         self.by_key[topic.key] = topic
         return topic
+
+    def _fungi(self):
+        start = self.wn.lookup('fungus', lexname='noun.plant')
+        return {s.offset for s in self._subtree(start, lambda _: False)}
+
+    def _make_about(self):
+        t = self._add(Topic('about', C.ABOUT_TITLE, 'about'))
+        t.id = C.ABOUT_ID
+        self.about = t
 
     def _make_roots_and_categories(self):
         self.roots = {rid: self._add(Topic(f'root:{rid}', title, 'root')) for rid, title in C.ROOTS}
@@ -90,6 +103,7 @@ class Content:
                 self.warnings.append(f'exclusion not found: {lemma}')
                 continue
             excluded |= {x.offset for x in self._subtree(s, lambda _: False)}
+        excluded |= set(C.EXCLUDE_OFFSETS)
         excluded_lemmas = {l.lower() for l in C.EXCLUDE_LEMMAS}
         slang = re.compile(C.SLANG)
         animal = re.compile(C.ANIMAL)
@@ -105,6 +119,9 @@ class Content:
                     return True
                 if key in body_categories and animal.search(s.definition):
                     return True
+                # medicines made from hormones are drugs, not the body's messengers
+                if key == 'hormones' and re.search(r'\b(trade names?|synthetic)\b', s.definition):
+                    return True
                 return False
 
             members = []
@@ -118,12 +135,17 @@ class Content:
                         found = [] if skip(start) else [start]
                     else:
                         found = self._subtree(start, skip, 1 if kind == 'sub1' else None)
-                        if start.offset not in claimed:
+                        # a category's own notion ("vitamin") stands beside its kinds; a
+                        # further subtree ("anemia") keeps its kinds under it
+                        if start.offset not in claimed and (kind, lemma, lex, hint) == selectors[0]:
                             self.hubs.add(start.offset)
                 else:  # a pattern over the definitions of one lexicographer file
                     lexname, pattern = lemma, re.compile(lex)
+                    want_fungi = hint == 'fungi'
                     found = [s for o, s in sorted(wn.synsets.items())
                              if s.lexname == lexname and pattern.search(s.definition)
+                             and (o in self.fungi) == want_fungi
+                             and describes_itself(s.definition, pattern)
                              and not any(l.startswith(('genus ', 'family ', 'order ')) for l in s.lemmas)
                              and not skip(s)]
                 for s in found:
@@ -161,6 +183,9 @@ class Content:
                         break
                     frontier = nxt
                 t = self.by_offset[s.offset]
+                override = C.PARENT_OVERRIDES.get(s.offset)
+                if override is not None and override in in_cat:
+                    parent = override
                 # the head of a selected subtree stands beside its kinds, not above them
                 if parent is None or parent in self.hubs:
                     t.parent = cat
@@ -182,7 +207,22 @@ class Content:
                     self.warnings.append(f'pathway {title}: no GO term {go_name!r}')
             root.children.append(t)
 
+    def _common_name(self, s):
+        """The lemma a reader knows best: a curated common name, else the most used one."""
+        # usage counts are sparse and, for the body, favour everyday words ("gut", "pecs")
+        counted = s.lexname in ('noun.food', 'noun.plant')
+        best, best_score = s.lemmas[0], (s.lemmas[0].lower() in C.PREFERRED_TITLES,
+                                         self.wn.count(s, s.lemmas[0]) if counted else 0)
+        for l in s.lemmas[1:]:
+            score = (l.lower() in C.PREFERRED_TITLES, self.wn.count(s, l) if counted else 0)
+            if score > best_score:
+                best, best_score = l, score
+        return best
+
     def _titles(self):
+        for t in self.by_key.values():
+            if t.kind == 'synset':
+                t.title = cap(self._common_name(t.synset))
         taken = {}
         for t in self.by_key.values():
             if t.kind != 'synset':
@@ -190,9 +230,10 @@ class Content:
                 if low in taken:
                     raise SystemExit(f'fixed title used twice: {t.title}')
                 taken[low] = t
-        for t in self.by_key.values():
-            if t.kind != 'synset':
-                continue
+        # of two topics with one title, the more common sense of the word keeps it plain
+        synsets = [t for t in self.by_key.values() if t.kind == 'synset']
+        synsets.sort(key=lambda t: self.wn.sense_rank(t.synset, t.title))
+        for t in synsets:
             if t.title.lower() not in taken:
                 taken[t.title.lower()] = t
                 continue
@@ -212,7 +253,7 @@ class Content:
         s = t.synset
         out = []
         for l in reversed(s.lemmas[1:]):   # the scientific name comes last
-            if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l):
+            if re.fullmatch(r'[A-Z][a-z]+ [a-z-]+', l) and l.lower() != t.title.lower():
                 out.append(l)
         for h in s.targets('@', '@i'):
             out.append(self.wn.synsets[h].lemmas[0])
@@ -220,6 +261,41 @@ class Content:
         for l in s.lemmas[1:]:
             out.append(l)
         return out
+
+    def _group_long_lists(self):
+        """A topic with more kinds than a reader scans lists them in groups by initial letter."""
+        taken = {t.title.lower() for t in self.by_key.values()}
+        for t in list(self.by_key.values()):
+            if t.kind == 'pathway' or t.kind == 'root' or len(t.children) <= C.MAX_CHILDREN:
+                continue
+            kids = sorted(t.children, key=lambda c: (c.title.casefold(), c.title))
+            n_groups = -(-len(kids) // 30)
+            size = -(-len(kids) // n_groups)
+            chunks, cur = [], []
+            for k in kids:
+                # keep one initial letter in one group
+                if len(cur) >= size and k.title[:1].upper() != cur[-1].title[:1].upper():
+                    chunks.append(cur)
+                    cur = []
+                cur.append(k)
+            if cur and chunks and len(cur) < size // 3:
+                chunks[-1].extend(cur)
+            elif cur:
+                chunks.append(cur)
+            t.children = []
+            for chunk in chunks:
+                a, b = chunk[0].title[:1].upper(), chunk[-1].title[:1].upper()
+                title = f'{t.title}: {a}\u2013{b}' if a != b else f'{t.title}: {a}'
+                if title.lower() in taken:
+                    raise SystemExit(f'group title taken: {title}')
+                taken.add(title.lower())
+                g = self._add(Topic(f'group:{t.key}:{a}', title, 'group', category=t.category))
+                g.parent = t
+                g.group_of = t
+                g.children = chunk
+                for k in chunk:
+                    k.parent = g
+                t.children.append(g)
 
     def _assign_ids(self):
         next_id = [1]
@@ -233,12 +309,11 @@ class Content:
 
         order = []
         # categories first so that their ids are small and stable
-        for rid, _ in C.ROOTS:
-            for cat in self.roots[rid].children:
-                if cat.kind == 'category':
-                    cat.id = take()
+        for key in C.CATEGORY_ID_ORDER:
+            self.categories[key].id = take()
         for rid, _ in C.ROOTS:
             order.append(self.roots[rid])
+        order.append(self.about)
 
         def visit(t):
             # children in title order: the reader lists children in id order
@@ -265,7 +340,10 @@ class Content:
         for t in self.topics:
             terms = [t.title]
             if t.kind == 'synset':
-                terms += [cap(l) for l in t.synset.lemmas if not is_slang(t, l)]
+                terms += [cap(l) for l in t.synset.lemmas
+                          if not is_slang(t, l) and self._index_worthy(t, l)]
+                for lemma in t.synset.lemmas:
+                    terms += C.INDEX_ALIASES.get(lemma, [])
             elif t.kind == 'pathway' and t.go is not None:
                 terms += [cap(t.go.term)] + [cap(s) for s in t.go.synonyms]
             seen, out = set(), []
@@ -274,6 +352,16 @@ class Content:
                     seen.add(term.lower())
                     out.append(term)
             t.terms = out
+
+    def _index_worthy(self, t, lemma):
+        low = lemma.lower()
+        if len(lemma) < 2 or low in C.INDEX_DROP or re.fullmatch(r'atomic number \d+', low):
+            return False
+        if low == t.title.lower() or low == t.synset.lemmas[0].lower():
+            return True
+        # a synonym whose common sense lies in another field leads readers astray ("dose")
+        first = self.wn.index.get(low.replace(' ', '_'), [t.synset.offset])[0]
+        return first == t.synset.offset or self.wn.synsets[first].lexname == t.synset.lexname
 
     # ------------------------------------------------------------ USDA
 
@@ -288,10 +376,20 @@ class Content:
         self.food_topics = []
         used = set()
         for t in self.topics:
-            if t.kind != 'synset' or t.category not in C.FOOD_CATEGORIES:
+            if t.kind != 'synset':
+                continue
+            # a medicinal plant that is also eaten (garlic, turmeric) gets the food's table
+            if t.category not in C.FOOD_CATEGORIES and not (
+                    t.category == 'medicinal' and self.wn.lookup(t.synset.lemmas[0], lexname='noun.food')):
                 continue
             best = None
             first = t.synset.lemmas[0]
+            if t.title in C.FOOD_TITLE_OVERRIDES:
+                # may share its item with another topic ("Yam (sweet potato)" is the sweet potato)
+                t.food = self.foods[C.FOOD_TITLE_OVERRIDES[t.title]]
+                used.add(t.food.ndb)
+                self.food_topics.append(t)
+                continue
             if first in C.FOOD_OVERRIDES:
                 ndb = C.FOOD_OVERRIDES[first]
                 if ndb is not None:
@@ -303,6 +401,7 @@ class Content:
             for lemma in t.synset.lemmas:
                 key = norm_food(lemma)
                 cands = index.get(key, []) + index.get(key.replace(' ', ''), [])  # "brazilnuts"
+                cands = [f for f in cands if f.ndb not in C.FOOD_TITLE_OVERRIDES.values()]
                 cands = [f for f in cands if f.ndb not in used]
                 if cands:
                     best = min(cands, key=food_rank)
@@ -332,7 +431,7 @@ def singular(w):
 
 
 def norm_food(text):
-    words = re.sub(r'[^a-z0-9 -]', ' ', text.lower()).split()
+    words = re.sub(r'[^a-z0-9 ]', ' ', text.lower()).split()
     if not words:
         return ''
     words[-1] = singular(words[-1])
@@ -343,13 +442,30 @@ GENERIC_HEADS = {'nuts', 'seeds', 'spices'}
 
 
 def food_keys(name):
-    segs = [s.strip() for s in name.split(',')]
-    keys = [norm_food(segs[0])]
+    # "Chickpeas (garbanzo beans, bengal gram)": the words in brackets are names too
+    bracket = re.match(r'([^(]*)\(([^)]*)\)(.*)', name)
+    alt = []
+    if bracket:
+        alt = [a.strip() for a in bracket.group(2).split(',')]
+        name = bracket.group(1) + bracket.group(3)
+    segs = [s.strip() for s in name.split(',') if s.strip()]
+    keys = [norm_food(segs[0])] + [norm_food(a) for a in alt]
     if len(segs) > 1:
         keys.append(norm_food(segs[1] + ' ' + segs[0]))
         if segs[0].lower() in GENERIC_HEADS:
-            keys.append(norm_food(segs[1]))
-    return [k for k in keys if k]
+            # "Nuts, hazelnuts or filberts", "Nuts, coconut meat", "Seeds, sunflower seed kernels"
+            for part in segs[1].split(' or '):
+                keys.append(norm_food(part))
+                keys.append(norm_food(re.sub(r' (meat|kernels?)$', '', part)))
+        if segs[1].lower() in ('summer', 'winter') and len(segs) > 2:
+            keys.append(norm_food(segs[2]))     # "Squash, summer, zucchini"
+    out = []
+    for k in keys:
+        if k and k not in out:
+            out.append(k)
+        if k.endswith('is') and k[:-1] not in out:
+            out.append(k[:-1])                  # "litchis"
+    return out
 
 
 def food_rank(f):
@@ -359,10 +475,45 @@ def food_rank(f):
     if 'raw' not in name:
         penalty += 10
     for word in ('cooked', 'canned', 'frozen', 'boiled', 'baked', 'fried', 'roasted', 'juice',
-                 'sweetened', 'salt', 'drained', 'dehydrated', 'prepared', 'instant', 'flour',
-                 'oil', 'candied', 'pickled', 'sprouted', 'immature'):
+                 'sweetened', 'drained', 'dehydrated', 'prepared', 'instant', 'flour',
+                 'oil', 'candied', 'pickled', 'sprouted', 'immature', 'glutinous'):
         if word in name:
             penalty += 3
+    # salted, canned, sugared and peel-only items misstate what the food itself holds
+    for word, cost in (('with salt', 12), ('salted', 12), ('canned', 6), ('syrup', 8),
+                       ('stewed', 8), ('with added sugar', 8), ('mature seeds', 6)):
+        if word in name:
+            penalty += cost
+    if re.search(r', skin\b', name):
+        penalty += 8
     if f.group == '02' and 'dried' in name:
         penalty -= 2     # spices are sold dried
     return (penalty, name.count(','), len(name), f.ndb)
+
+
+POISON_RX = re.compile(r'\b(poisonous|toxic|poison|lethal|fatal|deadly)\b')
+
+
+def poison_clause(definition, words=POISON_RX):
+    """(word, clause) where a poison word of a definition describes the thing defined itself,
+    not a thing it acts on ("detoxifies poisonous substances"), a thing it is compared to
+    ("similar to poison ivy") or its absence ("non-poisonous"); else None."""
+    for clause in re.split(r';\s*', definition):
+        for m in words.finditer(clause):
+            before, after = clause[:m.start()], clause[m.end():]
+            if re.search(r'(non-|less |no longer |not |than )$', before):
+                continue
+            # "an extract of the poisonous belladonna plant" describes the plant
+            if re.search(r'\b(of|from|by) (the |a |an )?$', before):
+                continue
+            if re.match(r'\s+(ivy|oak|sumac)\b', after):
+                continue
+            if re.search(r'\b(detoxif\w*|antidotes?|cures?|treat\w*|remov\w*|neutraliz\w*|against|'
+                         r'caused by|resulting from|produced by|such as)\b', before):
+                continue
+            return m.group(1), clause.strip()
+    return None
+
+
+def describes_itself(definition, pattern):
+    return poison_clause(definition, pattern) is not None

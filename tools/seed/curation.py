@@ -15,12 +15,14 @@ ROOTS = [
 
 ROOT_INTROS = {
     830: 'Vitamins, minerals, amino acids, fatty acids and the other substances that food and '
-         'the body are made of, with the plant foods richest in each nutrient.',
-    6: 'Vegetables, fruits, herbs and spices, nuts and seeds, grains, legumes and medicinal '
-       'plants, with their botanical sources and their nutrient content per 100 g.',
+         'the body are made of, with the plant foods richest in each nutrient, and the plants '
+         'used in herbal medicine.',
+    6: 'Vegetables, fruits, herbs and spices, nuts and seeds, grains, legumes and edible fungi, '
+       'with their botanical sources and their nutrient content per 100 g.',
     3245: 'The organ systems, organs, bones, nerves and blood vessels of the human body, and '
           'the diseases, ailments and symptoms that affect it.',
-    5229: 'Poisons and toxins, the toxic heavy metals, and plants known to be poisonous.',
+    5229: 'Poisons and toxins, the toxic heavy metals, and the plants and fungi that the sources '
+          'describe as poisonous.',
     6309: 'The chemical reactions by which the body builds up and breaks down nutrients, '
           'hormones and signalling molecules.',
 }
@@ -84,12 +86,13 @@ ASPARTAME_RELATED_GO = ['L-phenylalanine metabolic process', 'aspartate metaboli
 DIETARY_MINERALS = [
     'calcium', 'phosphorus', 'potassium', 'sulfur', 'sodium', 'chlorine', 'magnesium', 'iron',
     'zinc', 'copper', 'manganese', 'iodine', 'selenium', 'molybdenum', 'chromium', 'cobalt',
-    'fluorine', 'boron', 'silicon', 'vanadium', 'nickel', 'lithium', 'strontium',
+    'fluorine', 'boron', 'silicon', 'nickel',
 ]
 
 HEAVY_METALS = [
     'lead', 'mercury', 'cadmium', 'arsenic', 'thallium', 'antimony', 'beryllium', 'uranium',
     'barium', 'bismuth', 'tin', 'aluminum', 'polonium', 'osmium', 'tellurium', 'plutonium',
+    'vanadium',
 ]
 
 # (lemma, lexicographer file, phrase of the definition that picks the sense)
@@ -117,7 +120,7 @@ MEDICINAL_PLANTS = [
     ('white willow', None), ('quassia', None), ('gentian', None), ('barberry', None),
     ('camphor tree', None), ('tea', 'evergreen shrub'), ('coffee', 'small trees'),
     ('butcher\'s broom', None), ('horse chestnut', 'palmate leaves'), ('lobelia', None),
-    ('castor-oil plant', None), ('coca', None), ('sweet clover', None), ('purslane', None),
+    ('castor-oil plant', None), ('coca', None), ('betel palm', None), ('sweet clover', None), ('purslane', None),
     ('plantain', 'genus Plantago'), ('agrimony', None), ('thyme', None), ('sage', None),
     ('basil', None), ('oregano', None), ('fennel', None), ('cayenne', None), ('nutmeg', None),
     ('clove', 'red-flowered'), ('cinnamon', 'tropical Asian tree'), ('lemongrass', None),
@@ -132,7 +135,8 @@ ANIMAL = (r'\b(insects?|fish(es)?|birds?|horses?|cattle|cows?|ruminants?|mollus[
           r'amphibians?|annelids?|worms?|ctenophores?|starfish|urchins?|tunicates?|frogs?|'
           r'aquatic|snakes?|lizards?|turtles?|whales?|nautilus|octopus|squid|snails?|bees?|ants|'
           r'caterpillars?|larvae?|mammals other than|lower animals|some animals|many animals|'
-          r'nonhuman|veterinary|livestock|rodents?|mice|rats?|horned|hoofed|monkeys?|apes?)\b')
+          r'nonhuman|veterinary|livestock|rodents?|mice|rats?|horned|hoofed|monkeys?|apes?|'
+          r'carnivores?|herbivor\w*|hoof|fetlock|animal\'s|in an animal)\b')
 
 # Synonyms that WordNet lists beside anatomical terms but that are slang or jokes:
 # kept out of "Also known as" and the index of topics about the body
@@ -155,6 +159,48 @@ EXCLUDE_SUBTREES = [
     ('plastron', None), ('water vascular system', None), ('venation', None),
     ('withdrawal symptom', None), ('organelle', None), ('articulatory system', None),
 ]
+
+# WordNet senses that are not the topic a reader means, or not about people (offsets)
+EXCLUDE_OFFSETS = {
+    14372738,   # anemia: "a lack of vitality" (the blood disorder is the topic)
+    14325220,   # Passion of Christ
+    14311709, 14406900,   # bummer
+    14226862,   # hickey, love bite
+    14743840,   # ammonia water (ammonia the gas is the topic)
+    5421414,    # venation of animals
+    2452637,    # snout
+    2462066,    # pastern
+    5283649,    # carnassial tooth
+    14224170,   # hypericism, of grazing animals
+    7770869,    # betel nut: a narcotic chewed, not a food (the betel palm is a medicinal plant)
+}
+
+# Topics filed under another broader topic than WordNet's (child offset -> parent offset)
+PARENT_OVERRIDES = {
+    14938199: 14741730,   # linolenic acid: omega-3 or omega-6, so under polyunsaturated fatty acid
+    14117805: 14084502,   # diabetes: a metabolic disorder rather than a genetic disease
+}
+
+# Known errors of WordNet: (offset, 'gloss' or 'lemma', wrong text, right text)
+CORRECTIONS = [
+    (14720833, 'lemma', 'alpha-tocopheral', 'alpha-tocopherol'),
+    (14767202, 'gloss', 'red-brown gas', 'colorless gas'),   # nitrogen dioxide is the red-brown one
+]
+
+# Common names that WordNet lists after a rarer one and has no usage counts for
+PREFERRED_TITLES = {'okra', 'aloe vera', 'psyllium', 'obesity', 'stroke'}
+
+# Index terms that lead readers astray, and terms readers type that WordNet lacks
+INDEX_DROP = {'os', 'dose', 'astragalus', 'astragal'}
+INDEX_ALIASES = {
+    'roughage': ['Dietary fiber', 'Dietary fibre'],
+    'fluorine': ['Fluoride'],
+    'coenzyme Q': ['Coenzyme Q10', 'CoQ10'],
+    'vitamin E': ['Alpha-tocopherol'],
+}
+
+# Children a topic lists before its kinds are grouped by initial letters
+MAX_CHILDREN = 40
 
 # single synsets that stay out (vague, not about the body or food, or duplicates in spirit)
 EXCLUDE_LEMMAS = [
@@ -204,7 +250,7 @@ CATEGORIES = [
      [('pick', 'coenzyme A', None, None), ('pick', 'coenzyme', None, None),
       ('pick', 'citric acid', None, None),
       ('pick', 'pyruvic acid', None, None), ('pick', 'lactic acid', None, None),
-      ('pick', 'urea', None, None), ('pick', 'ammonia', 'noun.substance', None),
+      ('pick', 'urea', None, None), ('pick', 'ammonia', 'noun.substance', 'pungent gas'),
       ('pick', 'collagen', None, None), ('pick', 'aspartame', None, None),
       ('pick', 'methanol', None, None), ('pick', 'coenzyme Q', None, None),
       ('pick', 'bilirubin', None, None), ('pick', 'hemoglobin', None, None),
@@ -221,8 +267,13 @@ CATEGORIES = [
      'Compounds made by plants, such as carotenoids, flavonoids, alkaloids and tannins.'),
     ('metals', 'Heavy Metals', 5229, [('pick', m, 'noun.substance', 'element') for m in HEAVY_METALS],
      'Metallic elements that are toxic in small amounts.'),
-    ('medicinal', 'Medicinal Plants', 6, [('pick', l, 'noun.plant', g) for l, g in MEDICINAL_PLANTS],
-     'Plants used in herbal medicine, with their botanical classification.'),
+    ('medicinal', 'Medicinal Plants', 830, [('pick', l, 'noun.plant', g) for l, g in MEDICINAL_PLANTS],
+     'Plants used in herbal medicine, with their botanical classification. Medicinal plants can '
+     'be harmful and can interact with medicines.'),
+    ('fungi', 'Edible Fungi', 6,
+     [('sub', 'mushroom', 'noun.food', None), ('sub', 'truffle', 'noun.food', 'genus Tuber')],
+     'Mushrooms, truffles and the other fungi eaten as food. Fungi are not plants; they are '
+     'filed with the plant foods because they are eaten like vegetables.'),
     ('herbs', 'Herbs and Spices', 6, [('sub', 'herb', 'noun.food', None), ('sub', 'spice', 'noun.food', None)],
      'Aromatic leaves, seeds, barks and roots used for flavour.'),
     ('nuts', 'Nuts and Seeds', 6,
@@ -238,7 +289,10 @@ CATEGORIES = [
      'Edible fruits, most of them sweet and fleshy.'),
     ('vegetables', 'Vegetables', 6, [('sub', 'vegetable', 'noun.food', None)],
      'Edible roots, stems, leaves, bulbs, tubers and non-sweet fruits of herbaceous plants.'),
-    ('poisonous', 'Poisonous Plants', 5229, [('gloss', 'noun.plant', r'\b(poisonous|toxic)\b', None)],
+    ('poisonfungi', 'Poisonous Fungi', 5229,
+     [('gloss', 'noun.plant', r'\b(poisonous|toxic)\b', 'fungi')],
+     'Fungi that the sources describe as poisonous or toxic.'),
+    ('poisonous', 'Poisonous Plants', 5229, [('gloss', 'noun.plant', r'\b(poisonous|toxic)\b', 'plants')],
      'Plants that the sources describe as poisonous or toxic.'),
     ('systems', 'Organ Systems', 3245, [('sub', 'system', 'noun.body', 'physiologically')],
      'The groups of organs that work together, such as the digestive and nervous systems.'),
@@ -262,21 +316,39 @@ CATEGORIES = [
      'Arteries, veins and capillaries.'),
     ('diseases', 'Diseases and Ailments', 3245,
      [('sub', 'disease', 'noun.state', None), ('sub', 'illness', 'noun.state', None),
-      ('sub', 'disorder', 'noun.state', None)],
-     'Impairments of health: infections, deficiencies, disorders and other illnesses of people.'),
+      ('sub', 'disorder', 'noun.state', None), ('sub', 'anemia', 'noun.state', 'red blood cells'),
+      ('pick', 'obesity', None, None), ('pick', 'osteoporosis', None, None),
+      ('sub', 'dementia', None, None), ('pick', 'stroke', 'noun.state', None),
+      ('pick', 'atherosclerosis', None, None), ('pick', 'malaria', None, None),
+      ('pick', 'peptic ulcer', None, None), ('sub', 'allergy', None, None),
+      ('pick', 'menopause', None, None)],
+     'Impairments of health: infections, deficiencies, disorders and other illnesses of people, '
+     'and changes of the body such as menopause.'),
     ('symptoms', 'Symptoms', 3245, [('sub', 'symptom', 'noun.state', None)],
      'Sensations and changes in bodily function that point to a disease.'),
 ]
 
 # Order of the categories under each root in the browse tree
 ROOT_ORDER = {
-    830: ['vitamins', 'minerals', 'amino', 'fatty', 'macro', 'phyto', 'hormones', 'enzymes', 'other'],
-    6: ['vegetables', 'fruits', 'herbs', 'nuts', 'grains', 'legumes', 'medicinal'],
+    830: ['vitamins', 'minerals', 'amino', 'fatty', 'macro', 'phyto', 'hormones', 'enzymes', 'other',
+          'medicinal'],
+    6: ['vegetables', 'fruits', 'herbs', 'nuts', 'grains', 'legumes', 'fungi'],
     3245: ['systems', 'organs', 'bones', 'nerves', 'vessels', 'diseases', 'symptoms'],
-    5229: ['poisons', 'metals', 'poisonous'],
+    5229: ['poisons', 'metals', 'poisonous', 'poisonfungi'],
 }
 
-FOOD_CATEGORIES = ['vegetables', 'fruits', 'herbs', 'nuts', 'grains', 'legumes']
+# Ids of the categories: the order they first had, new ones after, so that their ids stay
+CATEGORY_ID_ORDER = [
+    'vitamins', 'minerals', 'amino', 'fatty', 'macro', 'phyto', 'hormones', 'enzymes', 'other',
+    'vegetables', 'fruits', 'herbs', 'nuts', 'grains', 'legumes', 'medicinal',
+    'systems', 'organs', 'bones', 'nerves', 'vessels', 'diseases', 'symptoms',
+    'poisons', 'metals', 'poisonous', 'fungi', 'poisonfungi',
+]
+
+ABOUT_ID = 30000
+ABOUT_TITLE = 'About this encyclopedia'
+
+FOOD_CATEGORIES = ['vegetables', 'fruits', 'herbs', 'nuts', 'grains', 'legumes', 'fungi']
 NUTRIENT_CATEGORIES = ['vitamins', 'minerals', 'amino', 'fatty', 'macro', 'phyto']
 
 # Food groups of the USDA database that hold plant foods
@@ -293,6 +365,14 @@ FOOD_OVERRIDES = {
     'edible nut': None, 'edible fruit': None, 'edible seed': None, 'greens': None, 'bean': None,
     'mushroom': None, 'pepper': None, 'haricot vert': None, 'squash': None, 'green pea': None,
     'green soybean': None, 'garden cress': None,
+}
+
+# The same, by topic title where one first lemma names several foods
+FOOD_TITLE_OVERRIDES = {
+    'Baked potato': '11674', 'Currant (raisin)': '09085', 'Wax bean': '11722',
+    'Yam': '11507',                     # WordNet's yam: a sweet potato with deep orange flesh
+    'Yam (root vegetable)': '11601',    # the true yam, genus Dioscorea
+    'Dried apricot': '09032', 'White rice': '20444',
 }
 
 # Nutrients shown in the tables: XML name, label, unit (from the SR24 documentation),

@@ -67,12 +67,15 @@ LEXNAMES = [
 
 
 class Synset:
-    __slots__ = ('offset', 'lexname', 'lemmas', 'pointers', 'definition', 'examples')
+    __slots__ = ('offset', 'lexname', 'lemmas', 'pointers', 'definition', 'examples', 'lex_ids',
+                 'corrected')
 
-    def __init__(self, offset, lexname, lemmas, pointers, definition, examples):
+    def __init__(self, offset, lexname, lemmas, pointers, definition, examples, lex_ids=None):
         self.offset = offset
         self.lexname = lexname
         self.lemmas = lemmas          # display forms, underscores turned to spaces
+        self.lex_ids = lex_ids or [0] * len(lemmas)
+        self.corrected = None         # the gloss as WordNet has it, when corrected
         self.pointers = pointers      # list of (symbol, offset) for noun targets
         self.definition = definition
         self.examples = examples
@@ -112,6 +115,56 @@ class WordNet:
                 for line in f:
                     if not line.startswith('  '):
                         self.other_pos.add(line.split(' ', 1)[0])
+        self.verbs = set()       # base forms of verbs, and the irregular inflected forms
+        with open(os.path.join(folder, 'index.verb'), encoding='latin-1') as f:
+            for line in f:
+                if not line.startswith('  '):
+                    self.verbs.add(line.split(' ', 1)[0])
+        with open(os.path.join(folder, 'verb.exc'), encoding='latin-1') as f:
+            for line in f:
+                self.verbs.add(line.split(' ', 1)[0])
+        self.tag_counts = {}     # sense key -> how often the sense was tagged in the corpora
+        with open(os.path.join(folder, 'cntlist.rev'), encoding='latin-1') as f:
+            for line in f:
+                key, _num, count = line.split()
+                self.tag_counts[key] = int(count)
+
+    def is_verb_form(self, word):
+        """Whether a lower-case word can be a verb: a base form or a regular inflection."""
+        w = word.lower()
+        if w in self.verbs:
+            return True
+        for suffix, repl in (('ies', 'y'), ('es', ''), ('s', ''), ('ied', 'y'), ('ed', ''), ('ed', 'e'),
+                             ('ing', ''), ('ing', 'e')):
+            if len(w) > len(suffix) + 2 and w.endswith(suffix) and w[:-len(suffix)] + repl in self.verbs:
+                return True
+        return False
+
+    def count(self, synset, lemma):
+        """Tagged uses of one lemma in one sense (0 when WordNet has no count)."""
+        i = synset.lemmas.index(lemma)
+        lexfile = LEXNAMES.index(synset.lexname)
+        key = f'{lemma.lower().replace(" ", "_")}%1:{lexfile:02d}:{synset.lex_ids[i]:02d}::'
+        return self.tag_counts.get(key, 0)
+
+    def sense_rank(self, synset, lemma):
+        """1 when the synset is the first (most used) noun sense of the lemma."""
+        offsets = self.index.get(lemma.lower().replace(' ', '_'), [])
+        return offsets.index(synset.offset) + 1 if synset.offset in offsets else 99
+
+    def correct(self, corrections):
+        """Applies hand-made fixes of known errors to glosses and lemmas."""
+        for offset, field, wrong, right in corrections:
+            s = self.synsets[offset]
+            if field == 'gloss':
+                if wrong not in s.definition:
+                    raise SystemExit(f'correction of {offset} does not apply: {wrong!r}')
+                s.corrected = s.definition
+                s.definition = s.definition.replace(wrong, right)
+            else:
+                if wrong not in s.lemmas:
+                    raise SystemExit(f'correction of {offset} does not apply: {wrong!r}')
+                s.lemmas = [right if l == wrong else l for l in s.lemmas]
 
     @staticmethod
     def _parse(line):
@@ -119,11 +172,12 @@ class WordNet:
         f = data.split()
         offset, lexfile = int(f[0]), int(f[1])
         w_cnt = int(f[3], 16)
-        lemmas = []
+        lemmas, lex_ids = [], []
         i = 4
         for _ in range(w_cnt):
             word = re.sub(r'\([a-z]+\)$', '', f[i])  # drop adjective markers
             lemmas.append(word.replace('_', ' '))
+            lex_ids.append(int(f[i + 1], 16))
             i += 2
         p_cnt = int(f[i])
         i += 1
@@ -140,7 +194,7 @@ class WordNet:
             elif part:
                 definitions.append(part)
         return Synset(offset, LEXNAMES[lexfile], lemmas, pointers,
-                      '; '.join(definitions), examples)
+                      '; '.join(definitions), examples, lex_ids)
 
     def lookup(self, lemma, lexname=None, sense=None, gloss=None):
         """The synset of a lemma: the n-th sense, the first sense in a lexicographer
