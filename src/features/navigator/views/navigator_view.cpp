@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVariantAnimation>
 
 namespace quillion::features {
@@ -129,7 +128,7 @@ NavigatorCarousel::NavigatorCarousel(CarouselController &controller, NavigatorCo
     });
     connect(m_back, &QAbstractButton::clicked, &m_controller, &CarouselController::previousPage);
     connect(m_forward, &QAbstractButton::clicked, &m_controller, &CarouselController::nextPage);
-    connect(&m_controller, &CarouselController::pageChanged, this, &NavigatorCarousel::show);
+    connect(&m_controller, &CarouselController::pageChanged, this, &NavigatorCarousel::showPage);
     m_shown = m_controller.page();
     page(m_shown)->show();
 }
@@ -153,7 +152,7 @@ bool NavigatorCarousel::isSliding() const
     return m_slide->state() == QAbstractAnimation::Running;
 }
 
-void NavigatorCarousel::show(int index, int direction)
+void NavigatorCarousel::showPage(int index, int direction)
 {
     if (isSliding()) {
         m_slide->stop();

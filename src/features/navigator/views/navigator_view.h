@@ -70,7 +70,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void show(int page, int direction);
+    void showPage(int page, int direction);
     void place(double progress);
 
     CarouselController &m_controller;
