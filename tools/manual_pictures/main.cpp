@@ -14,8 +14,6 @@
 #include "shared/widgets/glyph_button.h"
 #include "features/home/views/home_view.h"
 #include "features/home/views/home_view_navigator_body.h"
-#include "features/navigator/views/navigator_plugin.h"
-#include "utils/assets.h"
 #include "shared/services/local_storage.h"
 
 #include <QApplication>
@@ -36,18 +34,6 @@ void wait(int ms)
     while (clock.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
-
-// The application's side of the navigator, as the root window gives it.
-class ManualNavigatorContext : public quillion::features::NavigatorContext {
-public:
-    explicit ManualNavigatorContext(Registry &registry) : m_registry(registry) {}
-    EventBus &eventBus() override { return m_registry.eventBus(); }
-    std::shared_ptr<HomeController> homeController() override { return m_registry.homeController(); }
-    QString assetPath(const QString &asset) override { return m_registry.assets().pathOf(asset); }
-
-private:
-    Registry &m_registry;
-};
 
 QRect around(QWidget *w, QWidget *in, int margin)
 {
@@ -94,10 +80,6 @@ int main(int argc, char **argv)
     QCoro::waitFor(registry.localDb().init());
     installFindingViews(registry);
     installTopicViews(registry);
-    ManualNavigatorContext navigatorContext(registry);
-    HomePlugins plugins;
-    quillion::features::registerNavigator(navigatorContext, plugins);
-    registry.homeHooks().navigatorView = plugins.navigator();
 
     // Iron, Garlic, Turmeric, Ginger and Vitamin C in the shipped database.
     const int iron = 61, garlic = 876, turmeric = 926, ginger = 878, vitaminC = 41;
