@@ -3,6 +3,7 @@
 #include "features/app_info/package_info.h"
 #include "features/home/home_plugins.h"
 #include "features/hotkeys/action_registry.h"
+#include "features/navigator/navigator_context.h"
 #include "features/topic/topic_context.h"
 #include "features/topic/topic_toolbar_plugins.h"
 #include "shared/models/reference.h"
@@ -42,7 +43,7 @@ class PlatformUtils;
 
 // Owns every service, controller and shared value of the application, and
 // hands features what they ask for through their context interfaces.
-class Registry final : public TopicContext {
+class Registry final : public TopicContext, public quillion::features::NavigatorContext {
 public:
     struct Options {
         QString databasePath;  // empty: the platform's application-data folder

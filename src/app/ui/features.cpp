@@ -2,6 +2,7 @@
 #include "app/registry.h"
 #include "features/browse/views/finding_views.h"
 #include "features/hotkeys/home_actions.h"
+#include "features/navigator/views/navigator_plugin.h"
 #include "features/topic/views/topic_view.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ void registerFeatures(Registry &registry)
     registerTopic(registry, home);
     registerFindingViews(registry, home);
     registerHomeActions(registry, actions);
+    quillion::features::registerNavigator(registry, home);
 
     // Still to come: each says what will be there.
     home.markDestinationPending(bookmarksDestination, pending("The topics you bookmark will be listed here."));
@@ -30,7 +32,6 @@ void registerFeatures(Registry &registry)
                                         "here."));
     home.markDestinationPending(settingsDestination,
                                 pending("The user manual, a form to contact us and the list of hotkeys will be here."));
-    home.markNavigatorPending();
     home.markNotesPanelPending();
     toolbar.markPending(TopicToolbarSlot::bookmark, pending("Bookmarks this topic."));
     toolbar.markPending(TopicToolbarSlot::translate, pending("Translates this page."));
