@@ -20,6 +20,17 @@ void Debouncer::run(std::function<void()> action)
     m_timer.start(m_ms);
 }
 
+void Debouncer::flush()
+{
+    if (!m_timer.isActive())
+        return;
+    m_timer.stop();
+    auto action = std::move(m_action);
+    m_action = nullptr;
+    if (action)
+        action();
+}
+
 void Debouncer::cancel()
 {
     m_timer.stop();

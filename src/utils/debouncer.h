@@ -25,6 +25,10 @@ public:
         return action();
     }
     void cancel();
+    // Runs what is pending now (tests drive time this way instead of waiting).
+    void flush();
+    // A new delay for later calls.
+    void setMilliseconds(int milliseconds) { m_ms = milliseconds; }
 
 private:
     int m_ms;

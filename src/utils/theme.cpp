@@ -81,7 +81,7 @@ ColorScheme AppTheme::colorSchemeFrom(QColor seed)
     const Palette t{std::fmod(hue + 60, 360), 24};
     const Palette n{hue, 4};
     const Palette nv{hue, 8};
-    const Palette e{25, 84};
+
 
     ColorScheme c;
     c.primary = p(40); c.onPrimary = p(100); c.primaryContainer = p(90); c.onPrimaryContainer = p(10);

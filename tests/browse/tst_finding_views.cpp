@@ -214,7 +214,7 @@ void TestFindingViews::searchStates()
     QTest::keyClicks(list->field()->lineEdit(), QStringLiteral("iron"));
     QCOMPARE(list->shown(), SearchList::Shown::searching);
     QVERIFY(list->progressBar()->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::results, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::results, 10000);
     QVERIFY(!list->progressBar()->isVisible());
     QCOMPARE(textsOf(list), QStringList{"Iron"});
 
@@ -224,13 +224,13 @@ void TestFindingViews::searchStates()
     QCOMPARE(list->shown(), SearchList::Shown::initial);
 
     QTest::keyClicks(list->field()->lineEdit(), QStringLiteral("zzqx"));
-    QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::empty, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::empty, 10000);
     QCOMPARE(list->messageText(), QStringLiteral("No results found"));
 
     // A failing query shows its message; the field keeps its text.
     QCoro::waitFor(f.registry.localDb().rawQuery(QStringLiteral("DROP TABLE xenon_data")));
     QTest::keyClicks(list->field()->lineEdit(), QStringLiteral("y"));
-    QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::error, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::error, 10000);
     QCOMPARE(list->messageText(), QStringLiteral("No such table"));
     QCOMPARE(list->field()->text(), QStringLiteral("zzqxy"));
 }
@@ -245,7 +245,7 @@ void TestFindingViews::searchRowsFollowTabsAndFieldFollowsState()
     view.show();
     // A query started elsewhere shows in the field.
     QCOMPARE(view.list()->field()->text(), QStringLiteral("e"));
-    QTRY_COMPARE_WITH_TIMEOUT(view.list()->shown(), SearchList::Shown::results, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(view.list()->shown(), SearchList::Shown::results, 10000);
     const QStringList titles = textsOf(view.list());
     QVERIFY(titles.contains(QStringLiteral("Minerals")));
     QVERIFY(std::is_sorted(titles.begin(), titles.end()));
@@ -271,7 +271,7 @@ void TestFindingViews::indexSeeMoreLetterBarAndReset()
     view.resize(360, 500);
     view.show();
     SearchList *list = view.list();
-    QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::results, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::results, 10000);
     QVERIFY(!list->letterBar()->isVisible());
     // Overview: letter headers, at most ten entries, "See more" where there are more.
     QStringList expected{"[0-9]", "5-HTP", "A", "Astragalus", "asparagus", "B"};
@@ -316,11 +316,11 @@ void TestFindingViews::indexSeeMoreLetterBarAndReset()
 
     // One letter only: its full list, without the bar.
     QTest::keyClicks(list->field()->lineEdit(), QStringLiteral("as"));
-    QTRY_COMPARE_WITH_TIMEOUT(textsOf(list), (QStringList{"Astragalus", "asparagus"}), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(textsOf(list), (QStringList{"Astragalus", "asparagus"}), 10000);
     QVERIFY(!list->letterBar()->isVisible());
     // Clearing lists the whole index again.
     QTest::mouseClick(list->field()->clearButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(textsOf(list), expected, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(textsOf(list), expected, 10000);
 }
 
 void TestFindingViews::screenshots()

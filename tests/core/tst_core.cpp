@@ -64,6 +64,7 @@ private Q_SLOTS:
     void runAsync_success_hides_overlay_and_runs_finally();
     void runAsync_progress_is_observable();
     void debouncer_runs_only_last_after_delay();
+    void debouncer_flush_runs_pending_now();
     void debouncer_runInstant_cancels_pending();
     void family_shares_and_disposes();
     void asyncProvider_refreshes_on_listed_events_only();
@@ -254,14 +255,29 @@ void CoreTest::debouncer_runs_only_last_after_delay()
             ran << QString::fromLatin1(letter);
             ranAt = clock.elapsed();
         });
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
     }
-    QTest::qWait(400);
-    QVERIFY2(ran.isEmpty(), "ran before the delay passed");
-    QTRY_COMPARE_WITH_TIMEOUT(ran, QStringList{"t"}, 2000);
+    QVERIFY(ran.isEmpty());
+    // Only the last, and no sooner than the delay after it: a slow machine
+    // only makes it later.
+    QTRY_COMPARE_WITH_TIMEOUT(ran, QStringList{"t"}, 10000);
     QVERIFY(ranAt - lastCall >= 700);
     QTest::qWait(800);
     QCOMPARE(ran, QStringList{"t"});
+}
+
+void CoreTest::debouncer_flush_runs_pending_now()
+{
+    Debouncer debouncer(60000);
+    QStringList ran;
+    debouncer.run([&] { ran << QStringLiteral("a"); });
+    debouncer.run([&] { ran << QStringLiteral("b"); });
+    QVERIFY(debouncer.isPending());
+    debouncer.flush();
+    QCOMPARE(ran, QStringList{QStringLiteral("b")});
+    QVERIFY(!debouncer.isPending());
+    debouncer.flush(); // nothing left
+    QCOMPARE(ran, QStringList{QStringLiteral("b")});
 }
 
 void CoreTest::debouncer_runInstant_cancels_pending()

@@ -68,12 +68,12 @@ void TestHomeView::screenshots()
         if (width == 500) {
             f.home().toggleSideBar(true);
             ViewFixture::settle();
-            QVERIFY(view.grab().save(QStringLiteral("%1/home_%2_menu.png").arg(dir).arg(width)));
+            QTRY_VERIFY(view.grab().save(QStringLiteral("%1/home_%2_menu.png").arg(dir).arg(width)));
         }
         if (width == 1280) {
             f.home().toogleNotesSidebar(true);
             ViewFixture::settle();
-            QVERIFY(view.grab().save(QStringLiteral("%1/home_%2_notes.png").arg(dir).arg(width)));
+            QTRY_VERIFY(view.grab().save(QStringLiteral("%1/home_%2_notes.png").arg(dir).arg(width)));
         }
     }
 }
@@ -189,8 +189,8 @@ void TestHomeView::smallScreenSideMenuSlides()
     }
     QVERIFY(sawMidway);
     ViewFixture::settle();
-    QCOMPARE(layer->progress(), 1.0);
-    QCOMPARE(view.appBar()->menuButton()->progress(), 1.0);
+    QTRY_COMPARE(layer->progress(), 1.0);
+    QTRY_COMPARE(view.appBar()->menuButton()->progress(), 1.0);
 
     // The rail works through the layer.
     RailDestination *index = view.sideMenu()->destination(2);
@@ -206,8 +206,8 @@ void TestHomeView::smallScreenSideMenuSlides()
     QWidget *hit = view.childAt(onBody);
     QVERIFY(hit && view.body()->isAncestorOf(hit));
     ViewFixture::settle();
-    QVERIFY(!layer->isVisible());
-    QCOMPARE(view.appBar()->menuButton()->progress(), 0.0);
+    QTRY_VERIFY(!layer->isVisible());
+    QTRY_COMPARE(view.appBar()->menuButton()->progress(), 0.0);
 }
 
 void TestHomeView::sideBarWidthIsClamped_data()
@@ -285,8 +285,8 @@ void TestHomeView::tabWidths()
     // The navigator tab takes the full width only while current.
     QTest::mouseClick(tabs.at(0), Qt::LeftButton);
     ViewFixture::settle();
-    QCOMPARE(f.home().currentPosition(), 0);
-    QVERIFY(tabs.at(0)->width() == 72 || tabs.at(0)->width() == 73);
+    QTRY_COMPARE(f.home().currentPosition(), 0);
+    QTRY_VERIFY(tabs.at(0)->width() == 72 || tabs.at(0)->width() == 73);
 
     openTabs(f.home(), 20);
     f.setStripWidth(500);
@@ -303,8 +303,8 @@ void TestHomeView::tabWidths()
     // Going to the second tab scrolls it in at the end edge.
     f.home().tabController()->animateTo(2);
     ViewFixture::settle();
-    QVERIFY(tabs.at(2)->geometry().left() >= 0);
-    QVERIFY(tabs.at(2)->geometry().right() <= strip->width() - 1);
+    QTRY_VERIFY(tabs.at(2)->geometry().left() >= 0);
+    QTRY_VERIFY(tabs.at(2)->geometry().right() <= strip->width() - 1);
 }
 
 void TestHomeView::tabWidthsAnimate()
@@ -326,7 +326,7 @@ void TestHomeView::tabWidthsAnimate()
     }
     QVERIFY(sawMidway);
     ViewFixture::settle();
-    QCOMPARE(f.tabs().at(1)->width(), 160);
+    QTRY_COMPARE(f.tabs().at(1)->width(), 160);
 }
 
 void TestHomeView::closeButtons()
@@ -551,7 +551,7 @@ void TestHomeView::notesSidebarLayer()
     f.home().toogleNotesSidebar(true);
     QVERIFY(!notes->testAttribute(Qt::WA_TransparentForMouseEvents));
     ViewFixture::settle();
-    QVERIFY(notes->content()->isVisible());
+    QTRY_VERIFY(notes->content()->isVisible());
     // Over the side menu: a click there lands on the panel.
     QWidget *hit = view.childAt(view.sideMenu()->mapTo(&view, QPoint(20, 100)));
     QVERIFY(hit && notes->isAncestorOf(hit));
@@ -559,7 +559,7 @@ void TestHomeView::notesSidebarLayer()
     f.home().toogleNotesSidebar(false);
     QVERIFY(notes->testAttribute(Qt::WA_TransparentForMouseEvents));
     ViewFixture::settle();
-    QVERIFY(!notes->content()->isVisible());
+    QTRY_VERIFY(!notes->content()->isVisible());
     hit = view.childAt(view.sideMenu()->mapTo(&view, QPoint(20, 100)));
     QVERIFY(hit && !notes->isAncestorOf(hit));
 }

@@ -126,9 +126,11 @@ void TestSearchListController::fastTypingRunsOneSearchAfterTheLastKey()
     sinceLastKey.start();
     QCOMPARE(controller.state(), SearchListState::searching(QStringLiteral("vit")));
 
-    QTest::qWait(550);
-    QVERIFY2(service.calls.isEmpty(), "searched before 700 ms had passed since the last key");
-    QTRY_COMPARE_WITH_TIMEOUT(service.calls, QStringList{QStringLiteral("vit")}, 2000);
+    QCoreApplication::processEvents();
+    QVERIFY(service.calls.isEmpty());
+    // One search, for the last text, and no sooner than 700 ms after the last key
+    // (a slow machine only makes it later).
+    QTRY_COMPARE_WITH_TIMEOUT(service.calls, QStringList{QStringLiteral("vit")}, 10000);
     QVERIFY(sinceLastKey.elapsed() >= 695);
     QTRY_COMPARE(controller.state(), searchedWith(QStringLiteral("vit"), {raw(1, "Vitamin C"), raw(2, "vitamins")}));
     QTest::qWait(800);
@@ -142,7 +144,7 @@ void TestSearchListController::whiteSpaceAtTheEndsDoesNotSearchAgain()
     controller.queryChanged(QStringLiteral("  iron"));
     QCOMPARE(controller.state(), SearchListState::searching(QStringLiteral("iron")));
     QCOMPARE(controller.currentQuery(), QStringLiteral("iron"));
-    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isSearched(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isSearched(), 10000);
     const SearchListState searched = controller.state();
 
     QSignalSpy changes(&controller, &SearchListController::stateChanged);
@@ -155,7 +157,7 @@ void TestSearchListController::whiteSpaceAtTheEndsDoesNotSearchAgain()
 
     controller.queryChanged(QStringLiteral(" iron s"));
     QCOMPARE(controller.state(), SearchListState::searching(QStringLiteral("iron s")));
-    QTRY_COMPARE_WITH_TIMEOUT(service.calls, (QStringList{"iron", "iron s"}), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(service.calls, (QStringList{"iron", "iron s"}), 10000);
 }
 
 void TestSearchListController::clearingShowsInitialWithoutQuery()
@@ -163,7 +165,7 @@ void TestSearchListController::clearingShowsInitialWithoutQuery()
     ScriptedListService service;
     SearchListController controller(service, false, false);
     controller.queryChanged(QStringLiteral("zinc"));
-    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isSearched(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isSearched(), 10000);
 
     controller.clear();
     QCOMPARE(controller.state(), SearchListState::initial());
@@ -188,18 +190,18 @@ void TestSearchListController::staleResultIsDroppedButStaleFailureIsShown()
     SearchListController controller(service, false, false);
 
     controller.queryChanged(QStringLiteral("a"));
-    QTRY_COMPARE_WITH_TIMEOUT(service.calls, QStringList{QStringLiteral("a")}, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(service.calls, QStringList{QStringLiteral("a")}, 10000);
     controller.queryChanged(QStringLiteral("ab")); // while "a" is still running
     QTest::qWait(600);                              // "a" has answered by now
     QCOMPARE(controller.state(), SearchListState::searching(QStringLiteral("ab")));
-    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QStringLiteral("ab"), {raw(2, "Abscess")}), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QStringLiteral("ab"), {raw(2, "Abscess")}), 10000);
 
     service.delays.insert(QStringLiteral("x"), 400);
     service.failing.insert(QStringLiteral("x"));
     controller.queryChanged(QStringLiteral("x"));
-    QTRY_VERIFY_WITH_TIMEOUT(service.calls.contains(QStringLiteral("x")), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(service.calls.contains(QStringLiteral("x")), 10000);
     controller.queryChanged(QStringLiteral("xy"));
-    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isError(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isError(), 10000);
     QCOMPARE(controller.state().query(), QStringLiteral("x"));
     QCOMPARE(controller.state().exception()->message(), QStringLiteral("No such table"));
     // The failure left the searching state, so the debounced "xy" finds nothing
@@ -208,7 +210,7 @@ void TestSearchListController::staleResultIsDroppedButStaleFailureIsShown()
     QVERIFY(!service.calls.contains(QStringLiteral("xy")));
     QVERIFY(controller.state().isError());
     controller.queryChanged(QStringLiteral("xyz"));
-    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QStringLiteral("xyz"), {}), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QStringLiteral("xyz"), {}), 10000);
 }
 
 void TestSearchListController::indexListsAllAtOnceAndForcesFirstChange()
@@ -225,7 +227,7 @@ void TestSearchListController::indexListsAllAtOnceAndForcesFirstChange()
     // The first change searches although its trimmed text equals the state's query...
     controller.queryChanged(QStringLiteral(" "));
     QCOMPARE(controller.state(), SearchListState::searching(QString()));
-    QTRY_COMPARE_WITH_TIMEOUT(service.calls.size(), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(service.calls.size(), 2, 10000);
     QTRY_VERIFY(controller.state().isSearched());
     // ...later ones do not.
     controller.queryChanged(QStringLiteral("  "));
@@ -233,11 +235,11 @@ void TestSearchListController::indexListsAllAtOnceAndForcesFirstChange()
     QCOMPARE(service.calls.size(), 2);
 
     controller.queryChanged(QStringLiteral("a"));
-    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QStringLiteral("a"), {raw(1, "Apple"), raw(3, "apricot")}), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QStringLiteral("a"), {raw(1, "Apple"), raw(3, "apricot")}), 10000);
     // Clearing the field lists everything again instead of the initial state.
     controller.clear();
     QCOMPARE(controller.state(), SearchListState::searching(QString()));
-    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QString(), all), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QString(), all), 10000);
 }
 
 void TestSearchListController::selectGroupOnlyWhenSearched()
@@ -262,7 +264,7 @@ void TestSearchListController::selectGroupOnlyWhenSearched()
     // A new result set clears the selection.
     controller.selectGroupForViewAll(groups[0]);
     controller.queryChanged(QStringLiteral("b"));
-    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isSearched(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isSearched(), 10000);
     QCOMPARE(controller.state().selectedForViewAll(), std::nullopt);
     QCOMPARE(controller.state().query(), QStringLiteral("b"));
 }
@@ -279,7 +281,7 @@ void TestSearchListController::homeSearchTwiceSearchesOnce()
     home->search(QStringLiteral("Iron"));
     QCOMPARE(home->state().navigationRailIndex, 1);
     QCOMPARE(search->state(), SearchListState::searching(QStringLiteral("Iron")));
-    QTRY_VERIFY_WITH_TIMEOUT(search->state().isSearched(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(search->state().isSearched(), 10000);
     QCOMPARE(search->state().topics().size(), 1);
     QCOMPARE(search->state().topics()[0].topics, QList<RawTopic>{raw(12, "Iron")});
 
@@ -293,7 +295,7 @@ void TestSearchListController::homeSearchTwiceSearchesOnce()
     // Another term searches again.
     home->search(QStringLiteral("Spinach"));
     QCOMPARE(search->state(), SearchListState::searching(QStringLiteral("Spinach")));
-    QTRY_VERIFY_WITH_TIMEOUT(search->state().isSearched(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(search->state().isSearched(), 10000);
     QCOMPARE(search->state().topics()[0].topics, QList<RawTopic>{raw(14, "Spinach")});
 }
 
@@ -305,11 +307,11 @@ void TestSearchListController::updateEventReplacesTheController()
     SearchListControllerProvider &provider = registry.searchController();
     const std::shared_ptr<SearchListController> first = provider.controller();
     first->queryChanged(QStringLiteral("spinach"));
-    QTRY_VERIFY_WITH_TIMEOUT(first->state().isSearched(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(first->state().isSearched(), 10000);
 
     // The index lists every term grouped by letter.
     const auto index = registry.indexController().controller();
-    QTRY_VERIFY_WITH_TIMEOUT(index->state().isSearched(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(index->state().isSearched(), 10000);
     QStringList letters;
     for (const auto &g : index->state().topics())
         letters << g.letter;

@@ -12,6 +12,7 @@
 #include "utils/theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -125,9 +127,8 @@ void TestFeedback::runAsyncShowsProgressThenErrorSnackbar()
     auto *percentLabel = overlay->progress()->ring()->findChild<QLabel *>();
     QVERIFY(percentLabel && percentLabel->isVisible());
     QCOMPARE(percentLabel->text(), QStringLiteral("50%"));
-    QTest::qWait(LoadingOverlay::resizeMs + 50);
-    QCOMPARE(overlay->progress()->messageLabel()->visibleLines(overlay->progress()->messageLabel()->width()),
-             QStringList{QStringLiteral("Applying updates...")});
+    QTRY_COMPARE(overlay->progress()->messageLabel()->visibleLines(overlay->progress()->messageLabel()->width()),
+                 QStringList{QStringLiteral("Applying updates...")});
     const QRect card = overlay->progress()->geometry();
     QVERIFY(card.width() <= LoadingProgress::maxWidth && card.height() <= LoadingProgress::maxHeight);
     QCOMPARE(card.center(), overlay->rect().center());
@@ -150,9 +151,8 @@ void TestFeedback::runAsyncShowsProgressThenErrorSnackbar()
     QCOMPARE(bar->backgroundColor(), AppTheme::scheme().error);
     QTRY_VERIFY(overlaysOf(&page.root).isEmpty());
     QCOMPARE(listener.loadingCount(), 0);
-    QTest::qWait(AppSnackbarView::fadeMs + 50);
     const QRect barRect = bar->barRect().translated(bar->pos());
-    QVERIFY(near(pixelAt(&page.root, {barRect.left() + 6, barRect.center().y()}), AppTheme::scheme().error));
+    QTRY_VERIFY(near(pixelAt(&page.root, {barRect.left() + 6, barRect.center().y()}), AppTheme::scheme().error));
     QCOMPARE(QApplication::focusWidget(), page.edit); // focus is back on the page
     saveShot(&page.root, QStringLiteral("snackbar_error"));
 }
@@ -213,8 +213,7 @@ void TestFeedback::successSnackbarIsGreenAndNewOneReplacesOld()
     QCOMPARE(bar.width(), 400);
     QVERIFY(std::abs(bar.center().x() - page.root.rect().center().x()) <= 1);
     QCOMPARE(page.root.height() - 1 - bar.bottom(), AppSnackbarView::bottomMargin);
-    QTest::qWait(AppSnackbarView::fadeMs + 50);
-    QVERIFY(near(pixelAt(&page.root, {bar.left() + 6, bar.center().y()}), QColor(0x4C, 0xAF, 0x50)));
+    QTRY_VERIFY(near(pixelAt(&page.root, {bar.left() + 6, bar.center().y()}), QColor(0x4C, 0xAF, 0x50)));
     saveShot(&page.root, QStringLiteral("snackbar_success"));
 
     const QPointer<AppSnackbarView> old = first;
@@ -240,9 +239,13 @@ void TestFeedback::snackbarLeavesAfterFourSeconds()
     controller.showSnackbar(QStringLiteral("Message sent successfully. We will get back to you very soon"));
     QTRY_VERIFY(listener.currentSnackbar());
     const QPointer<AppSnackbarView> bar = listener.currentSnackbar();
-    QTest::qWait(3700);
-    QVERIFY(bar && !bar->isClosing());
-    QTRY_VERIFY_WITH_TIMEOUT(!bar, 1500);
+    // A slow machine only makes the bar stay longer: it starts closing no
+    // sooner than four seconds after it came.
+    QElapsedTimer shown;
+    shown.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!bar || bar->isClosing(), 20000);
+    QVERIFY(shown.elapsed() >= 3900);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar, 5000);
 }
 
 void TestFeedback::overlayCannotBeClosedByUser()
@@ -358,11 +361,9 @@ void TestFeedback::dialogBoxInWideWindowFullInNarrow()
     QCOMPARE(dialog->box()->geometry(), QRect(240, 100, 800, 600));
     QCOMPARE(content->size(), QSize(800, 600));
     QCOMPARE(AdaptiveDialog::of(content), dialog);
-    QTest::qWait(AdaptiveDialog::fadeMs + 50);
-    // Barrier: the page darkened by half; the box in the surface colour.
+    // Barrier: the page darkened by half once the fade is over; the box in the surface colour.
     const QColor page0 = AppTheme::palette().color(QPalette::Window);
-    const QColor barrier = pixelAt(&page.root, {5, 5});
-    QVERIFY(std::abs(barrier.red() - page0.red() / 2) <= 3);
+    QTRY_VERIFY(std::abs(pixelAt(&page.root, {5, 5}).red() - page0.red() / 2) <= 3);
     QVERIFY(near(pixelAt(&page.root, {260, 120}), AdaptiveDialog::surfaceColor()));
     saveShot(&page.root, QStringLiteral("dialog_wide"));
 

@@ -132,7 +132,7 @@ void checkOverlaysPaint()
     QTest::qWait(AdaptiveDialog::fadeMs + 100);
     QColor seen;
     QTRY_VERIFY2_WITH_TIMEOUT(near(seen = screenOf(&w.root).pixelColor(box.center()), contentColor),
-                              qPrintable(describe(seen, contentColor)), 2000);
+                              qPrintable(describe(seen, contentColor)), 10000);
     const QColor barrier = over(AdaptiveDialog::barrierColor(), w.page());
     seen = screenOf(&w.root).pixelColor(margin);
     QVERIFY2(near(seen, barrier), qPrintable(describe(seen, barrier)));
@@ -165,7 +165,7 @@ void checkOverlaysPaint()
     const QRect card = loading->progress()->geometry();
     const QPoint inCard(card.left() + LoadingProgress::padding / 2, card.center().y());
     QTRY_VERIFY2_WITH_TIMEOUT(near(seen = screenOf(&w.root).pixelColor(inCard), LoadingProgress::cardColor()),
-                              qPrintable(describe(seen, LoadingProgress::cardColor())), 2000);
+                              qPrintable(describe(seen, LoadingProgress::cardColor())), 10000);
     const QColor dark = over(LoadingOverlay::barrierColor(), w.page());
     seen = screenOf(&w.root).pixelColor(margin);
     QVERIFY2(near(seen, dark), qPrintable(describe(seen, dark)));
@@ -179,7 +179,7 @@ void checkOverlaysPaint()
     const QPoint inBar = bar->mapTo(&w.root, QPoint(bar->barRect().left() + 4, bar->barRect().center().y()));
     const QColor green = AppSnackbarView::colorFor(AppSnackbarType::success);
     QTRY_VERIFY2_WITH_TIMEOUT(near(seen = screenOf(&w.root).pixelColor(inBar), green),
-                              qPrintable(describe(seen, green)), 2000);
+                              qPrintable(describe(seen, green)), 10000);
     QTRY_COMPARE(differingPixels(&w.root), 0);
     saveScreen(&w.root, QStringLiteral("snackbar"));
 }

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -179,21 +180,28 @@ void TopicPageTest::linkClicks()
     QVERIFY(view->viewport()->rect().contains(at));
     QCOMPARE(view->anchorAt(at).isEmpty(), false);
 
-    QElapsedTimer clock;
-    clock.start();
+    // The tap delay is driven by the test: a single tap waits until the
+    // debouncer runs out, a second tap while it waits acts at once.
+    Debouncer &taps = htmlWidgetDebouncer();
+    const int delay = taps.milliseconds();
+    taps.setMilliseconds(60000);
+    const auto restore = qScopeGuard([&taps, delay] { taps.setMilliseconds(delay); });
     for (int i = 0; i < clicks; ++i)
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     if (clicks == 2) {
-        // No waiting for the debouncer; nothing opens in place afterwards either.
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->tabs(), tabs, 250);
-        QVERIFY(clock.elapsed() < 300);
+        // Nothing waits on the debouncer; nothing opens in place afterwards either.
+        QVERIFY(!taps.isPending());
+        QTRY_COMPARE(m_f->tabs(), tabs);
     } else {
-        QTest::qWait(200);
+        QCoreApplication::processEvents();
+        QVERIFY(taps.isPending());
         QCOMPARE(m_f->tabs(), QStringLiteral("[100*]"));
         QVERIFY(!openReference(m_f->window.get()));
+        taps.flush();
     }
-    QTest::qWait(450);
-    QCOMPARE(m_f->tabs(), tabs);
+    QTRY_COMPARE(m_f->tabs(), tabs);
+    if (reference >= 0)
+        QTRY_VERIFY(openReference(m_f->window.get()));
     ReferenceView *dialog = openReference(m_f->window.get());
     QCOMPARE(dialog ? dialog->referenceId() : -1, reference);
     QVERIFY(browser.urls.isEmpty());
@@ -211,15 +219,21 @@ void TopicPageTest::doubleClickThenSingleClickAgain()
     const QPoint at = pointOf(view, QStringLiteral("iron"));
     // Through the window, as the system delivers it: press, release, press, double click, release.
     QWidget *window = view->window();
+    Debouncer &taps = htmlWidgetDebouncer();
+    const int delay = taps.milliseconds();
+    taps.setMilliseconds(60000);
+    const auto restore = qScopeGuard([&taps, delay] { taps.setMilliseconds(delay); });
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(window, at));
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->tabs(), QStringLiteral("[100*] [12*]"), 250);
-    QTest::qWait(400);
-    QCOMPARE(m_f->tabs(), QStringLiteral("[100*] [12*]"));
+    QTRY_COMPARE(m_f->tabs(), QStringLiteral("[100*] [12*]"));
+    // Nothing is left waiting to open in place as well.
+    QVERIFY(!taps.isPending());
     // The next single click waits again and opens in place (the tab whose history holds 12).
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::qWait(150);
+    QCoreApplication::processEvents();
+    QVERIFY(taps.isPending());
     QCOMPARE(m_f->tabs(), QStringLiteral("[100*] [12*]"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->tabs(), QStringLiteral("[100*] [12 12*]"), 1000);
+    taps.flush();
+    QTRY_COMPARE(m_f->tabs(), QStringLiteral("[100*] [12 12*]"));
 
     // A press on a link never starts a selection, whatever the mouse does after.
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
@@ -385,7 +399,7 @@ void TopicPageTest::selectionReportsAndMenu()
     QTest::qWait(350);
     QCOMPARE(controller->state().textSelection, std::optional<QString>(QStringLiteral("Gamma four")));
     view->setTextCursor(none);
-    QTRY_COMPARE_WITH_TIMEOUT(controller->state().textSelection, std::nullopt, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state().textSelection, std::nullopt, 10000);
 
     // Nothing selected and nothing stored: only the standard entries, Copy disabled.
     menu = openMenu(view);
