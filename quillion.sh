@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Quillion: set up, build and run, or set up, build and test.
 #   ./quillion.sh run    installs what is missing, builds a Release build in build/ and starts the app
-#   ./quillion.sh test   the same set-up, then every test through CTest, then the
-#                        whole suite again in an address/undefined-sanitizer build
-#   ./quillion.sh sanitize   only the sanitizer build and its test run
+#   ./quillion.sh test   the same set-up, then every test through CTest
+#   ./quillion.sh sanitize   the whole suite in an address/undefined-sanitizer build
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -81,7 +80,7 @@ run_sanitized_tests() {
 
 case "${1:-}" in
   run) install_missing; build; run_app ;;
-  test) install_missing; build; run_tests "$build_dir"; build_sanitized; run_sanitized_tests ;;
+  test) install_missing; build; run_tests "$build_dir" ;;
   sanitize) install_missing; build_sanitized; run_sanitized_tests ;;
   *) echo "usage: $0 run|test|sanitize" >&2; exit 2 ;;
 esac
