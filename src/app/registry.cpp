@@ -10,15 +10,40 @@
 #include "features/search_list/search_list_provider.h"
 #include "features/topic/topic_providers.h"
 #include "features/topic/topic_service.h"
+#include "features/device/device_service.h"
+#include "features/updates/updates_controller.h"
+#include "features/updates/updates_service.h"
 #include "shared/services/local_db_sqflite_impl.h"
 #include "shared/services/local_storage.h"
 #include "utils/assets.h"
 #include "utils/event_bus.h"
+#include "utils/exception.h"
+#include "utils/http_client.h"
 
 namespace quillion::app {
 
 namespace {
 Registry *g_instance = nullptr;
+
+QCoro::Task<QString> deviceIdOf(CurrentDeviceInfo *info)
+{
+    const Device device = co_await info->get();
+    co_return device.id;
+}
+
+// Answers every request for the identity with the reason the platform has none.
+class UnsupportedDevice : public DeviceService {
+public:
+    explicit UnsupportedDevice(QString message) : m_message(std::move(message)) {}
+    QCoro::Task<Device> getDevice() override
+    {
+        throw AppException(m_message);
+        co_return Device{};
+    }
+
+private:
+    QString m_message;
+};
 }
 
 // The home controller closes tabs of vanished topics; it knows nothing of the topic service.
@@ -199,6 +224,47 @@ TopicReadingProviders &Registry::topicReading()
         m_topicReading = std::make_unique<TopicReadingProviders>(TopicReadingProviders::Services{
             &eventBus(), &localDb(), &topicService(), &assets(), QString::fromUtf8(BuildSettings::websiteName)});
     return *m_topicReading;
+}
+
+CurrentDeviceInfo &Registry::currentDeviceInfo()
+{
+    if (!m_deviceInfo) {
+        m_deviceService = m_options.deviceService;
+        if (!m_deviceService) {
+            try {
+                m_deviceService = createDeviceService(currentOsName());
+            } catch (const AppException &e) {
+                m_deviceService = std::make_shared<UnsupportedDevice>(e.message());
+            }
+        }
+        m_deviceInfo = std::make_unique<CurrentDeviceInfo>(*m_deviceService);
+    }
+    return *m_deviceInfo;
+}
+
+DioClient &Registry::baseDio()
+{
+    if (!m_baseDio) {
+        const QString base =
+            m_options.apiBaseUrl.isEmpty() ? QString::fromUtf8(BuildSettings::apiBaseUrl) : m_options.apiBaseUrl;
+        CurrentDeviceInfo *info = &currentDeviceInfo();
+        m_baseDio = std::make_unique<DioClient>(base, [info] { return deviceIdOf(info); });
+    }
+    return *m_baseDio;
+}
+
+UpdatesService &Registry::updatesService()
+{
+    if (!m_updatesService)
+        m_updatesService = std::make_unique<UpdatesServiceImpl>(baseDio(), localDb(), eventBus());
+    return *m_updatesService;
+}
+
+UpdatesController &Registry::updatesController()
+{
+    if (!m_updatesController)
+        m_updatesController = std::make_unique<UpdatesController>(&eventBus(), updatesService());
+    return *m_updatesController;
 }
 
 } // namespace quillion::app

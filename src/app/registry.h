@@ -6,6 +6,7 @@
 #include "features/navigator/navigator_context.h"
 #include "features/topic/topic_context.h"
 #include "features/topic/topic_toolbar_plugins.h"
+#include "features/updates/updates_context.h"
 #include "shared/models/reference.h"
 #include "shared/models/topic.h"
 #include "utils/provider.h"
@@ -16,6 +17,7 @@
 namespace quillion::utils {
 class AssetLoader;
 class EventBus;
+class DioClient;
 }
 namespace quillion { using namespace utils; }
 
@@ -35,6 +37,9 @@ class SearchService;
 class IndexService;
 class SearchListControllerProvider;
 class TopicReadingProviders;
+class DeviceService;
+class CurrentDeviceInfo;
+class UpdatesServiceImpl;
 }
 namespace quillion { using namespace features; }
 
@@ -43,13 +48,15 @@ class PlatformUtils;
 
 // Owns every service, controller and shared value of the application, and
 // hands features what they ask for through their context interfaces.
-class Registry final : public TopicContext, public quillion::features::NavigatorContext {
+class Registry final : public TopicContext, public quillion::features::NavigatorContext, public UpdatesContext {
 public:
     struct Options {
         QString databasePath;  // empty: the platform's application-data folder
         QString settingsPath;  // empty: the platform's preference store
         QString assetsRoot;    // empty: beside the executable
         PackageInfo packageInfo = PackageInfo::current();
+        QString apiBaseUrl;                          // empty: the build setting
+        std::shared_ptr<DeviceService> deviceService; // null: this machine's
     };
 
     Registry();
@@ -101,6 +108,13 @@ public:
     // desktopHtmlWidgetControllerProvider (see features/topic/topic_providers.h).
     TopicReadingProviders &topicReading() override;
 
+    // Online services: currentDeviceInfo, baseDioProvider (the publisher API
+    // client), the updates service and controller.
+    CurrentDeviceInfo &currentDeviceInfo();
+    DioClient &baseDio();
+    UpdatesService &updatesService() override;
+    UpdatesController &updatesController() override;
+
     // The registry of the running application (set by App::init).
     static Registry *instance();
     static void setInstance(Registry *registry);
@@ -130,6 +144,11 @@ private:
     std::unique_ptr<IndexService> m_indexService;
     std::unique_ptr<SearchListControllerProvider> m_searchController;
     std::unique_ptr<SearchListControllerProvider> m_indexController;
+    std::shared_ptr<DeviceService> m_deviceService;
+    std::unique_ptr<CurrentDeviceInfo> m_deviceInfo;
+    std::unique_ptr<DioClient> m_baseDio;
+    std::unique_ptr<UpdatesServiceImpl> m_updatesService;
+    std::unique_ptr<UpdatesController> m_updatesController;
 
     Family<AsyncProvider<QList<Topic>>> m_topicsByParent;
     Family<AsyncProvider<bool>> m_topicHaveChildren;

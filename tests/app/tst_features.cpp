@@ -45,7 +45,7 @@ void TestFeatures::everyPlugInPointIsFilled()
 void TestFeatures::anUnregisteredPieceIsReported()
 {
     HomePlugins home;
-    QCOMPARE(home.missing().size(), menuItems().size() + 5);
+    QCOMPARE(home.missing().size(), menuItems().size() + 6);
     home.provideDestination(browseDestination, [] { return new QWidget; });
     home.markDestinationPending(searchDestination, QStringLiteral("later"));
     QVERIFY(!home.missing().join(' ').contains(QStringLiteral("(Browse)")));

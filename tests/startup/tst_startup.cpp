@@ -15,11 +15,35 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHttpServer>
+#include <QHttpServerResponder>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 
 using namespace quillion;
+
+namespace {
+// A publisher on loopback with no pending updates: the home screen asks it for
+// the updates count, and a start must not depend on reaching the real one.
+struct QuietPublisher {
+    QHttpServer http;
+    quint16 port = 0;
+    QuietPublisher()
+    {
+        http.setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+            responder.write(QByteArrayLiteral(R"({"msg": true, "count": 0})"), "application/json");
+        });
+        port = http.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    }
+    Registry::Options options(const TestApp &app) const
+    {
+        Registry::Options o = app.options();
+        o.apiBaseUrl = QStringLiteral("http://127.0.0.1:%1/api/").arg(port);
+        return o;
+    }
+};
+}
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -43,13 +67,14 @@ private Q_SLOTS:
 void StartupTest::quitting_while_a_topic_loads_and_a_search_runs()
 {
     TestApp app;
+    QuietPublisher publisher;
     std::unique_ptr<Registry> registry;
     QList<int> searched;
     {
         RootWindow window;
         window.resize(900, 600);
         window.show();
-        App::start(&window, app.options(), registry);
+        App::start(&window, publisher.options(app), registry);
         QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 10000);
         LocalDbSqfliteImpl &db = static_cast<LocalDbSqfliteImpl &>(registry->localDb());
         // Keep the worker busy so the work below is surely still in flight.
@@ -74,6 +99,7 @@ void StartupTest::quitting_while_a_topic_loads_and_a_search_runs()
 void StartupTest::first_start_shows_splash_then_app()
 {
     TestApp app;
+    QuietPublisher publisher;
     LogCapture log;
     RootWindow window;
     window.resize(900, 600);
@@ -81,7 +107,7 @@ void StartupTest::first_start_shows_splash_then_app()
     std::unique_ptr<Registry> registry;
     QElapsedTimer clock;
     clock.start();
-    App::start(&window, app.options(), registry);
+    App::start(&window, publisher.options(app), registry);
     QTRY_VERIFY(qobject_cast<SplashView *>(window.currentRoot()));
     auto *logo = window.currentRoot()->findChild<QLabel *>("splashLogo");
     QVERIFY(logo);

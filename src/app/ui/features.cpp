@@ -4,6 +4,7 @@
 #include "features/hotkeys/home_actions.h"
 #include "features/navigator/views/navigator_plugin.h"
 #include "features/topic/views/topic_view.h"
+#include "features/updates/views/updates_plugin.h"
 
 #include <QCoreApplication>
 
@@ -23,13 +24,11 @@ void registerFeatures(Registry &registry)
     registerFindingViews(registry, home);
     registerHomeActions(registry, actions);
     quillion::features::registerNavigator(registry, home);
+    registerUpdates(registry, home);
 
     // Still to come: each says what will be there.
     home.markDestinationPending(bookmarksDestination, pending("The topics you bookmark will be listed here."));
     home.markDestinationPending(notesDestination, pending("The topics you wrote notes for will be listed here."));
-    home.markDestinationPending(updatesDestination,
-                                pending("The number of content updates and the button that downloads them will be "
-                                        "here."));
     home.markDestinationPending(settingsDestination,
                                 pending("The user manual, a form to contact us and the list of hotkeys will be here."));
     home.markNotesPanelPending();

@@ -60,6 +60,8 @@ QStringList HomePlugins::missing() const
         missing << QStringLiteral("topic title source");
     if (!m_search)
         missing << QStringLiteral("search hand-over");
+    if (!m_updatesCount)
+        missing << QStringLiteral("updates count source");
     return missing;
 }
 

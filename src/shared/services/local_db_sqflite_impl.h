@@ -80,6 +80,8 @@ public:
     DbRows getRows(LocalDbTableNames table, const QString &where, const QVariantList &whereArgs) override;
     qint64 insert(LocalDbTableNames table, const QVariantMap &json) override;
     int remove(LocalDbTableNames table, const QString &where, const QVariantList &whereArgs) override;
+    // For work that needs the connection itself (an authorizer).
+    sqlite3 *connection() const { return m_db; }
 
 private:
     sqlite3 *m_db;
