@@ -1,9 +1,11 @@
 #pragma once
 
 #include "features/app_info/package_info.h"
+#include "features/bookmarks/bookmarks_context.h"
 #include "features/home/home_plugins.h"
 #include "features/hotkeys/action_registry.h"
 #include "features/navigator/navigator_context.h"
+#include "features/notes/notes_context.h"
 #include "features/topic/topic_context.h"
 #include "features/topic/topic_toolbar_plugins.h"
 #include "shared/models/reference.h"
@@ -43,7 +45,10 @@ class PlatformUtils;
 
 // Owns every service, controller and shared value of the application, and
 // hands features what they ask for through their context interfaces.
-class Registry final : public TopicContext, public quillion::features::NavigatorContext {
+class Registry final : public TopicContext,
+                       public NavigatorContext,
+                       public BookmarksContext,
+                       public NotesContext {
 public:
     struct Options {
         QString databasePath;  // empty: the platform's application-data folder
@@ -64,7 +69,7 @@ public:
     PlatformUtils &platformUtils();
     EventBus &eventBus() override;
     LocalStorage &localStorage() override;
-    LocalDb &localDb();
+    LocalDb &localDb() override;
     AssetLoader &assets() override;
     TopicService &topicService() override;
     const PackageInfo &packageInfo() const override { return m_options.packageInfo; }
@@ -101,6 +106,10 @@ public:
     // desktopHtmlWidgetControllerProvider (see features/topic/topic_providers.h).
     TopicReadingProviders &topicReading() override;
 
+    // The reader's own collections: bookmarks and notes.
+    BookmarksProviders &bookmarks() override;
+    NotesProviders &notes() override;
+
     // The registry of the running application (set by App::init).
     static Registry *instance();
     static void setInstance(Registry *registry);
@@ -135,6 +144,10 @@ private:
     Family<AsyncProvider<bool>> m_topicHaveChildren;
     Family<AsyncProvider<bool>> m_isTopic;
     Family<AsyncProvider<Reference>> m_referenceById;
+
+    // Declared after the gateway: destroyed before it.
+    std::unique_ptr<BookmarksProviders> m_bookmarks;
+    std::unique_ptr<NotesProviders> m_notes;
 
     // Last: its controllers go before the services they use.
     std::unique_ptr<TopicReadingProviders> m_topicReading;
