@@ -14,6 +14,7 @@
 #include "features/notes/views/notes_view.h"
 #include "features/topic/topic_providers.h"
 #include "shared/widgets/app_exception_indicator.h"
+#include "shared/widgets/run_animation.h"
 #include "test_runner.h"
 #include "utils/theme.h"
 
@@ -180,7 +181,7 @@ void NotesTest::notesDestinationRows()
     home.controller()->toogleNotesSidebar(false);
     QTRY_VERIFY(!home.notesSidebar()->isOpen());
     QTRY_VERIFY(second->deleteButton()->isVisible());
-    QTest::qWait(350); // the panel's fade-out
+    QTRY_COMPARE(home.notesSidebar()->animation()->value(), 0.0); // the panel's fade-out
     QTest::mouseClick(second->deleteButton(), Qt::LeftButton);
     QTRY_COMPARE(view->rows().size(), 1);
     QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM xenon_note WHERE data_id = 13")), 0);
@@ -288,7 +289,7 @@ void NotesTest::panelNeverTrapsTheReader()
     const auto open = [&] {
         controller->toogleNotesSidebar(true);
         QTRY_VERIFY(panel->header()->closeButton()->isVisible());
-        QTest::qWait(350); // the fade-slide
+        QTRY_COMPARE(panel->animation()->value(), 1.0); // the fade-slide
     };
     open();
     // The close button in the header.
@@ -445,12 +446,14 @@ void NotesTest::screenshots()
     QTest::qWait(400);
     saveScreenshot(&home, QStringLiteral("notes_destination"));
     c->toogleNotesSidebar(true);
+    QTRY_COMPARE(home.notesSidebar()->animation()->value(), 1.0);
     QTest::qWait(400);
     saveScreenshot(&home, QStringLiteral("notes_panel_1280"));
     home.resize(500, 800);
     QTest::qWait(400);
     saveScreenshot(&home, QStringLiteral("notes_panel_500"));
     c->tabController()->animateTo(0);
+    QTRY_COMPARE(c->currentPosition(), 0);
     QTest::qWait(400);
     saveScreenshot(&home, QStringLiteral("notes_panel_500_navigator"));
 }
