@@ -267,4 +267,18 @@ UpdatesController &Registry::updatesController()
     return *m_updatesController;
 }
 
+BookmarksProviders &Registry::bookmarks()
+{
+    if (!m_bookmarks)
+        m_bookmarks = std::make_unique<BookmarksProviders>(localDb(), eventBus());
+    return *m_bookmarks;
+}
+
+NotesProviders &Registry::notes()
+{
+    if (!m_notes)
+        m_notes = std::make_unique<NotesProviders>(localDb(), eventBus());
+    return *m_notes;
+}
+
 } // namespace quillion::app

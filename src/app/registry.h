@@ -1,9 +1,11 @@
 #pragma once
 
 #include "features/app_info/package_info.h"
+#include "features/bookmarks/bookmarks_context.h"
 #include "features/home/home_plugins.h"
 #include "features/hotkeys/action_registry.h"
 #include "features/navigator/navigator_context.h"
+#include "features/notes/notes_context.h"
 #include "features/topic/topic_context.h"
 #include "features/topic/topic_toolbar_plugins.h"
 #include "features/updates/updates_context.h"
@@ -48,7 +50,11 @@ class PlatformUtils;
 
 // Owns every service, controller and shared value of the application, and
 // hands features what they ask for through their context interfaces.
-class Registry final : public TopicContext, public quillion::features::NavigatorContext, public UpdatesContext {
+class Registry final : public TopicContext,
+                       public NavigatorContext,
+                       public UpdatesContext,
+                       public BookmarksContext,
+                       public NotesContext {
 public:
     struct Options {
         QString databasePath;  // empty: the platform's application-data folder
@@ -71,7 +77,7 @@ public:
     PlatformUtils &platformUtils();
     EventBus &eventBus() override;
     LocalStorage &localStorage() override;
-    LocalDb &localDb();
+    LocalDb &localDb() override;
     AssetLoader &assets() override;
     TopicService &topicService() override;
     const PackageInfo &packageInfo() const override { return m_options.packageInfo; }
@@ -115,6 +121,10 @@ public:
     UpdatesService &updatesService() override;
     UpdatesController &updatesController() override;
 
+    // The reader's own collections: bookmarks and notes.
+    BookmarksProviders &bookmarks() override;
+    NotesProviders &notes() override;
+
     // The registry of the running application (set by App::init).
     static Registry *instance();
     static void setInstance(Registry *registry);
@@ -154,6 +164,10 @@ private:
     Family<AsyncProvider<bool>> m_topicHaveChildren;
     Family<AsyncProvider<bool>> m_isTopic;
     Family<AsyncProvider<Reference>> m_referenceById;
+
+    // Declared after the gateway: destroyed before it.
+    std::unique_ptr<BookmarksProviders> m_bookmarks;
+    std::unique_ptr<NotesProviders> m_notes;
 
     // Last: its controllers go before the services they use.
     std::unique_ptr<TopicReadingProviders> m_topicReading;

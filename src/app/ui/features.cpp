@@ -1,8 +1,10 @@
 #include "app/ui/features.h"
 #include "app/registry.h"
+#include "features/bookmarks/views/bookmarks_plugin.h"
 #include "features/browse/views/finding_views.h"
 #include "features/hotkeys/home_actions.h"
 #include "features/navigator/views/navigator_plugin.h"
+#include "features/notes/views/notes_plugin.h"
 #include "features/topic/views/topic_view.h"
 #include "features/updates/views/updates_plugin.h"
 
@@ -25,16 +27,13 @@ void registerFeatures(Registry &registry)
     registerHomeActions(registry, actions);
     quillion::features::registerNavigator(registry, home);
     registerUpdates(registry, home);
+    registerBookmarks(registry, home, toolbar, actions);
+    registerNotes(registry, home);
 
     // Still to come: each says what will be there.
-    home.markDestinationPending(bookmarksDestination, pending("The topics you bookmark will be listed here."));
-    home.markDestinationPending(notesDestination, pending("The topics you wrote notes for will be listed here."));
     home.markDestinationPending(settingsDestination,
                                 pending("The user manual, a form to contact us and the list of hotkeys will be here."));
-    home.markNotesPanelPending();
-    toolbar.markPending(TopicToolbarSlot::bookmark, pending("Bookmarks this topic."));
     toolbar.markPending(TopicToolbarSlot::translate, pending("Translates this page."));
-    actions.markPending(NamedIntent::BookmarkTopicTabIntent, pending("Bookmarks the topic of the current tab."));
 }
 
 } // namespace quillion::app

@@ -79,7 +79,8 @@ QWidget *makeNotesSidebarContent(HomeContext &registry)
         if (QWidget *w = make())
             return w;
     }
-    auto *placeholder = new HomePlaceholder(QCoreApplication::translate("HomePlaceholders", "Notes"),
+    // The panel's header already says "Notes".
+    auto *placeholder = new HomePlaceholder(QString(),
                                             QCoreApplication::translate("HomePlaceholders", "The notes of the topic in the selected tab will be here, "
                                                            "with a field to write a new one."));
     // The panel is dark.
