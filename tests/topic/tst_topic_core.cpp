@@ -90,12 +90,13 @@ void TopicCoreTest::printDocument()
 {
     const QString html = composePrintHtml(QStringLiteral("Fish <&> Chips"), QStringLiteral("<p>Oil & <b>salt</b></p>"),
                                           QStringLiteral(".x{color:red}"), QStringLiteral("www.example.org"));
-    // The title is escaped where it appears; the body stays as stored; the parts keep their order.
+    // The title is escaped where it appears; the body goes through the parser (which
+    // escapes a bare "&"); the parts keep their order.
     const QStringList parts = {
         QStringLiteral("<html><title>Fish &lt;&amp;&gt; Chips</title><style>.ref-container{display: none;}"),
         QStringLiteral("body{font-size: 12px;}.x{color:red}</style><body>"),
         QStringLiteral("<h1 class=\"main-title\">Fish &lt;&amp;&gt; Chips</h1>"),
-        QStringLiteral("<div class=\"watermark\"><p>Oil & <b>salt</b></p>"),
+        QStringLiteral("<div class=\"watermark\"><p>Oil &amp; <b>salt</b></p>"),
         QStringLiteral("&copy; www.example.org<br /><b>Legal Disclaimer</b><br />These statements"),
         QStringLiteral("is recommended.</div></div><script>window.print();setTimeout(window.close, 10000);</script>"
                        "</body></html>"),
