@@ -54,6 +54,16 @@ private slots:
     void scrollRequestsWaitForAListener();
 };
 
+class PrintServerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void floodOfIdleConnectionsLeavesRoomForTheBrowser();
+    void silentAndSlowClientsTimeOut();
+    void requestBodiesAreRefused();
+    void onlyItsOwnHostIsAnswered();
+    void servedDocumentRunsNothingFromTheBody();
+};
+
 class TopicPageTest : public QObject {
     Q_OBJECT
 private slots:
@@ -72,6 +82,7 @@ private slots:
     void annotationRoundTrip();
     void twoTogglesAtOnceKeepBothMarks();
     void largeBodyRendersAndShowsRenderFailures();
+    void hostileBodiesOpenWhole();
     void screenshots();
 
 private:
