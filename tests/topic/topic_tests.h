@@ -51,6 +51,8 @@ private slots:
     void printDocument();
     void topicStateWaitsForTheTopic();
     void unreadableTopicShowsNoDataFound();
+    void unknownAnnotationKindIsLeftOut();
+    void markAndRowAreWrittenTogether();
     void scrollRequestsWaitForAListener();
 };
 
@@ -83,6 +85,7 @@ private slots:
     void twoTogglesAtOnceKeepBothMarks();
     void largeBodyRendersAndShowsRenderFailures();
     void hostileBodiesOpenWhole();
+    void markWithoutRowCanBeRemoved();
     void screenshots();
 
 private:

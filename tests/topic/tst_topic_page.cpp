@@ -697,3 +697,25 @@ void TopicPageTest::hostileBodiesOpenWhole()
     QCOMPARE(size(QStringLiteral("asset:assets/Images/%2E%2E/%2E%2E/") + escape), QSize(1, 1));
     QCOMPARE(size(QStringLiteral("asset:") + outside.path() + QStringLiteral("/secret.png")), QSize(1, 1));
 }
+
+void TopicPageTest::markWithoutRowCanBeRemoved()
+{
+    // A mark in the body whose row was never stored: the menu still offers its removal.
+    const QString original = m_f->storedBody(200);
+    QString orphaned = original;
+    orphaned.replace(QStringLiteral("Gamma four"), QStringLiteral("<span class=\"underline\">Gamma four</span>"));
+    QVERIFY(orphaned != original);
+    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 200"),
+                                               QVariantList() << orphaned));
+    TopicView *topic = m_f->showTopic(200);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    SelectionMenu *menu = openMenu(view);
+    QVERIFY(menu);
+    QAbstractButton *remove = menu->button(QStringLiteral("Remove Underline"));
+    QVERIFY(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTRY_COMPARE(m_f->storedBody(200), original);
+    QTRY_COMPARE(topic->controller()->state().annotations->length(), 0);
+    QCOMPARE(waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("SELECT * FROM xenon_annotation2"))).size(), 0);
+}
