@@ -2,6 +2,7 @@
 #include "utils/exception.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 namespace quillion::utils {
@@ -15,7 +16,12 @@ QString AssetLoader::defaultRoot()
 
 QString AssetLoader::pathOf(const QString &assetName) const
 {
-    return m_root + QLatin1Char('/') + assetName;
+    // Names come from topic bodies too: "../" must not reach outside the assets.
+    const QString root = QDir::cleanPath(m_root);
+    const QString path = QDir::cleanPath(root + QLatin1Char('/') + assetName);
+    if (!path.startsWith(root + QLatin1Char('/')))
+        return {};
+    return path;
 }
 
 QByteArray AssetLoader::loadBytes(const QString &assetName) const

@@ -14,6 +14,7 @@ public:
     static QString defaultRoot();
 
     const QString &root() const { return m_root; }
+    // The file of an asset; empty when the name leads outside the assets folder.
     QString pathOf(const QString &assetName) const;
     // Throws AppException when the asset cannot be read.
     QByteArray loadBytes(const QString &assetName) const;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -147,21 +148,50 @@ void DataTest::init_sets_user_version_and_keeps_rows()
 
 void DataTest::init_rejects_a_file_that_is_not_a_database()
 {
-    TestApp app;
-    QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
-    QFile f(app.databasePath());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(4096, 'x'));
-    f.close();
-    LocalDbSqfliteImpl db(dbOptions(app));
-    QString text;
-    try {
-        waitTask(db.init());
-    } catch (const SqliteException &e) {
-        QCOMPARE(e.kind(), SqliteException::Kind::open);
-        text = QString::fromUtf8(e.what());
+    // Garbage, an empty file and an SQLite file of some other program: refused in
+    // plain words, and left exactly as they were (no version stamp).
+    QTemporaryDir scratch;
+    const QString foreign = scratch.filePath(QStringLiteral("foreign.db"));
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(foreign.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE songs (id INTEGER, title TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
     }
-    QVERIFY2(text.contains("file is not a database"), qPrintable(text));
+    QFile foreignFile(foreign);
+    QVERIFY(foreignFile.open(QIODevice::ReadOnly));
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"garbage", QByteArray(4096, 'x'), "not a database"},
+        {"empty", QByteArray(), "none of the encyclopedia's tables"},
+        {"foreign schema", foreignFile.readAll(), "none of the encyclopedia's tables"},
+    };
+    for (const Case &c : cases) {
+        TestApp app;
+        QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
+        QFile f(app.databasePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        LocalDbSqfliteImpl db(dbOptions(app));
+        QString text;
+        QString path;
+        try {
+            waitTask(db.init());
+        } catch (const ContentFileInvalid &e) {
+            text = e.message();
+            path = e.path();
+        }
+        QVERIFY2(text.contains(QLatin1String(c.says)), c.what);
+        QVERIFY2(text.contains(QDir::toNativeSeparators(app.databasePath())), c.what);
+        QCOMPARE(path, app.databasePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(f.readAll() == c.bytes, c.what);
+    }
 }
 
 void DataTest::init_rejects_non_integer_build_number()

@@ -37,6 +37,8 @@ private slots:
     void boxesBecomeOneCellTables();
     void tagsNormalised();
     void quotedCarriageReturnRemoved();
+    void deepBodiesKeepEveryWord_data();
+    void deepBodiesKeepEveryWord();
 };
 
 class AnnotationHtmlTest : public QObject

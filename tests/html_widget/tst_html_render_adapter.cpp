@@ -249,3 +249,49 @@ void HtmlRenderAdapterTest::quotedCarriageReturnRemoved()
     const QString html = renderableHtml(QStringLiteral("<p>a\"\\r\"b \\r c</p>"), kOptions);
     QCOMPARE(html, QStringLiteral("<html><body><p>ab \\r c</p></body></html>"));
 }
+
+namespace {
+int frameDepth(QTextFrame *frame)
+{
+    int deepest = 0;
+    // Frames nest only as deep as the tables the adapter lets through.
+    for (QTextFrame *child : frame->childFrames())
+        deepest = std::max(deepest, 1 + frameDepth(child));
+    return deepest;
+}
+}
+
+void HtmlRenderAdapterTest::deepBodiesKeepEveryWord_data()
+{
+    QTest::addColumn<QString>("body");
+    const auto nested = [](const QString &open, const QString &close, int levels, const QString &inner) {
+        return open.repeated(levels) + inner + close.repeated(levels);
+    };
+    QTest::newRow("2000 nested tables")
+        << nested(QStringLiteral("<table border=\"1\"><tr><td>cell "), QStringLiteral("</td></tr></table>"), 2000,
+                  QStringLiteral("innermost")) + QStringLiteral("<p>lastword</p>");
+    QTest::newRow("10000 nested divs")
+        << nested(QStringLiteral("<div>"), QStringLiteral("</div>"), 10000, QStringLiteral("innermost"))
+               + QStringLiteral("<p>lastword</p>");
+    QTest::newRow("300 nested spans")
+        << nested(QStringLiteral("<span>"), QStringLiteral("</span>"), 300, QStringLiteral("innermost"))
+               + QStringLiteral("<p>lastword</p>");
+    QTest::newRow("nested coloured boxes")
+        << nested(QStringLiteral("<div style=\"background-color: #eee; border: 1px solid #000\">"),
+                  QStringLiteral("</div>"), 40, QStringLiteral("innermost"))
+               + QStringLiteral("<p>lastword</p>");
+    QTest::newRow("embed") << QStringLiteral("<p>before <embed src=\"x.swf\"> innermost</p><p>lastword</p>");
+}
+
+void HtmlRenderAdapterTest::deepBodiesKeepEveryWord()
+{
+    QFETCH(QString, body);
+    QTextDocument document;
+    show(document, body);
+    document.setTextWidth(800);
+    QVERIFY(document.size().height() > 0); // laid out
+    const QString text = document.toPlainText();
+    QVERIFY(text.contains(QStringLiteral("innermost")));
+    QVERIFY(text.trimmed().endsWith(QStringLiteral("lastword")));
+    QVERIFY2(frameDepth(document.rootFrame()) <= 5, qPrintable(QString::number(frameDepth(document.rootFrame()))));
+}

@@ -31,4 +31,5 @@ private Q_SLOTS:
     void dropAndRecreateRebuildsAndFallsBackMeanwhile();
     void startUpRebuildsAStaleIndex();
     void supersededSearchesGiveUpTheWorker();
+    void hostileQueries();
 };

@@ -13,6 +13,7 @@
 #include "utils/worker.h"
 #include "features/search_list/search_list_service.h"
 #include "utils/event_bus.h"
+#include "utils/exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -454,4 +455,34 @@ void TestSearchIndex::supersededSearchesGiveUpTheWorker()
     QVERIFY(answer.rows.isEmpty());
     // The connection answers the next search normally.
     QCOMPARE(open.search(QStringLiteral("filler text number 104321")).rows.size(), 1);
+}
+
+void TestSearchIndex::hostileQueries()
+{
+    OpenApp open;
+    QVERIFY(open.caughtUp());
+    SearchService &service = open.registry->searchService();
+    const auto ids = [&service](const QString &query) {
+        QList<int> out;
+        for (const RawTopic &topic : waitTask(service.search(query)))
+            out << topic.id;
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const QList<int> iron = ids(QStringLiteral("iron"));
+    QVERIFY(!iron.isEmpty());
+    // Control characters are dropped: a lone NUL matches nothing, not everything.
+    QCOMPARE(ids(QString(QChar(0))), QList<int>{});
+    QCOMPARE(ids(QStringLiteral("\x01\t\x1b")), QList<int>{});
+    QCOMPARE(ids(QStringLiteral("ir") + QChar(0) + QStringLiteral("on\x7f")), iron);
+
+    // Long queries: a few hundred characters are searched, beyond that a clear refusal.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8C\xBF"); // two UTF-16 units
+    QCOMPARE(ids(emoji.repeated(200)), QList<int>{});
+    try {
+        waitTask(service.search(emoji.repeated(13000)));
+        QFAIL("a 13,000 emoji query was searched");
+    } catch (const AppException &e) {
+        QCOMPARE(e.message(), QStringLiteral("The search text is too long: at most 500 characters"));
+    }
 }

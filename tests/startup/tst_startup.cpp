@@ -141,7 +141,10 @@ void StartupTest::broken_database_shows_error_screen_only()
     QVERIFY(!registry);
     auto *message = window.currentRoot()->findChild<QLabel *>("initErrorMessage");
     QVERIFY(message);
-    QVERIFY2(message->text().contains("file is not a database"), qPrintable(message->text()));
+    // Plain words and the file's place, not the SQLite error text.
+    QVERIFY2(message->text().contains("The content file is damaged"), qPrintable(message->text()));
+    QVERIFY(message->text().contains(QDir::toNativeSeparators(app.databasePath())));
+    QVERIFY(!message->text().contains("SqliteException"));
     QVERIFY(window.currentRoot()->findChildren<QAbstractButton *>().isEmpty());
     QVERIFY(window.currentRoot()->findChildren<QLineEdit *>().isEmpty());
     QVERIFY(log.contains("Error on zone"));

@@ -51,7 +51,19 @@ private slots:
     void printDocument();
     void topicStateWaitsForTheTopic();
     void unreadableTopicShowsNoDataFound();
+    void unknownAnnotationKindIsLeftOut();
+    void markAndRowAreWrittenTogether();
     void scrollRequestsWaitForAListener();
+};
+
+class PrintServerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void floodOfIdleConnectionsLeavesRoomForTheBrowser();
+    void silentAndSlowClientsTimeOut();
+    void requestBodiesAreRefused();
+    void onlyItsOwnHostIsAnswered();
+    void servedDocumentRunsNothingFromTheBody();
 };
 
 class TopicPageTest : public QObject {
@@ -72,6 +84,8 @@ private slots:
     void annotationRoundTrip();
     void twoTogglesAtOnceKeepBothMarks();
     void largeBodyRendersAndShowsRenderFailures();
+    void hostileBodiesOpenWhole();
+    void markWithoutRowCanBeRemoved();
     void screenshots();
 
 private:

@@ -90,12 +90,13 @@ void TopicCoreTest::printDocument()
 {
     const QString html = composePrintHtml(QStringLiteral("Fish <&> Chips"), QStringLiteral("<p>Oil & <b>salt</b></p>"),
                                           QStringLiteral(".x{color:red}"), QStringLiteral("www.example.org"));
-    // The title is escaped where it appears; the body stays as stored; the parts keep their order.
+    // The title is escaped where it appears; the body goes through the parser (which
+    // escapes a bare "&"); the parts keep their order.
     const QStringList parts = {
         QStringLiteral("<html><title>Fish &lt;&amp;&gt; Chips</title><style>.ref-container{display: none;}"),
         QStringLiteral("body{font-size: 12px;}.x{color:red}</style><body>"),
         QStringLiteral("<h1 class=\"main-title\">Fish &lt;&amp;&gt; Chips</h1>"),
-        QStringLiteral("<div class=\"watermark\"><p>Oil & <b>salt</b></p>"),
+        QStringLiteral("<div class=\"watermark\"><p>Oil &amp; <b>salt</b></p>"),
         QStringLiteral("&copy; www.example.org<br /><b>Legal Disclaimer</b><br />These statements"),
         QStringLiteral("is recommended.</div></div><script>window.print();setTimeout(window.close, 10000);</script>"
                        "</body></html>"),
@@ -146,19 +147,63 @@ void TopicCoreTest::topicStateWaitsForTheTopic()
 
 void TopicCoreTest::unreadableTopicShowsNoDataFound()
 {
-    // A missing topic, and a topic whose stored mark has a type nobody knows.
+    TopicFixture f;
+    auto *view = new TopicView(*f.registry, 999, f.window.get());
+    QTRY_VERIFY(view->controller()->state().topic.hasError());
+    auto *label = qobject_cast<QLabel *>(view->content());
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("No data found"));
+    QVERIFY(!view->page());
+    QTest::qWait(20);
+    QVERIFY(view->controller()->state().printAvaibility.isLoading());
+}
+
+void TopicCoreTest::unknownAnnotationKindIsLeftOut()
+{
+    // A row of a kind this version does not know, beside one it knows.
     TopicFixture f(QStringLiteral("INSERT INTO xenon_annotation2 (text, type, data_id, created) VALUES "
-                                  "('Minerals', 'glow', 13, 0);"));
-    for (int id : {999, 13}) {
-        auto *view = new TopicView(*f.registry, id, f.window.get());
-        QTRY_VERIFY(view->controller()->state().topic.hasError());
-        auto *label = qobject_cast<QLabel *>(view->content());
-        QVERIFY(label);
-        QCOMPARE(label->text(), QStringLiteral("No data found"));
-        QVERIFY(!view->page());
-        QTest::qWait(20);
-        QVERIFY(view->controller()->state().printAvaibility.isLoading());
-    }
+                                  "('Minerals', 'glow', 13, 0), ('Minerals', 'bold', 13, 0);"));
+    LogCapture log;
+    auto *view = new TopicView(*f.registry, 13, f.window.get());
+    QTRY_VERIFY(view->controller()->state().topic.hasData());
+    const std::optional<Annotations> annotations = view->controller()->state().annotations;
+    QVERIFY(annotations);
+    QCOMPARE(annotations->length(), 1);
+    QCOMPARE((*annotations)[0].type, AnnotationType::bold);
+    QVERIFY(log.contains(QStringLiteral("glow")));
+}
+
+void TopicCoreTest::markAndRowAreWrittenTogether()
+{
+    TopicFixture f;
+    AnnotationsService &service = f.registry->topicReading().annotationsService();
+    LocalDb &db = f.registry->localDb();
+    const QString body = f.storedBody(12);
+    const auto rowCount = [&db] {
+        return waitTask(db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM xenon_annotation2"))).value(0).value(
+            QStringLiteral("n")).toInt();
+    };
+    // The body UPDATE fails after the row INSERT, as a kill between them would leave it.
+    waitTask(db.rawQuery(QStringLiteral("CREATE TRIGGER body_fails BEFORE UPDATE ON xenon_data "
+                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    const QString marked = body + QStringLiteral("<span class=\"highlight\">x</span>");
+    QVERIFY_THROWS_EXCEPTION(AppException, waitTask(service.addAnnotationWithBody(mark(QStringLiteral("x")), 12, marked)));
+    QCOMPARE(rowCount(), 0);
+    QCOMPARE(f.storedBody(12), body);
+
+    // Removing: the row stays when the unmarked body cannot be stored.
+    waitTask(db.rawQuery(QStringLiteral("DROP TRIGGER body_fails")));
+    const int id = waitTask(service.addAnnotationWithBody(mark(QStringLiteral("x")), 12, marked));
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(f.storedBody(12), marked);
+    waitTask(db.rawQuery(QStringLiteral("CREATE TRIGGER body_fails BEFORE UPDATE ON xenon_data "
+                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    Annotation::Changes withId;
+    withId.id = std::optional<int>(id);
+    QVERIFY_THROWS_EXCEPTION(AppException,
+                             waitTask(service.deleteAnnotationWithBody(mark(QStringLiteral("x")).copyWith(withId), 12, body)));
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(f.storedBody(12), marked);
 }
 
 void TopicCoreTest::scrollRequestsWaitForAListener()

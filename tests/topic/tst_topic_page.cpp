@@ -18,6 +18,10 @@
 #include "topic_tests.h"
 #include "utils/exception.h"
 #include "utils/run_async.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include "utils/theme.h"
 
 #include <QAbstractButton>
@@ -657,4 +661,61 @@ void TopicPageTest::screenshots()
     delete potato;
     home.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TopicPageTest::hostileBodiesOpenWhole()
+{
+    // Deep nesting through the whole road: preparation, adapter, page.
+    const QString body = QStringLiteral("<table><tr><td>").repeated(2000) + QStringLiteral("cell")
+                       + QStringLiteral("</td></tr></table>").repeated(2000) + QStringLiteral("<div>").repeated(10000)
+                       + QStringLiteral("deep") + QStringLiteral("</div>").repeated(10000)
+                       + QStringLiteral("<p>Lastword</p>");
+    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 200"),
+                                               QVariantList() << body));
+    TopicView *topic = m_f->showTopic(200);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QStringLiteral("Lastword")), 60000);
+    QVERIFY(view->toPlainText().contains(QStringLiteral("deep")));
+
+    // Pictures load from inside the assets folder only.
+    QTemporaryDir outside;
+    QImage secret(8, 8, QImage::Format_ARGB32);
+    secret.fill(Qt::red);
+    QVERIFY(secret.save(outside.path() + QStringLiteral("/secret.png")));
+    QVERIFY(QDir().mkpath(m_f->app.assetsRoot() + QStringLiteral("/assets/Images")));
+    QVERIFY(secret.save(m_f->app.assetsRoot() + QStringLiteral("/assets/Images/inside.png")));
+    const QString escape = QDir(m_f->app.assetsRoot()).relativeFilePath(outside.path() + QStringLiteral("/secret.png"));
+    QVERIFY(escape.startsWith(QStringLiteral("../")));
+    const auto size = [view](const QString &url) {
+        return view->loadResource(QTextDocument::ImageResource, QUrl(url)).value<QImage>().size();
+    };
+    QCOMPARE(size(QStringLiteral("asset:assets/Images/inside.png")), QSize(8, 8));
+    QCOMPARE(size(QStringLiteral("asset:assets/Images/../Images/inside.png")), QSize(8, 8));
+    QCOMPARE(size(QStringLiteral("asset:") + escape), QSize(1, 1));
+    QCOMPARE(size(QStringLiteral("asset:assets/Images/../../") + escape), QSize(1, 1));
+    QCOMPARE(size(QStringLiteral("asset:assets/Images/%2E%2E/%2E%2E/") + escape), QSize(1, 1));
+    QCOMPARE(size(QStringLiteral("asset:") + outside.path() + QStringLiteral("/secret.png")), QSize(1, 1));
+}
+
+void TopicPageTest::markWithoutRowCanBeRemoved()
+{
+    // A mark in the body whose row was never stored: the menu still offers its removal.
+    const QString original = m_f->storedBody(200);
+    QString orphaned = original;
+    orphaned.replace(QStringLiteral("Gamma four"), QStringLiteral("<span class=\"underline\">Gamma four</span>"));
+    QVERIFY(orphaned != original);
+    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 200"),
+                                               QVariantList() << orphaned));
+    TopicView *topic = m_f->showTopic(200);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    SelectionMenu *menu = openMenu(view);
+    QVERIFY(menu);
+    QAbstractButton *remove = menu->button(QStringLiteral("Remove Underline"));
+    QVERIFY(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTRY_COMPARE(m_f->storedBody(200), original);
+    QTRY_COMPARE(topic->controller()->state().annotations->length(), 0);
+    QCOMPARE(waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("SELECT * FROM xenon_annotation2"))).size(), 0);
 }

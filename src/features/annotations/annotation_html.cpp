@@ -1,5 +1,7 @@
 #include "features/annotations/annotation_html.h"
 
+#include <QRegularExpression>
+
 #include <libxml/HTMLparser.h>
 
 #include <QList>
@@ -325,6 +327,46 @@ std::optional<QString> removeAnnotationFromBody(const QString &body, const QStri
     }
     result += QStringView(body).sliced(copied);
     return result;
+}
+
+QList<BodyMark> marksInBody(const QString &body, const QStringList &typeValues)
+{
+    QList<BodyMark> marks;
+    if (typeValues.isEmpty())
+        return marks;
+    QStringList names;
+    for (const QString &value : typeValues)
+        names << QRegularExpression::escape(value);
+    // A mark wraps exactly one text node (see addAnnotationToBody).
+    const QRegularExpression span(QStringLiteral("<span class=\"(%1)\">([^<]*)</span>").arg(names.join(u'|')));
+    static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z]+);"));
+    for (auto match = span.globalMatch(body); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        QString text;
+        const QString raw = m.captured(2);
+        qsizetype at = 0;
+        for (auto e = entity.globalMatch(raw); e.hasNext();) {
+            const QRegularExpressionMatch em = e.next();
+            text += raw.mid(at, em.capturedStart() - at);
+            const QString name = em.captured(1);
+            char32_t value = 0;
+            if (name.startsWith(u"#x") || name.startsWith(u"#X"))
+                value = name.mid(2).toUInt(nullptr, 16);
+            else if (name.startsWith(u'#'))
+                value = name.mid(1).toUInt();
+            else if (const htmlEntityDesc *desc = htmlEntityLookup(reinterpret_cast<const xmlChar *>(name.toLatin1().constData())))
+                value = desc->value;
+            if (value > 0 && value <= 0x10FFFF)
+                text += QString::fromUcs4(&value, 1);
+            else
+                text += em.captured(0);
+            at = em.capturedEnd();
+        }
+        text += raw.mid(at);
+        if (!text.trimmed().isEmpty())
+            marks.append({m.captured(1), text});
+    }
+    return marks;
 }
 
 } // namespace quillion::features

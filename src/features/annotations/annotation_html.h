@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -39,6 +41,17 @@ std::optional<QString> addAnnotationToBody(const QString &body, const QString &s
 // when no such match exists (nothing marks the text), none for a text with nothing to match.
 std::optional<QString> removeAnnotationFromBody(const QString &body, const QString &markedText,
                                                 const QString &typeValue);
+
+// A mark standing in a body: its type's stored value and the text it holds
+// (entities decoded).
+struct BodyMark {
+    QString typeValue;
+    QString text;
+};
+
+// Every mark of the given types in the body, in order. A mark whose row is gone
+// (a write interrupted before both were stored) is found here, so it can be removed.
+QList<BodyMark> marksInBody(const QString &body, const QStringList &typeValues);
 
 } // namespace quillion::features
 

@@ -1,5 +1,7 @@
 #include "features/annotations/annotations_service.h"
 #include "shared/services/local_db.h"
+#include "utils/exception.h"
+#include "utils/logger.h"
 
 #include <memory>
 
@@ -22,8 +24,15 @@ QCoro::Task<QList<Annotation>> LocalDbAnnotationsServiceImpl::getAnnotationsByDa
     const DbRows rows = co_await std::move(task);
     QList<Annotation> annotations;
     annotations.reserve(rows.size());
-    for (const DbRow &row : rows)
-        annotations.append(Annotation::fromJson(row));
+    for (const DbRow &row : rows) {
+        try {
+            annotations.append(Annotation::fromJson(row));
+        } catch (const AppException &e) {
+            // A kind a later version wrote: the rest of the topic still opens.
+            logWarning(QStringLiteral("Annotation %1 left out: %2")
+                           .arg(row.value(QStringLiteral("id")).toString(), e.message()));
+        }
+    }
     co_return annotations;
 }
 

@@ -10,12 +10,48 @@ namespace quillion::features {
 
 namespace {
 
-constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
-                              | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD;
-
 const xmlChar *X(const char *s)
 {
     return reinterpret_cast<const xmlChar *>(s);
+}
+
+// HUGE lifts the 256-level depth limit, past which the parser drops the rest of the body.
+constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
+                              | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | XML_PARSE_HUGE;
+
+// Empty elements of today's HTML the parser does not know as empty: it would make
+// everything after one of them (up to its parent's end) its content.
+bool isUnknownVoid(const xmlNode *node)
+{
+    static const char *const names[] = {"embed", "source", "track", "wbr", "keygen"};
+    for (const char *name : names) {
+        if (xmlStrcasecmp(node->name, X(name)) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Moves what the parser put inside such elements back after them.
+void releaseVoidContent(xmlNode *root)
+{
+    for (xmlNode *n = root; n;) {
+        if (n->type == XML_ELEMENT_NODE && n->children && isUnknownVoid(n)) {
+            xmlNode *at = n;
+            for (xmlNode *child = n->children, *next = nullptr; child; child = next) {
+                next = child->next;
+                xmlUnlinkNode(child);
+                HtmlNodes::linkAfter(at, child);
+                at = child;
+            }
+        }
+        if (n->children && n->type == XML_ELEMENT_NODE) {
+            n = n->children;
+            continue;
+        }
+        while (n && !n->next && n != root)
+            n = n->parent;
+        n = (n && n != root) ? n->next : nullptr;
+    }
 }
 
 xmlNode *findChild(xmlNode *parent, const char *name)
@@ -76,6 +112,7 @@ HtmlDocument HtmlDocument::parse(const QString &html)
     }
     if (!findChild(root, "body"))
         xmlAddChild(root, xmlNewDocNode(doc, nullptr, X("body"), nullptr));
+    releaseVoidContent(root);
     return result;
 }
 
@@ -93,6 +130,11 @@ QString HtmlDocument::bodyHtml() const
 {
     xmlNode *b = body();
     return b ? dump(m_doc.get(), b) : QString();
+}
+
+QString HtmlDocument::childrenHtml(xmlNode *parent) const
+{
+    return parent ? dump(m_doc.get(), parent) : QString();
 }
 
 QStringList HtmlDocument::anchorHrefs(const QString &id) const

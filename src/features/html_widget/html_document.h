@@ -26,6 +26,8 @@ public:
     QString toHtml() const;
     // The children of body only (for logging).
     QString bodyHtml() const;
+    // The serialised children of any element of this document.
+    QString childrenHtml(xmlNode *parent) const;
 
     // The href of every `a` whose id equals `id`, in document order.
     QStringList anchorHrefs(const QString &id) const;

@@ -61,14 +61,22 @@ xmlNode *newTextNode(xmlDoc *doc, QStringView text)
 
 void collectTextNodes(xmlNode *element, std::vector<xmlNode *> &out)
 {
-    for (xmlNode *n = element->children; n; n = n->next) {
+    // Iterative: bodies can nest thousands of levels deep.
+    for (xmlNode *n = element->children; n;) {
+        bool descend = false;
         if (n->type == XML_TEXT_NODE) {
             out.push_back(n);
-        } else if (n->type == XML_ELEMENT_NODE) {
+        } else if (n->type == XML_ELEMENT_NODE && n->children) {
             const QString tag = HtmlNodes::name(n);
-            if (tag != u"script" && tag != u"style")
-                collectTextNodes(n, out);
+            descend = tag != u"script" && tag != u"style";
         }
+        if (descend) {
+            n = n->children;
+            continue;
+        }
+        while (n && !n->next && n != element)
+            n = n->parent;
+        n = (n && n != element) ? n->next : nullptr;
     }
 }
 

@@ -100,6 +100,11 @@ xmlNode *spacer(xmlDoc *doc, double width)
     return img;
 }
 
+// Qt lays out nested tables in time exponential in their depth.
+constexpr int kMaxTableDepth = 4;
+// Deeper elements give way to their content, so every pass stays shallow.
+constexpr int kMaxDepth = 48;
+
 class Adapter
 {
 public:
@@ -121,9 +126,15 @@ public:
             CssDeclarations rules = htmlStyleRules(classes, m_options.colors);
             placePicture(child, tag, classes);
             tag = resizeHeading(child, tag, rules);
+            const bool block = tag == u"div" || tag == u"p";
+            // A box becomes a table too; past the bound it stays a block, so tables stay shallow.
+            const bool boxTable = block && isBox(rules) && m_tableDepth < kMaxTableDepth;
+            const bool nests = tag == u"table" || boxTable;
+            m_tableDepth += nests ? 1 : 0;
             walk(child);
-            if (tag == u"div" || tag == u"p")
-                layOut(child, tag, rules);
+            m_tableDepth -= nests ? 1 : 0;
+            if (block)
+                layOut(child, tag, rules, boxTable);
             addStyle(child, rules);
         }
         floatsToTables(parent, m_floatCandidates);
@@ -224,9 +235,9 @@ private:
     }
 
     // Boxes and floats; the node's own style is set by addStyle afterwards.
-    void layOut(xmlNode *node, const QString &tag, CssDeclarations &rules)
+    void layOut(xmlNode *node, const QString &tag, CssDeclarations &rules, bool asTable)
     {
-        xmlNode *table = boxToTable(node, rules);
+        xmlNode *table = asTable ? boxToTable(node, rules) : node;
         if (table == node && tag == u"div")
             rules.append(paddingAsMargins(rules));
         m_floatCandidates.insert(table, rules);
@@ -247,6 +258,7 @@ private:
     }
 
     const HtmlRenderOptions &m_options;
+    int m_tableDepth = 0;
     QSet<xmlNode *> m_pictures;
     QHash<QString, bool> m_decoded;
     QHash<xmlNode *, CssDeclarations> m_floatCandidates;
@@ -259,6 +271,7 @@ QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &opt
     QString html = preparedHtml;
     html.remove(QStringLiteral("\"\\r\""));
     HtmlDocument document = HtmlDocument::parse(html);
+    limitNesting(xmlDocGetRootElement(document.get()), kMaxDepth, kMaxTableDepth);
     Adapter adapter(options);
     adapter.walk(xmlDocGetRootElement(document.get()));
     return document.toHtml();

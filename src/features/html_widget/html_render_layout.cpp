@@ -4,6 +4,7 @@
 #include "utils/html_strings.h"
 
 #include <QColor>
+#include <QSet>
 #include <QStringList>
 
 #include <vector>
@@ -180,6 +181,77 @@ QString textDocumentCss(const CssDeclarations &declarations, int baseFontPixelSi
         out.append(property + QStringLiteral(": ") + value + (important ? QStringLiteral(" !important") : QString()));
     }
     return out.join(QStringLiteral("; "));
+}
+
+bool isBox(const CssDeclarations &declarations)
+{
+    return !background(declarations).isEmpty() || fullBorder(declarations).has_value();
+}
+
+void limitNesting(xmlNode *root, int maxDepth, int maxTableDepth)
+{
+    static const QSet<QString> tableParts = {QStringLiteral("tbody"), QStringLiteral("thead"),
+                                             QStringLiteral("tfoot"), QStringLiteral("tr"),
+                                             QStringLiteral("td"),    QStringLiteral("th"),
+                                             QStringLiteral("caption")};
+    static const QSet<QString> inlineTags = {
+        QStringLiteral("a"),    QStringLiteral("b"),   QStringLiteral("i"),      QStringLiteral("u"),
+        QStringLiteral("s"),    QStringLiteral("em"),  QStringLiteral("strong"), QStringLiteral("span"),
+        QStringLiteral("font"), QStringLiteral("sub"), QStringLiteral("sup"),    QStringLiteral("small"),
+        QStringLiteral("big"),  QStringLiteral("img"), QStringLiteral("br"),     QStringLiteral("code")};
+    struct Frame {
+        xmlNode *node;
+        int depth;
+        int tables;      // real tables around the node
+        bool flatTable;  // the nearest table around it was flattened
+    };
+    // Explicit stack: a deep body must not exhaust the thread's stack.
+    std::vector<Frame> stack{{root, 0, 0, false}};
+    while (!stack.empty()) {
+        const Frame frame = stack.back();
+        stack.pop_back();
+        for (xmlNode *child = frame.node->children; child;) {
+            if (child->type != XML_ELEMENT_NODE) {
+                child = child->next;
+                continue;
+            }
+            const QString tag = HtmlNodes::name(child);
+            if (frame.depth + 1 > maxDepth && child->children) {
+                // Its content takes its place and is looked at next, at the same depth.
+                xmlNode *at = child;
+                for (xmlNode *n = child->children, *next = nullptr; n; n = next) {
+                    next = n->next;
+                    xmlUnlinkNode(n);
+                    HtmlNodes::linkAfter(at, n);
+                    at = n;
+                }
+                if (!inlineTags.contains(tag))
+                    HtmlNodes::linkAfter(at, HtmlNodes::newElement(child->doc, "br"));
+                xmlNode *next = child->next;
+                HtmlNodes::remove(child);
+                child = next;
+                continue;
+            }
+            if (frame.depth + 1 > maxDepth) {
+                child = child->next; // empty (a picture, a break): nothing nests in it
+                continue;
+            }
+            Frame inner{child, frame.depth + 1, frame.tables, frame.flatTable};
+            if (tag == u"table") {
+                if (frame.tables >= maxTableDepth) {
+                    xmlNodeSetName(child, reinterpret_cast<const xmlChar *>("div"));
+                    inner.flatTable = true;
+                } else {
+                    inner.tables = frame.tables + 1;
+                    inner.flatTable = false;
+                }
+            } else if (frame.flatTable && tableParts.contains(tag)) {
+                xmlNodeSetName(child, reinterpret_cast<const xmlChar *>("div"));
+            }
+            stack.push_back(inner);
+            child = child->next;
+        }
+    }
 }
 
 xmlNode *boxToTable(xmlNode *div, const CssDeclarations &declarations)

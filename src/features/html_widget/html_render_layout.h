@@ -15,6 +15,15 @@ namespace quillion::features {
 // whole pixels, margins and paddings with "auto" or "%" are left out.
 QString textDocumentCss(const CssDeclarations &declarations, int baseFontPixelSize);
 
+// Whether boxToTable turns an element with these declarations into a table.
+bool isBox(const CssDeclarations &declarations);
+
+// Qt's table layout takes time exponential in the nesting depth of tables, and
+// deep element nesting makes every later pass deep too. Tables nested deeper than
+// maxTableDepth become plain blocks (rows and cells as divs), and elements deeper
+// than maxDepth give way to their content (a block leaves a line break behind).
+void limitNesting(xmlNode *root, int maxDepth, int maxTableDepth);
+
 // A div with a background or a full border becomes a one-cell table carrying them.
 // Returns the node that now stands in the div's place.
 xmlNode *boxToTable(xmlNode *div, const CssDeclarations &declarations);

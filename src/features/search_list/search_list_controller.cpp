@@ -19,7 +19,7 @@ void SearchListController::queryChanged(const QString &query, bool manual)
 {
     if (query == m_currentQuery)
         return;
-    const QString trimmed = query.trimmed();
+    const QString trimmed = searchableQuery(query).trimmed();
     m_currentQuery = trimmed;
     if (manual) {
         m_forceNextSearch = true;

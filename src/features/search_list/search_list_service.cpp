@@ -1,11 +1,35 @@
 #include "features/search_list/search_list_service.h"
+#include "utils/exception.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
 namespace quillion::features {
 
+QString searchableQuery(const QString &query)
+{
+    QString cleaned;
+    cleaned.reserve(query.size());
+    for (QChar c : query) {
+        if (c.category() != QChar::Other_Control)
+            cleaned.append(c);
+    }
+    return cleaned;
+}
+
 QCoro::Task<QList<RawTopic>> LocalDbSearchListServiceImpl::search(QString query)
 {
+    const bool given = !query.isEmpty();
+    query = searchableQuery(query);
+    // Nothing left of a query is no query: it must not list every topic.
+    if (given && query.isEmpty())
+        co_return QList<RawTopic>{};
+    // SQLite refuses long LIKE patterns with a bare "pattern too complex".
+    if (query.size() > kMaxQueryLength)
+        throw AppException(QCoreApplication::translate("SearchListService",
+                                                       "The search text is too long: at most %1 characters")
+                               .arg(kMaxQueryLength));
     QCoro::Task<DbRows> fetching = fetchRows(std::move(query));
     const DbRows rows = co_await std::move(fetching);
     co_return toSortedRawTopics(rows);

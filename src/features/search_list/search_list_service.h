@@ -15,6 +15,13 @@ public:
     const char *what() const noexcept override { return "search superseded"; }
 };
 
+// The query as it is searched: control characters (a NUL, a tab pasted with the
+// text) dropped.
+QString searchableQuery(const QString &query);
+
+// Longest query searched, in characters; a longer one is refused with a message.
+constexpr qsizetype kMaxQueryLength = 500;
+
 // What a searchable list asks for its rows.
 class SearchListService {
 public:

@@ -1,4 +1,5 @@
 #include "features/topic/topic_controller.h"
+#include "features/annotations/annotation_html.h"
 #include "features/annotations/annotations_service.h"
 #include "features/html_widget/html_widget_controller.h"
 #include "features/topic/print_server.h"
@@ -30,6 +31,26 @@ QCoro::Task<void> openPrintPage(AsyncValue<QString> availability)
         std::rethrow_exception(availability.error());
     }
     co_return;
+}
+
+// Marks in the body that no stored row covers (a write cut short before the fix
+// that put both in one transaction) join the list without an id, so the
+// selection menu can still remove them.
+Annotations withMarksWithoutRows(Annotations list, const Topic &topic)
+{
+    QStringList values;
+    for (AnnotationType type : annotationTypes())
+        values << AnnotationTypeConverter::toJson(type);
+    for (const BodyMark &mark : marksInBody(topic.body, values)) {
+        Annotation orphan;
+        orphan.text = mark.text;
+        orphan.type = AnnotationTypeConverter::fromJson(mark.typeValue);
+        orphan.dataId = topic.id;
+        orphan.created = QDateTime::fromMSecsSinceEpoch(0);
+        if (!list.contains(orphan))
+            list.add(orphan);
+    }
+    return list;
 }
 
 AsyncValue<QString> printFailure(std::exception_ptr failure)
@@ -96,7 +117,8 @@ QCoro::Task<void> TopicController::load()
         if (!*alive)
             co_return;
         QCoro::Task<QList<Annotation>> marks = annotationsService->getAnnotationsByData(topic.id);
-        annotations = Annotations(co_await std::move(marks));
+        QList<Annotation> stored = co_await std::move(marks);
+        annotations = withMarksWithoutRows(Annotations(std::move(stored)), topic);
         result = AsyncValue<Topic>::data(std::move(topic));
     } catch (...) {
         result = AsyncValue<Topic>::error(std::current_exception());

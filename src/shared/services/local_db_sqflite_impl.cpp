@@ -261,6 +261,37 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
         sqlite3_extended_result_codes(db, 1);
         // Another connection's short lock makes writes wait instead of failing.
         sqlite3_busy_timeout(db, 5000);
+        // The tables the reader needs; an empty or foreign file is refused before
+        // anything (the version stamp included) is written to it.
+        static const QStringList contentTables = {
+            QStringLiteral("xenon_data"),     QStringLiteral("xenon_reference"), QStringLiteral("xenon_index"),
+            QStringLiteral("xenon_bookmark"), QStringLiteral("xenon_note"),      QStringLiteral("xenon_annotation2"),
+            QStringLiteral("xenon_config")};
+        QStringList missing = contentTables;
+        try {
+            for (const DbRow &row : executeSql(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {}))
+                missing.removeAll(row.value(QStringLiteral("name")).toString());
+        } catch (const SqliteException &) {
+            sqlite3_close_v2(db);
+            throw ContentFileInvalid(
+                QCoreApplication::translate("LocalDbSqfliteImpl",
+                                            "The content file is damaged: it is not a database the reader can open.\n%1")
+                    .arg(QDir::toNativeSeparators(path)),
+                path);
+        }
+        if (!missing.isEmpty()) {
+            sqlite3_close_v2(db);
+            const bool empty = missing.size() == contentTables.size();
+            throw ContentFileInvalid(
+                (empty ? QCoreApplication::translate("LocalDbSqfliteImpl",
+                                                     "The content file is empty or holds something else: none of the "
+                                                     "encyclopedia's tables are in it.\n%1")
+                       : QCoreApplication::translate("LocalDbSqfliteImpl",
+                                                     "The content file is incomplete: the tables %1 are missing.\n%2")
+                             .arg(missing.join(QStringLiteral(", "))))
+                    .arg(QDir::toNativeSeparators(path)),
+                path);
+        }
         try {
             // Reading the header also proves the file is a database at all.
             const DbRows current = executeSql(db, QStringLiteral("PRAGMA user_version"), {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/services/local_db.h"
+#include "utils/exception.h"
 #include "utils/worker.h"
 
 #include <QString>
@@ -18,6 +19,17 @@ template <class R>
 using DbOutcome = WorkerOutcome<R>;
 
 // LocalDb over the SQLite C API: one connection, used only from one worker thread.
+// The content file is there but unusable: empty, not a database, or without the
+// content tables. Nothing in it was changed. The message says so in plain words.
+class ContentFileInvalid : public AppException {
+public:
+    ContentFileInvalid(const QString &message, QString path) : AppException(message), m_path(std::move(path)) {}
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 class LocalDbSqfliteImpl : public LocalDb {
 public:
     struct Options {
