@@ -202,7 +202,7 @@ void BookmarksTest::toolbarAndShortcutAcrossTwoTabs()
     for (BookmarkToolbarButton *b : buttons)
         QTRY_VERIFY(b->isFilled());
     QTRY_COMPARE(listed(*view), QStringList{"Iron"});
-    QCOMPARE(f.snackbars, QStringList{"Topic has been Added to Bookmarks"});
+    QTRY_COMPARE(f.snackbars, QStringList{"Topic has been Added to Bookmarks"});
 
     // Control+B on the selected tab removes it everywhere, and adds it back.
     QTest::keyClick(&home, Qt::Key_B, Qt::ControlModifier);

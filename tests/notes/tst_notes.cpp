@@ -419,7 +419,8 @@ void NotesTest::rowsSurviveUpdateAndRestartAndExport()
     QTest::mouseClick(view.exportButton(), Qt::LeftButton);
     QTRY_COMPARE(finished.size(), 3);
     QCOMPARE(finished.last().first().toBool(), false);
-    QVERIFY(f.snackbars.last().startsWith(QStringLiteral("error: Cannot write x.md")));
+    // Snack bars arrive a turn of the event loop later.
+    QTRY_VERIFY(!f.snackbars.isEmpty() && f.snackbars.last().startsWith(QStringLiteral("error: Cannot write x.md")));
     QCOMPARE(readAll(path), before);
     // Cancelling the dialog writes nothing.
     view.exportButton()->setPathChooser([](QWidget *) { return QString(); });
