@@ -53,12 +53,8 @@ BookmarksView::BookmarksView(BookmarksContext &context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(8, 4, 8, 4);
-    actions->addStretch(1);
     m_export = new ExportButton(context.localDb(), context.eventBus(), this);
-    actions->addWidget(m_export);
-    layout->addLayout(actions);
+    layout->addLayout(m_export->inActionRow());
 
     m_builder = new AsyncValueBuilder<QList<Bookmark>>([this](const QList<Bookmark> &b) { return buildList(b); }, this);
     m_builder->setEmptyStateTitle(QCoreApplication::translate("BookmarksView", "No bookmarks"));

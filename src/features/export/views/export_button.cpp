@@ -59,4 +59,13 @@ void ExportButton::start()
     });
 }
 
+QHBoxLayout *ExportButton::inActionRow()
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(8, 4, 8, 4);
+    row->addStretch(1);
+    row->addWidget(this);
+    return row;
+}
+
 } // namespace quillion::features

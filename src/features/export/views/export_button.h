@@ -4,6 +4,7 @@
 #include "shared/services/local_db.h"
 #include "utils/event_bus.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <functional>
 
@@ -19,6 +20,8 @@ public:
 
     ExportButton(LocalDb &db, EventBus &bus, QWidget *parent = nullptr);
     void setPathChooser(PathChooser chooser) { m_chooser = std::move(chooser); }
+    // The row a destination puts at its top: the button on the right.
+    QHBoxLayout *inActionRow();
 
 Q_SIGNALS:
     // The file was written (or the export failed, with its message shown).

@@ -88,12 +88,8 @@ NotesView::NotesView(NotesContext &context, QWidget *parent) : QWidget(parent), 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(8, 4, 8, 4);
-    actions->addStretch(1);
     m_export = new ExportButton(context.localDb(), context.eventBus(), this);
-    actions->addWidget(m_export);
-    layout->addLayout(actions);
+    layout->addLayout(m_export->inActionRow());
 
     m_builder = new AsyncValueBuilder<QList<RawTopic>>([this](const QList<RawTopic> &e) { return buildList(e); }, this);
     m_builder->setEmptyStateTitle(QCoreApplication::translate("NotesView", "No notes currently saved"));
