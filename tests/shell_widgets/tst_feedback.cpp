@@ -236,15 +236,16 @@ void TestFeedback::snackbarLeavesAfterFourSeconds()
     EventBus bus;
     NavigationEventListener listener(&page.root, bus);
     FakeUpdatesController controller(bus);
+    // Timed from before the bar exists: it cannot start closing sooner than
+    // four seconds after this (a coarse timer may fire up to 5 % early); a slow
+    // machine only makes it later.
+    QElapsedTimer shown;
+    shown.start();
     controller.showSnackbar(QStringLiteral("Message sent successfully. We will get back to you very soon"));
     QTRY_VERIFY(listener.currentSnackbar());
     const QPointer<AppSnackbarView> bar = listener.currentSnackbar();
-    // A slow machine only makes the bar stay longer: it starts closing no
-    // sooner than four seconds after it came.
-    QElapsedTimer shown;
-    shown.start();
     QTRY_VERIFY_WITH_TIMEOUT(!bar || bar->isClosing(), 20000);
-    QVERIFY(shown.elapsed() >= 3900);
+    QVERIFY(shown.elapsed() >= 3800);
     QTRY_VERIFY_WITH_TIMEOUT(!bar, 5000);
 }
 
