@@ -4,26 +4,22 @@ namespace quillion::features {
 
 void HomePlugins::provideDestination(SideMenuDestination destination, ViewFactory make)
 {
-    m_pending.erase(destination);
-    m_destinations[destination] = std::move(make);
+    m_destinations.provide(destination, std::move(make));
 }
 
 void HomePlugins::markDestinationPending(SideMenuDestination destination, QString whatWillBeThere)
 {
-    m_destinations.erase(destination);
-    m_pending[destination] = std::move(whatWillBeThere);
+    m_destinations.markPending(destination, std::move(whatWillBeThere));
 }
 
 HomePlugins::ViewFactory HomePlugins::destination(SideMenuDestination destination) const
 {
-    const auto it = m_destinations.find(destination);
-    return it == m_destinations.end() ? ViewFactory() : it->second;
+    return m_destinations.value(destination);
 }
 
 QString HomePlugins::pendingText(SideMenuDestination destination) const
 {
-    const auto it = m_pending.find(destination);
-    return it == m_pending.end() ? QString() : it->second;
+    return m_destinations.pendingText(destination);
 }
 
 std::shared_ptr<AsyncProvider<QString>> HomePlugins::topicTitle(int topicId) const
@@ -47,7 +43,7 @@ QStringList HomePlugins::missing() const
     QStringList missing;
     for (int i = 0; i < menuItems().size(); ++i) {
         const auto d = static_cast<SideMenuDestination>(i);
-        if (!m_destinations.count(d) && !m_pending.count(d))
+        if (!m_destinations.isFilled(d))
             missing << QStringLiteral("destination %1 (%2)").arg(i).arg(menuItems().at(i).label);
     }
     if (!m_navigator && !m_navigatorPending)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/home/menu_items.h"
+#include "utils/plugin_slots.h"
 #include "utils/provider.h"
 
 #include <QString>
@@ -42,7 +43,7 @@ public:
     const ViewFactory &navigator() const { return m_navigator; }
     const TopicPageFactory &topicPage() const { return m_topicPage; }
     const ViewFactory &notesPanel() const { return m_notesPanel; }
-    bool isPending(SideMenuDestination destination) const { return m_pending.count(destination) > 0; }
+    bool isPending(SideMenuDestination destination) const { return m_destinations.isPending(destination); }
     QString pendingText(SideMenuDestination destination) const;
 
     std::shared_ptr<AsyncProvider<QString>> topicTitle(int topicId) const;
@@ -54,8 +55,7 @@ public:
     QStringList missing() const;
 
 private:
-    std::map<SideMenuDestination, ViewFactory> m_destinations;
-    std::map<SideMenuDestination, QString> m_pending;
+    PluginSlots<SideMenuDestination, ViewFactory> m_destinations;
     ViewFactory m_navigator;
     TopicPageFactory m_topicPage;
     ViewFactory m_notesPanel;

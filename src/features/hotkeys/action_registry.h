@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/hotkeys/hotkeys.h"
+#include "utils/plugin_slots.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,8 @@ public:
     void provide(NamedIntent intent, Action action);
     void markPending(NamedIntent intent, QString whatWillBeThere);
 
-    bool has(NamedIntent intent) const { return m_actions.count(intent) > 0; }
-    bool isPending(NamedIntent intent) const { return m_pending.count(intent) > 0; }
+    bool has(NamedIntent intent) const { return m_actions.has(intent); }
+    bool isPending(NamedIntent intent) const { return m_actions.isPending(intent); }
     // Runs the intent's action; a pending or unknown intent does nothing.
     void invoke(NamedIntent intent) const;
 
@@ -29,8 +30,7 @@ public:
     QStringList missing() const;
 
 private:
-    std::map<NamedIntent, Action> m_actions;
-    std::map<NamedIntent, QString> m_pending;
+    PluginSlots<NamedIntent, Action> m_actions;
 };
 
 } // namespace quillion::features

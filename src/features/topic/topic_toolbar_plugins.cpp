@@ -2,29 +2,16 @@
 
 namespace quillion::features {
 
-void TopicToolbarPlugins::provide(TopicToolbarSlot slot, ItemFactory make)
-{
-    m_pending.erase(slot);
-    m_items[slot] = std::move(make);
-}
+void TopicToolbarPlugins::provide(TopicToolbarSlot slot, ItemFactory make) { m_slots.provide(slot, std::move(make)); }
 
 void TopicToolbarPlugins::markPending(TopicToolbarSlot slot, QString whatWillBeThere)
 {
-    m_items.erase(slot);
-    m_pending[slot] = std::move(whatWillBeThere);
+    m_slots.markPending(slot, std::move(whatWillBeThere));
 }
 
-TopicToolbarPlugins::ItemFactory TopicToolbarPlugins::item(TopicToolbarSlot slot) const
-{
-    const auto it = m_items.find(slot);
-    return it == m_items.end() ? ItemFactory() : it->second;
-}
+TopicToolbarPlugins::ItemFactory TopicToolbarPlugins::item(TopicToolbarSlot slot) const { return m_slots.value(slot); }
 
-QString TopicToolbarPlugins::pendingText(TopicToolbarSlot slot) const
-{
-    const auto it = m_pending.find(slot);
-    return it == m_pending.end() ? QString() : it->second;
-}
+QString TopicToolbarPlugins::pendingText(TopicToolbarSlot slot) const { return m_slots.pendingText(slot); }
 
 QString TopicToolbarPlugins::slotName(TopicToolbarSlot slot)
 {
@@ -39,7 +26,7 @@ QStringList TopicToolbarPlugins::missing() const
 {
     QStringList missing;
     for (TopicToolbarSlot slot : allSlots()) {
-        if (!m_items.count(slot) && !m_pending.count(slot))
+        if (!m_slots.isFilled(slot))
             missing << slotName(slot);
     }
     return missing;

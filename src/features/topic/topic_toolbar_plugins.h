@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "utils/plugin_slots.h"
+
 class QWidget;
 
 namespace quillion::features {
@@ -26,7 +28,7 @@ public:
     void markPending(TopicToolbarSlot slot, QString whatWillBeThere);
 
     ItemFactory item(TopicToolbarSlot slot) const;
-    bool isPending(TopicToolbarSlot slot) const { return m_pending.count(slot) > 0; }
+    bool isPending(TopicToolbarSlot slot) const { return m_slots.isPending(slot); }
     QString pendingText(TopicToolbarSlot slot) const;
 
     static QList<TopicToolbarSlot> allSlots() { return {TopicToolbarSlot::bookmark, TopicToolbarSlot::translate}; }
@@ -34,8 +36,7 @@ public:
     QStringList missing() const;
 
 private:
-    std::map<TopicToolbarSlot, ItemFactory> m_items;
-    std::map<TopicToolbarSlot, QString> m_pending;
+    PluginSlots<TopicToolbarSlot, ItemFactory> m_slots;
 };
 
 } // namespace quillion::features
