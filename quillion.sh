@@ -34,6 +34,10 @@ install_missing() {
   fi
 }
 
+# Compiler cache keyed by paths relative to the checkout, so a fresh clone
+# anywhere reuses what an earlier build of the same sources compiled.
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
+
 build() {
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build_dir" -j"$(nproc)"
@@ -67,7 +71,9 @@ run_tests() {
 }
 
 build_sanitized() {
-  cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLION_SANITIZE=ON >/dev/null
+  # -O1 with line tables: reports name the source line, the build stays quick.
+  cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQUILLION_SANITIZE=ON >/dev/null
   cmake --build "$asan_dir" -j"$(nproc)"
 }
 

@@ -26,13 +26,20 @@ private:
 // Start-up failure shown on the start-up error screen; its text is the wrapped message.
 class AppInitializationException : public std::exception {
 public:
-    explicit AppInitializationException(AppException inner) : m_inner(std::move(inner)) {}
+    explicit AppInitializationException(AppException inner, QString restorableContentPath = {})
+        : m_inner(std::move(inner)), m_restorablePath(std::move(restorableContentPath))
+    {
+    }
     const AppException &exception() const { return m_inner; }
+    // The content file that failed its checks and may be replaced by the
+    // shipped one; empty when the failure is of another kind.
+    const QString &restorableContentPath() const { return m_restorablePath; }
     QString toString() const { return m_inner.message(); }
     const char *what() const noexcept override { return m_inner.what(); }
 
 private:
     AppException m_inner;
+    QString m_restorablePath;
 };
 
 // Text form of any failure, as logs and the start-up screen show it.

@@ -1,6 +1,8 @@
 #include "test_runner.h"
 #include "app/ui/app.h"
 #include "app/ui/root_window.h"
+#include "app/single_instance.h"
+#include "shared/widgets/app_snackbar_view.h"
 #include "test_support.h"
 #include "utils/theme.h"
 #include "features/home/home_controller.h"
@@ -19,6 +21,8 @@
 #include <QHttpServerResponder>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace quillion;
@@ -58,6 +62,11 @@ private Q_SLOTS:
     void missing_print_template_is_a_startup_failure();
     void tap_on_empty_area_clears_focus();
     void quitting_while_a_topic_loads_and_a_search_runs();
+    void bad_content_file_is_restored_on_request_data();
+    void bad_content_file_is_restored_on_request();
+    void moving_aside_takes_the_journal_along();
+    void second_instance_hands_over_to_the_first();
+    void two_starts_together_leave_one_reader();
 };
 
 // As App::run ends: the window goes first, then deferred deletions, then the
@@ -145,7 +154,10 @@ void StartupTest::broken_database_shows_error_screen_only()
     QVERIFY2(message->text().contains("The content file is damaged"), qPrintable(message->text()));
     QVERIFY(message->text().contains(QDir::toNativeSeparators(app.databasePath())));
     QVERIFY(!message->text().contains("SqliteException"));
-    QVERIFY(window.currentRoot()->findChildren<QAbstractButton *>().isEmpty());
+    // The one way out is to restore the shipped content.
+    const auto buttons = window.currentRoot()->findChildren<QAbstractButton *>();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.first()->text(), QStringLiteral("Restore the original content"));
     QVERIFY(window.currentRoot()->findChildren<QLineEdit *>().isEmpty());
     QVERIFY(log.contains("Error on zone"));
     window.grab().save("/tmp/shots/init_error.png");
@@ -162,6 +174,8 @@ void StartupTest::missing_print_template_is_a_startup_failure()
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppInitErrorView *>(window.currentRoot()), 5000);
     auto *message = window.currentRoot()->findChild<QLabel *>("initErrorMessage");
     QVERIFY(message->text().contains("assets/template.html"));
+    // Not a content fault: replacing the content file would not help.
+    QVERIFY(window.currentRoot()->findChildren<QAbstractButton *>().isEmpty());
 }
 
 void StartupTest::tap_on_empty_area_clears_focus()
@@ -184,6 +198,206 @@ void StartupTest::tap_on_empty_area_clears_focus()
     QTest::mouseClick(empty, Qt::LeftButton, {}, QPoint(50, 50));
     QTRY_VERIFY(!edit->hasFocus());
     RootWindow::setHomeFactory({});
+}
+
+void StartupTest::bad_content_file_is_restored_on_request_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("garbage") << "garbage" << "not a database the reader can open";
+    QTest::newRow("empty file") << "empty" << "none of the encyclopedia's tables";
+    QTest::newRow("foreign database") << "foreign" << "none of the encyclopedia's tables";
+    // SQLite itself refuses a file shorter than the pages its header counts.
+    QTest::newRow("truncated copy") << "truncated" << "not a database the reader can open";
+}
+
+// Each bad file: the screen says what is wrong, the button keeps the bad file
+// under a new name, copies the shipped content and starts the reader.
+void StartupTest::bad_content_file_is_restored_on_request()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    TestApp app;
+    QuietPublisher publisher;
+    QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
+    if (kind == "garbage") {
+        QFile f(app.databasePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x5a'));
+    } else if (kind == "empty") {
+        QFile f(app.databasePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (kind == "foreign") {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(app.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE photos(id INTEGER, path TEXT); INSERT INTO photos VALUES (1, 'x');",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        // The shipped file grown by a large row at its end, then cut inside that row.
+        QVERIFY(QFile::copy(app.seedPath(), app.databasePath()));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(app.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE filler(b BLOB); INSERT INTO filler VALUES (zeroblob(400000));",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        QFile f(app.databasePath());
+        QVERIFY(f.resize(f.size() - 200000));
+    }
+    QFile badFile(app.databasePath());
+    QVERIFY(badFile.open(QIODevice::ReadOnly));
+    const QByteArray badBytes = badFile.readAll();
+    badFile.close();
+
+    LogCapture log;
+    RootWindow window;
+    window.resize(900, 600);
+    window.show();
+    std::unique_ptr<Registry> registry;
+    App::start(&window, publisher.options(app), registry);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppInitErrorView *>(window.currentRoot()), 10000);
+    auto *message = window.currentRoot()->findChild<QLabel *>("initErrorMessage");
+    QVERIFY(message);
+    QVERIFY2(message->text().contains(expected), qPrintable(message->text()));
+    // The bad file is left exactly as it was until the reader chooses.
+    QFile unchanged(app.databasePath());
+    QVERIFY(unchanged.open(QIODevice::ReadOnly));
+    QCOMPARE(unchanged.readAll(), badBytes);
+    unchanged.close();
+    if (kind == "garbage")
+        saveScreenshot(&window, "init_error_restore");
+
+    auto *restore = window.currentRoot()->findChild<QAbstractButton *>("restoreContent");
+    QVERIFY(restore);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 15000);
+
+    const QStringList kept = QDir(QFileInfo(app.databasePath()).absolutePath())
+                                 .entryList({QFileInfo(app.databasePath()).fileName() + ".damaged-*"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = QFileInfo(app.databasePath()).absolutePath() + "/" + kept.first();
+    QFile keptFile(keptPath);
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), badBytes);
+
+    // The fresh copy is the shipped content and the reader runs on it.
+    const DbRows topics = waitTask(registry->localDb().rawQuery("SELECT COUNT(*) AS n FROM xenon_data"));
+    QVERIFY(topics.first().value("n").toInt() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (AppSnackbarView *bar : window.findChildren<AppSnackbarView *>())
+                if (bar->text().contains("The original content was restored")
+                    && bar->text().contains(QDir::toNativeSeparators(keptPath)))
+                    return true;
+            return false;
+        }(),
+        10000);
+    if (kind == "garbage")
+        saveScreenshot(&window, "init_error_restored");
+}
+
+// A journal left beside the bad file would be played into the fresh copy;
+// it goes with the file, and a second damaged file gets a name of its own.
+void StartupTest::moving_aside_takes_the_journal_along()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/radon0.12";
+    const auto write = [](const QString &name, const QByteArray &bytes) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(path, "bad");
+    write(path + "-journal", "journal");
+    const QString first = LocalDbSqfliteImpl::moveAside(path);
+    QVERIFY(first.startsWith(path + ".damaged-"));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + "-journal"));
+    QVERIFY(QFile::exists(first));
+    QVERIFY(QFile::exists(first + "-journal"));
+
+    write(path, "bad again");
+    const QString second = LocalDbSqfliteImpl::moveAside(path);
+    QVERIFY(second != first);
+    QFile again(second);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), QByteArray("bad again"));
+}
+
+// The first reader of a data folder holds it; a second start finds it taken
+// and its call brings the first one forward.
+void StartupTest::second_instance_hands_over_to_the_first()
+{
+    QTemporaryDir folder;
+    SingleInstance first(folder.path());
+    QVERIFY(first.claim());
+    QSignalSpy raised(&first, &SingleInstance::activationRequested);
+
+    SingleInstance second(folder.path());
+    QVERIFY(!second.claim());
+    QVERIFY(second.activateRunning(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(raised.size(), 1, 10000);
+
+    // Another folder (another user) is not affected.
+    QTemporaryDir other;
+    SingleInstance elsewhere(other.path());
+    QVERIFY(elsewhere.claim());
+}
+
+// Two real starts at the same moment on an empty data folder: one hands over
+// and exits, the other copies the content once and keeps running on it.
+void StartupTest::two_starts_together_leave_one_reader()
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess a, b;
+    for (QProcess *p : {&a, &b}) {
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+    }
+    a.start(QUILLION_APP_BINARY, {});
+    b.start(QUILLION_APP_BINARY, {});
+    QVERIFY(a.waitForStarted(10000));
+    QVERIFY(b.waitForStarted(10000));
+    // Exactly one leaves, on its own and without an error.
+    QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning || b.state() == QProcess::NotRunning, 30000);
+    QProcess &left = a.state() == QProcess::NotRunning ? a : b;
+    QProcess &running = &left == &a ? b : a;
+    QCOMPARE(left.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(left.exitCode(), 0);
+    const QString database = home.path() + "/data/QLN/radon0.12";
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(database), 30000);
+    // The runner has the content open and usable; give it its start-up time.
+    QTest::qWait(3000);
+    QCOMPARE(running.state(), QProcess::Running);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM xenon_data", -1, &stmt, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+    QVERIFY(sqlite3_column_int(stmt, 0) > 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+
+    // A third start while it runs also hands over at once.
+    QProcess c;
+    c.setProcessEnvironment(env);
+    c.start(QUILLION_APP_BINARY, {});
+    QVERIFY(c.waitForFinished(30000));
+    QCOMPARE(c.exitCode(), 0);
+    QCOMPARE(running.state(), QProcess::Running);
+
+    running.terminate();
+    if (!running.waitForFinished(10000))
+        running.kill();
+    const QByteArray errors = a.readAllStandardError() + b.readAllStandardError() + c.readAllStandardError();
+    for (const char *symptom : {"readonly database", "disk I/O error", "database is locked", "not a database"})
+        QVERIFY2(!errors.contains(symptom), errors.constData());
 }
 
 QUILLION_TEST_MAIN(widgets, StartupTest)

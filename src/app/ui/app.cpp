@@ -1,14 +1,20 @@
 #include "app/ui/app.h"
 #include "app/platform.h"
+#include "app/single_instance.h"
 #include "app/ui/root_window.h"
 #include "shared/services/local_db.h"
+#include "shared/services/local_db_sqflite_impl.h"
 #include "shared/services/local_storage.h"
 #include "utils/assets.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
+#include "utils/navigation_events.h"
+#include "utils/run_async.h"
 #include "utils/theme.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <libxml/parser.h>
 #include <QCoro/QCoroTimer>
 #include <QStyleFactory>
@@ -80,21 +86,46 @@ QCoro::Task<std::unique_ptr<Registry>> App::init(QPointer<RootWindow> root, Regi
         if (isProgrammingError(failure))
             throw;
         platform.doIfPlatform<void>([](PlatformUtils &) {});
-        throw AppInitializationException(AppException(describeException(failure)));
+        QString restorable;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ContentFileInvalid &invalid) {
+            restorable = invalid.path();
+        } catch (...) {
+        }
+        throw AppInitializationException(AppException(describeException(failure)), restorable);
     }
     co_return registry;
 }
 
-QCoro::Task<void> App::start(QPointer<RootWindow> root, Registry::Options options, std::unique_ptr<Registry> &out)
+QCoro::Task<void> App::start(QPointer<RootWindow> root, Registry::Options options, std::unique_ptr<Registry> &out,
+                             QString restoredNotice)
 {
     try {
-        out = co_await init(root, std::move(options));
+        out = co_await init(root, options);
         Registry::setInstance(out.get());
         if (root)
             root->mountApp(*out);
+        if (!restoredNotice.isEmpty())
+            out->eventBus().emitNew<SnackBarEvent>(AppSnackbar::textBar(restoredNotice));
     } catch (const AppInitializationException &e) {
-        if (root)
-            root->showInitError(e);
+        if (root) {
+            std::function<void()> restore;
+            if (!e.restorableContentPath().isEmpty()) {
+                std::unique_ptr<Registry> *slot = &out;
+                restore = [root, options, slot, path = e.restorableContentPath()] {
+                    // Throws with a plain message when the file cannot be moved;
+                    // the error screen shows it and keeps the button.
+                    const QString kept = LocalDbSqfliteImpl::moveAside(path);
+                    logInfo(QStringLiteral("Damaged content file kept as ") + kept);
+                    const QString notice =
+                        QCoreApplication::translate("App", "The original content was restored. The damaged file was kept as %1")
+                            .arg(QDir::toNativeSeparators(kept));
+                    runDetached(start(root, options, *slot, notice));
+                };
+            }
+            root->showInitError(e, std::move(restore));
+        }
         logError(QStringLiteral("Error on zone"), std::current_exception());
     } catch (...) {
         logError(QStringLiteral("Error on zone"), std::current_exception());
@@ -124,6 +155,13 @@ int App::run(int argc, char **argv)
     initLibraries();
     qInstallMessageHandler(toolkitMessageHandler);
     prepareToolkit();
+    // Before anything touches the content file: a second start hands over to
+    // the running reader instead of racing it on the first-start copy.
+    SingleInstance instance(QFileInfo(LocalDbSqfliteImpl::defaultDatabasePath()).absolutePath());
+    if (!instance.claim()) {
+        instance.activateRunning();
+        return 0;
+    }
 
     // Declared before the window: its views hold references into the
     // registry, so the window must go first.
@@ -132,6 +170,12 @@ int App::run(int argc, char **argv)
     {
         RootWindow window;
         window.show();
+        QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+            if (window.isMinimized())
+                window.showNormal();
+            window.raise();
+            window.activateWindow();
+        });
         QTimer::singleShot(0, &window, [&] { start(&window, {}, registry); });
         code = app.exec();
     }

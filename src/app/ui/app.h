@@ -24,8 +24,11 @@ public:
     // AppInitializationException for exceptions, re-raises programming errors.
     static QCoro::Task<std::unique_ptr<Registry>> init(QPointer<RootWindow> root, Registry::Options options = {});
 
-    // init, then mount the application or, on failure, the start-up error screen.
-    static QCoro::Task<void> start(QPointer<RootWindow> root, Registry::Options options, std::unique_ptr<Registry> &out);
+    // init, then mount the application or, on failure, the start-up error screen
+    // (which offers to restore the shipped content when the content file is
+    // what failed). restoredNotice is shown once the home screen is up.
+    static QCoro::Task<void> start(QPointer<RootWindow> root, Registry::Options options, std::unique_ptr<Registry> &out,
+                                   QString restoredNotice = {});
 
     // Theme, fonts, style and the handlers that keep uncaught failures logged.
     static void prepareToolkit();

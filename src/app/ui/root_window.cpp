@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -70,9 +71,9 @@ void RootWindow::setRoot(QWidget *root)
 
 void RootWindow::showSplash() { setRoot(new SplashView(this)); }
 
-void RootWindow::showInitError(const AppInitializationException &error)
+void RootWindow::showInitError(const AppInitializationException &error, std::function<void()> restore)
 {
-    setRoot(new AppInitErrorView(error.toString(), this));
+    setRoot(new AppInitErrorView(error.toString(), std::move(restore), this));
 }
 
 void RootWindow::mountApp(Registry &registry)
@@ -125,18 +126,57 @@ SplashView::SplashView(QWidget *parent) : QWidget(parent)
     layout->addWidget(logo, 0, Qt::AlignCenter);
 }
 
-AppInitErrorView::AppInitErrorView(const QString &message, QWidget *parent) : QWidget(parent)
+AppInitErrorView::AppInitErrorView(const QString &message, std::function<void()> restore, QWidget *parent)
+    : QWidget(parent)
 {
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
+    layout->addStretch(1);
     auto *label = new QLabel(message, this);
     label->setObjectName(QStringLiteral("initErrorMessage"));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(AppTheme::font(TextStyle::bodyLarge));
     layout->addWidget(label);
+    if (restore) {
+        auto *failure = new QLabel(this);
+        failure->setObjectName(QStringLiteral("initRestoreFailure"));
+        failure->setTextFormat(Qt::PlainText);
+        failure->setAlignment(Qt::AlignCenter);
+        failure->setWordWrap(true);
+        failure->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::scheme().error.name()));
+        failure->hide();
+        auto *button = new QPushButton(tr("Restore the original content"), this);
+        button->setObjectName(QStringLiteral("restoreContent"));
+        button->setProperty("kind", QStringLiteral("filled"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFont(AppTheme::font(TextStyle::labelLarge));
+        auto *hint = new QLabel(tr("The file above is kept under a new name; the encyclopedia is copied anew. "
+                                   "Bookmarks, notes and highlights kept in the damaged file are not carried over."),
+                                this);
+        hint->setWordWrap(true);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setFont(AppTheme::font(TextStyle::bodyMedium));
+        layout->addSpacing(16);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        layout->addSpacing(8);
+        layout->addWidget(hint);
+        layout->addWidget(failure);
+        connect(button, &QPushButton::clicked, this, [button, failure, restore] {
+            try {
+                button->setEnabled(false);
+                restore();
+            } catch (const std::exception &) {
+                failure->setText(describeException(std::current_exception()));
+                failure->show();
+                button->setEnabled(true);
+            }
+        });
+    }
+    layout->addStretch(1);
 }
 
 } // namespace quillion::app

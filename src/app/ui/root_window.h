@@ -33,7 +33,9 @@ public:
     explicit RootWindow(QWidget *parent = nullptr);
 
     void showSplash();
-    void showInitError(const AppInitializationException &error);
+    // restore, when given, is offered as "Restore the original content"; it
+    // throws AppException with a message the screen shows when it fails.
+    void showInitError(const AppInitializationException &error, std::function<void()> restore = {});
     void mountApp(Registry &registry);
 
     QWidget *currentRoot() const { return m_root; }
@@ -68,7 +70,7 @@ public:
 class AppInitErrorView : public QWidget {
     Q_OBJECT
 public:
-    explicit AppInitErrorView(const QString &message, QWidget *parent = nullptr);
+    explicit AppInitErrorView(const QString &message, std::function<void()> restore = {}, QWidget *parent = nullptr);
 };
 
 } // namespace quillion::app

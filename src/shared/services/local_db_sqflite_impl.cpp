@@ -4,6 +4,7 @@
 #include "utils/logger.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
@@ -191,6 +192,25 @@ QString LocalDbSqfliteImpl::defaultDatabasePath()
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #endif
     return base + QStringLiteral("/QLN/radon0.12");
+}
+
+QString LocalDbSqfliteImpl::moveAside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    // A journal left beside the bad file would otherwise be played into the
+    // fresh copy at its first open.
+    for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(path + suffix) && !QFile::rename(path + suffix, kept + suffix))
+            throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot move %1 aside")
+                                   .arg(QDir::toNativeSeparators(path + suffix)));
+    }
+    if (QFileInfo::exists(path) && !QFile::rename(path, kept))
+        throw AppException(
+            QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot move %1 aside").arg(QDir::toNativeSeparators(path)));
+    return kept;
 }
 
 void LocalDbSqfliteImpl::copySeed(const QString &path, const QByteArray &bytes)

@@ -42,6 +42,9 @@ public:
     ~LocalDbSqfliteImpl() override;
 
     static QString defaultDatabasePath();
+    // Renames a content file that failed its checks (and its journal files)
+    // so the shipped one can be copied anew; returns the name it is kept under.
+    static QString moveAside(const QString &path);
 
     QCoro::Task<void> init() override;
     QCoro::Task<DbRows> rawQuery(QString sql, QVariantList arguments = {}) override;
