@@ -623,7 +623,7 @@ void TopicPageTest::screenshots()
     };
     QList<int> ids;
     for (const char *title : {"Vitamin C", "Lead", "Biochemical Reactions of the Krebs Cycle", "Orange",
-                              "Belladonna", "Anemia", "Chickpea"}) {
+                              "Belladonna", "Anemia", "Chickpea", "Vitamins", "Aortic arch"}) {
         ids << idOf(QString::fromUtf8(title));
         QVERIFY2(ids.last() > 0, title);
     }
