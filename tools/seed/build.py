@@ -359,7 +359,7 @@ class Content:
                     terms += [cap(a) for a in C.SHOWN_ALIASES.get(lemma, [])]
             elif t.kind == 'category':
                 for s in t.synsets:
-                    terms += [cap(l) for l in s.lemmas if self._index_worthy(t, l, s)]
+                    terms += [cap(l) for l in s.lemmas if not is_slang(t, l) and self._index_worthy(t, l, s)]
                     for lemma in s.lemmas:
                         terms += C.INDEX_ALIASES.get(lemma, [])
             elif t.kind == 'pathway' and t.go is not None:
