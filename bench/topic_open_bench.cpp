@@ -169,7 +169,7 @@ int main(int argc, char **argv)
     const QString medianBody = queryText(seed, "SELECT body FROM xenon_data WHERE body IS NOT NULL AND body != '' "
                                                "ORDER BY length(body) LIMIT 1 OFFSET (SELECT count(*) / 2 FROM "
                                                "xenon_data WHERE body IS NOT NULL AND body != '')");
-    const QString potato = queryText(seed, "SELECT body FROM xenon_data WHERE id = 445");
+    const QString potato = queryText(seed, "SELECT body FROM xenon_data WHERE title = 'Potato'");
     // No single scale topic reaches 500 KB: join the longest bodies until it does.
     QString big;
     if (QFile::exists(scale)) {
@@ -189,7 +189,7 @@ int main(int argc, char **argv)
         report(name, html.size(), s);
     };
     run("median seed topic", medianBody, 31);
-    run("Potato (445)", potato, 31);
+    run("Potato", potato, 31);
     if (!big.isEmpty())
         run("500 KB body", big, 5);
 

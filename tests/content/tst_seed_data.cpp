@@ -1,5 +1,7 @@
 // Checks the committed seed database and the assets that ship beside it
 // against what the reader needs of them.
+#include "features/navigator/navigator_view_image.h"
+#include "features/search/visible_text.h"
 #include "test_runner.h"
 #include <sqlite3.h>
 
@@ -10,7 +12,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
+using namespace quillion;
 
 namespace {
 
@@ -595,6 +599,105 @@ private slots:
         QVERIFY(poisonousFungi >= 15);
         QVERIFY(isUnder(idOf(QStringLiteral("Mushroom")), edible));
         QVERIFY(isUnder(idOf(QStringLiteral("Truffle")), edible));
+    }
+
+    // A tap on a hot spot of the body navigator searches its term in titles and visible
+    // text. WordNet has no lemma for these nerves, so no topic can name them.
+    void navigatorTermsFindATopic()
+    {
+        const QStringList withoutLemma = {
+            "Intercostal Nerve",      "Subcostal Nerve",     "Pudendal Nerve",        "Superficial Peroneal Nerve",
+            "Deep Peroneal Nerve",    "Common Peroneal Nerve", "Obturator Nerve",     "Genitofemoral Nerve",
+            "Iliohypogastric Nerve",  "Median Nerve",        "Musculocutaneous Nerve", "Muscular Branches"};
+        QList<QPair<QString, QString>> searchable;   // title, visible text
+        for (const TopicRow &t : std::as_const(topics))
+            searchable.append({t.title, visibleText(t.body)});
+        QStringList terms, nothing;
+        for (const NavigatorViewImage *image : navigatorViewImages())
+            for (const NavigatorViewImagePoint &point : image->points())
+                if (!terms.contains(point.searchTerm()))
+                    terms << point.searchTerm();
+        QVERIFY(terms.size() > 80);
+        for (const QString &term : std::as_const(terms)) {
+            const bool found = std::any_of(searchable.cbegin(), searchable.cend(), [&](const auto &t) {
+                return t.first.contains(term, Qt::CaseInsensitive) || t.second.contains(term, Qt::CaseInsensitive);
+            });
+            if (!found)
+                nothing << term;
+        }
+        QCOMPARE(nothing, withoutLemma);
+        // the everyday names the seed adds to WordNet's
+        for (const auto &[term, title] : {std::pair{"Arch of Aorta", "Aortic arch"},
+                                          std::pair{"Pulmonary Circuit", "Pulmonary circulation"}})
+            QVERIFY2(visibleText(topics[idOf(QString::fromUtf8(title))].body)
+                         .contains(QString::fromUtf8(term), Qt::CaseInsensitive), term);
+    }
+
+    // The word a category is built on ("vitamin") is the category: no thin topic of that title
+    // beside its kinds, which name it as their broader topic but are filed elsewhere; the
+    // category quotes its definition, and the index and the links of the kinds lead there.
+    void genericWordsAreTheirCategory()
+    {
+        const QList<qint64> roots{830, 6, 3245, 5229};
+        const auto categoryOf = [&](qint64 id) -> qint64 {
+            for (int depth = 0; depth < 20 && topics.contains(id) && topics[id].hasParent; ++depth) {
+                if (roots.contains(topics[id].parent))
+                    return id;
+                id = topics[id].parent;
+            }
+            return -1;
+        };
+        QHash<qint64, int> children;
+        for (const TopicRow &t : std::as_const(topics))
+            if (t.hasParent)
+                ++children[t.parent];
+        static const QRegularExpression broader(
+            QStringLiteral("<span class=\"bullet_black\">&nbsp;</span><a href=\"(\\d+)\">"));
+        QHash<qint64, int> namedBroader;   // childless topic -> topics of its category naming it
+        int sections = 0;
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+            const int at = it->body.indexOf(QLatin1String(">Broader topics</div>"));
+            if (at < 0)
+                continue;
+            ++sections;
+            const int end = it->body.indexOf(QLatin1String("<div"), at + 20);
+            const QString section = it->body.mid(at, end < 0 ? -1 : end - at);
+            for (auto m = broader.globalMatch(section); m.hasNext();) {
+                const qint64 target = m.next().captured(1).toLongLong();
+                if (!children.contains(target) && categoryOf(target) == categoryOf(it.key()) && categoryOf(target) > 0)
+                    ++namedBroader[target];
+            }
+        }
+        QVERIFY(sections > 1000);
+        QStringList thin;
+        for (auto it = namedBroader.cbegin(); it != namedBroader.cend(); ++it)
+            if (it.value() > 1)   // one: a kind with two broader topics, filed under the other
+                thin << QStringLiteral("%1 (%2)").arg(topics[it.key()].title).arg(it.value());
+        QVERIFY2(thin.isEmpty(), qPrintable(thin.join(", ")));
+
+        QHash<QString, QList<qint64>> index;
+        for (const auto &r : rows("SELECT title, data_id FROM xenon_index"))
+            index[r[0]] << r[1].toLongLong();
+        struct Folded { const char *word; const char *category; const char *gloss; const char *kind; };
+        const Folded folded[] = {
+            {"Vitamin", "Vitamins", "essential in small quantities to normal metabolism", "Fat-soluble vitamin"},
+            {"Amino acid", "Amino Acids", "containing an amino group and a carboxylic acid group", "Essential amino acid"},
+            {"Hormone", "Hormones and Neurotransmitters", "transmitted by the blood to the tissue", "Steroid hormone"},
+            {"Symptom", "Symptoms", "associated with a particular disease", "Pain"}};
+        for (const Folded &f : folded) {
+            const QString word = QString::fromUtf8(f.word);
+            const qint64 category = idOf(QString::fromUtf8(f.category));
+            QVERIFY2(category > 0, f.category);
+            QVERIFY2(idOf(word) < 0, f.word);
+            const QString &body = topics[category].body;
+            const int at = body.indexOf(QStringLiteral("<b>%1</b>: ").arg(word));
+            QVERIFY2(at >= 0, f.word);
+            QVERIFY2(body.indexOf(QLatin1String(f.gloss), at) > at, f.word);
+            QCOMPARE(index.value(word), QList<qint64>{category});
+            const qint64 kind = idOf(QString::fromUtf8(f.kind));
+            QVERIFY2(kind > 0 && isUnder(kind, category), f.kind);
+            QVERIFY2(topics[kind].body.contains(QStringLiteral("<a href=\"%1\">").arg(category)), f.kind);
+        }
     }
 
     void noListIsTooLongToScan()

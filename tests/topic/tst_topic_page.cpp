@@ -615,8 +615,19 @@ void TopicPageTest::screenshots()
     };
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // Vitamin C, Lead, the Krebs cycle, Orange, Belladonna, Anemia, Chickpea
-    for (int id : {43, 2671, 30282, 674, 348, 1350, 884}) {
+    // by title: regenerating the content renumbers its topics
+    const auto idOf = [&](const QString &title) {
+        const DbRows rows = waitTask(registry->localDb().rawQuery(
+            QStringLiteral("SELECT id FROM xenon_data WHERE title = ?"), {title}));
+        return rows.isEmpty() ? -1 : rows.first().value(QStringLiteral("id")).toInt();
+    };
+    QList<int> ids;
+    for (const char *title : {"Vitamin C", "Lead", "Biochemical Reactions of the Krebs Cycle", "Orange",
+                              "Belladonna", "Anemia", "Chickpea", "Vitamins", "Aortic arch"}) {
+        ids << idOf(QString::fromUtf8(title));
+        QVERIFY2(ids.last() > 0, title);
+    }
+    for (int id : std::as_const(ids)) {
         TopicView *view = show(id);
         QVERIFY(TopicFixture::htmlView(view));
         QTRY_VERIFY(!view->page()->toolbar()->printSpinner()->isVisible());
@@ -624,7 +635,7 @@ void TopicPageTest::screenshots()
         delete view;
     }
 
-    TopicView *potato = show(529);
+    TopicView *potato = show(idOf(QStringLiteral("Potato")));
     DesktopHtmlWidgetView *text = TopicFixture::htmlView(potato);
     QVERIFY(text);
     // A highlight made through the menu.

@@ -6,8 +6,7 @@
 // rerun after it changes.
 
 #include "app/registry.h"
-#include "features/browse/views/finding_views.h"
-#include "features/topic/views/topic_view.h"
+#include "app/ui/features.h"
 #include "shared/services/local_db.h"
 #include "app/ui/app.h"
 #include "features/home/home_controller.h"
@@ -23,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cstdlib>
 
 using namespace quillion;
 
@@ -80,13 +80,24 @@ int main(int argc, char **argv)
     QCoro::waitFor(std::move(mark));
 
     QCoro::waitFor(registry.localDb().init());
-    installFindingViews(registry);
-    installTopicViews(registry);
+    registerFeatures(registry);
 
-    // Iron, Garlic, Turmeric, Ginger and Vitamin C in the shipped database.
-    const int iron = 63, garlic = 389, turmeric = 440, ginger = 391, vitaminC = 43;
+    // Topics of the shipped database by title: regenerating it renumbers them.
+    const auto idOf = [&](const char *title) {
+        const DbRows rows = QCoro::waitFor(registry.localDb().rawQuery(
+            QStringLiteral("SELECT id FROM xenon_data WHERE title = ?"), {QString::fromUtf8(title)}));
+        if (rows.isEmpty()) {
+            QTextStream(stderr) << "no topic titled " << title << "\n";
+            std::exit(1);
+        }
+        return rows.first().value(QStringLiteral("id")).toInt();
+    };
+    const int iron = idOf("Iron"), garlic = idOf("Garlic"), turmeric = idOf("Turmeric"), ginger = idOf("Ginger"),
+              vitaminC = idOf("Vitamin C");
     // Enough further tabs to fill the strip up to the chevrons.
-    const QList<int> more = {64, 494, 1111, 1114, 378, 441};
+    QList<int> more;
+    for (const char *title : {"Magnesium", "Spinach", "Heart", "Liver", "Echinacea", "Valerian"})
+        more << idOf(title);
 
     HomeView view(registry);
     view.resize(1000, 640);

@@ -150,32 +150,38 @@ class Composer:
     # ------------------------------------------------------------ links in text
 
     def _build_link_map(self):
-        owners = {}
+        owners = {}                   # lemma -> [(topic, synset)]
         for t in self.c.topics:
-            if t.kind != 'synset':
+            if t.kind == 'synset':
+                synsets = [t.synset]
+            elif t.kind == 'category':
+                synsets = t.synsets   # "vitamin" leads to the category Vitamins
+            else:
                 continue
-            for lemma in t.synset.lemmas:
-                key = lemma.lower()
-                owners.setdefault(key, [])
-                if t not in owners[key]:
-                    owners[key].append(t)
+            for syn in synsets:
+                for lemma in syn.lemmas:
+                    key = lemma.lower()
+                    owners.setdefault(key, [])
+                    if all(t is not o for o, _ in owners[key]):
+                        owners[key].append((t, syn))
         self.link_map = {}
         for key, ts in owners.items():
             if len(ts) != 1 or len(key) < 4 or key in C.LINK_STOPWORDS or key in C.SLANG_LEMMAS:
                 continue
+            topic, syn = ts[0]
             # a word links only to its first, most used sense: "breakdown" in a gloss is the
             # breaking down of a substance, not the mental collapse
-            if self.wn.sense_rank(ts[0].synset, key) != 1:
+            if self.wn.sense_rank(syn, key) != 1:
                 continue
             # also an adjective or adverb ("cold", "bitter"), except names of substances
             if (' ' not in key and key in self.wn.other_pos
-                    and ts[0].category not in C.NUTRIENT_CATEGORIES + ['metals']):
+                    and topic.category not in C.NUTRIENT_CATEGORIES + ['metals']):
                 continue
-            self.link_map[key] = ts[0]
+            self.link_map[key] = topic
         self.lemma_topic = {}         # any lemma -> topic (for curated look-ups)
         for key, ts in owners.items():
-            primary = [t for t in ts if t.synset.lemmas[0].lower() == key]
-            self.lemma_topic[key] = (primary or ts)[0]
+            primary = [t for t, syn in ts if syn.lemmas[0].lower() == key]
+            self.lemma_topic[key] = (primary or [t for t, _ in ts])[0]
         self.poisoning = {}           # "lead" -> the topic "Lead poisoning"
         for t in self.c.topics:
             if t.kind == 'synset' and t.category in ('diseases', 'symptoms'):
@@ -305,8 +311,8 @@ class Composer:
             self.references[rid] = (title, body)
         return self.locators[key]
 
-    def synset_ref(self, t):
-        s = t.synset
+    def synset_ref(self, t, s=None):
+        s = s or t.synset
         words = ', '.join(esc(l) for l in s.lemmas)
         examples = ''.join(f'<p><i>&ldquo;{esc(e)}&rdquo;</i></p>' for e in s.examples)
         body = (f'<p><b>WordNet 3.0</b>, noun synset {s.offset:08d} '
@@ -395,7 +401,10 @@ class Composer:
         kind = CATEGORY_ICON.get(t.category)
         lead = icon(kind) if kind else ''
         parts = [f'<p>{lead}{esc(intro)} This category holds {count} topics, each filed under '
-                 f'its nearest broader topic.</p>', SPACER, subheading('Topics')]
+                 f'its nearest broader topic.</p>']
+        for syn in t.synsets:
+            parts.append(self.notion(t, syn, refs))
+        parts += [SPACER, subheading('Topics')]
         parts.append(self.children_list(t))
         if t.category in ('poisonous', 'poisonfungi'):
             fungi = t.category == 'poisonfungi'
@@ -406,11 +415,24 @@ class Composer:
                 parts.append(subsubheading('With a warning, filed elsewhere'))
                 parts += [bullet(f'{link(x)} ({esc(self.c.categories[x.category].title)})', 'red')
                           for x in sorted(elsewhere, key=lambda x: x.title.casefold())]
+        if t.id in self.pathways_of:
+            parts.append(subsubheading('Biochemical pathways'))
+            parts += [bullet(link(p), 'green') for p in self.pathways_of[t.id]]
         refs.cite(WORDNET_REF, 'Princeton University, WordNet 3.0')
         if t.category in C.FOOD_CATEGORIES:
             refs.cite(USDA_REF, 'USDA National Nutrient Database, SR24')
         parts.append(refs.html())
         return ''.join(parts)
+
+    def notion(self, t, syn, refs):
+        """The definition of the word a category is built on ("vitamin" on Vitamins)."""
+        mark = refs.marker(self.synset_ref(t, syn), f'WordNet 3.0, synset {syn.key}')
+        out = [f'<p><b>{esc(cap(syn.lemmas[0]))}</b>: {self.linkify(syn.definition, t)}.{mark}</p>']
+        out += [f'<p><i>&ldquo;{esc(e)}&rdquo;</i></p>' for e in syn.examples]
+        others = [l for l in syn.lemmas[1:] if not is_slang(t, l)]
+        if others:
+            out.append(f'<p>Also known as: {esc(", ".join(others))}.</p>')
+        return ''.join(out)
 
     def group_body(self, t):
         refs = References(self)
@@ -471,6 +493,8 @@ class Composer:
         parts = []
         others = [l for l in s.lemmas
                   if l.lower() != t.title.lower() and not is_slang(t, l)]
+        for lemma in s.lemmas:
+            others += C.SHOWN_ALIASES.get(lemma, [])
         parts.append(self.also_known(others))
         kind = CATEGORY_ICON.get(t.category)
         lead = icon(kind) if kind else ''

@@ -16,6 +16,7 @@ class Topic:
         self.kind = kind            # root, category, group, synset, pathway, about
         self.category = category    # category key for synset topics
         self.synset = synset
+        self.synsets = []           # of a category: the notion it is built on, folded into it
         self.terms = []
         self.food = None            # matched USDA food
         self.go = None              # GoTerm of a pathway
@@ -34,7 +35,7 @@ class Content:
         self.by_offset = {}              # synset offset -> Topic
         self.by_key = {}
         self.categories = {}             # key -> Topic
-        self.hubs = set()                # offsets of the heads of selected subtrees
+        self.hubs = set()                # offsets of the notions categories are built on
         self.warnings = []
 
     # ------------------------------------------------------------ selection
@@ -111,7 +112,7 @@ class Content:
 
         claimed = {}
         self.members = {}
-        for key, _title, _root, selectors, _intro in C.CATEGORIES:
+        for key, title, _root, selectors, _intro in C.CATEGORIES:
             def skip(s, key=key):
                 if s.offset in excluded or s.lemmas[0].lower() in excluded_lemmas:
                     return True
@@ -135,9 +136,11 @@ class Content:
                         found = [] if skip(start) else [start]
                     else:
                         found = self._subtree(start, skip, 1 if kind == 'sub1' else None)
-                        # a category's own notion ("vitamin") stands beside its kinds; a
-                        # further subtree ("anemia") keeps its kinds under it
-                        if start.offset not in claimed and (kind, lemma, lex, hint) == selectors[0]:
+                        # a category's own notion ("vitamin") is the category itself, its kinds
+                        # the category's topics; a further subtree ("anemia", "carotenoid")
+                        # keeps its kinds under it
+                        if (start.offset not in claimed and (kind, lemma, lex, hint) == selectors[0]
+                                and names_notion(title, start)):
                             self.hubs.add(start.offset)
                 else:  # a pattern over the definitions of one lexicographer file
                     lexname, pattern = lemma, re.compile(lex)
@@ -154,7 +157,14 @@ class Content:
                     claimed[s.offset] = key
                     members.append(s)
             self.members[key] = members
+            cat = self.categories[key]
             for s in members:
+                if s.offset in self.hubs:
+                    # no thin topic "Vitamin" beside "Vitamins": links and index terms of the
+                    # word lead to the category, which quotes its definition
+                    cat.synsets.append(s)
+                    self.by_offset[s.offset] = cat
+                    continue
                 t = self._add(Topic(f'wn:{s.offset}', cap(s.lemmas[0]), 'synset', category=key, synset=s))
                 self.by_offset[s.offset] = t
 
@@ -164,6 +174,8 @@ class Content:
             in_cat = {s.offset for s in members}
             cat = self.categories[key]
             for s in members:
+                if s.offset in self.hubs:
+                    continue
                 parent = None
                 frontier, seen = [s.offset], {s.offset}
                 for _ in range(10):
@@ -186,7 +198,7 @@ class Content:
                 override = C.PARENT_OVERRIDES.get(s.offset)
                 if override is not None and override in in_cat:
                     parent = override
-                # the head of a selected subtree stands beside its kinds, not above them
+                # kinds of the category's own notion are the category's topics
                 if parent is None or parent in self.hubs:
                     t.parent = cat
                 else:
@@ -344,6 +356,12 @@ class Content:
                           if not is_slang(t, l) and self._index_worthy(t, l)]
                 for lemma in t.synset.lemmas:
                     terms += C.INDEX_ALIASES.get(lemma, [])
+                    terms += [cap(a) for a in C.SHOWN_ALIASES.get(lemma, [])]
+            elif t.kind == 'category':
+                for s in t.synsets:
+                    terms += [cap(l) for l in s.lemmas if not is_slang(t, l) and self._index_worthy(t, l, s)]
+                    for lemma in s.lemmas:
+                        terms += C.INDEX_ALIASES.get(lemma, [])
             elif t.kind == 'pathway' and t.go is not None:
                 terms += [cap(t.go.term)] + [cap(s) for s in t.go.synonyms]
             seen, out = set(), []
@@ -353,15 +371,16 @@ class Content:
                     out.append(term)
             t.terms = out
 
-    def _index_worthy(self, t, lemma):
+    def _index_worthy(self, t, lemma, synset=None):
+        s = synset or t.synset
         low = lemma.lower()
         if len(lemma) < 2 or low in C.INDEX_DROP or re.fullmatch(r'atomic number \d+', low):
             return False
-        if low == t.title.lower() or low == t.synset.lemmas[0].lower():
+        if low == t.title.lower() or low == s.lemmas[0].lower():
             return True
         # a synonym whose common sense lies in another field leads readers astray ("dose")
-        first = self.wn.index.get(low.replace(' ', '_'), [t.synset.offset])[0]
-        return first == t.synset.offset or self.wn.synsets[first].lexname == t.synset.lexname
+        first = self.wn.index.get(low.replace(' ', '_'), [s.offset])[0]
+        return first == s.offset or self.wn.synsets[first].lexname == s.lexname
 
     # ------------------------------------------------------------ USDA
 
@@ -410,6 +429,19 @@ class Content:
                 t.food = best
                 used.add(best.ndb)
                 self.food_topics.append(t)
+
+
+def names_notion(title, synset):
+    """Whether a category title names the synset's notion: "Vitamins" vitamin, "Nuts and
+    Seeds" edible nut, "Organ Systems" system; not "Phytochemicals" carotenoid."""
+    parts = [p.strip() for p in title.lower().split(' and ')]
+    parts = [' '.join(p.split()[:-1] + [singular(p.split()[-1])]) for p in parts if p]
+    for lemma in synset.lemmas:
+        low = lemma.lower()
+        for p in parts:
+            if low == p or low.endswith(' ' + p) or p.endswith(' ' + low):
+                return True
+    return False
 
 
 def is_slang(topic, lemma):

@@ -179,6 +179,8 @@ EXCLUDE_OFFSETS = {
 PARENT_OVERRIDES = {
     14938199: 14741730,   # linolenic acid: omega-3 or omega-6, so under polyunsaturated fatty acid
     14117805: 14084502,   # diabetes: a metabolic disorder rather than a genetic disease
+    11439446: 5511618,    # pulmonary circulation: of the circulatory system
+    11439312: 5511618,    # systemic circulation: likewise
 }
 
 # Known errors of WordNet: (offset, 'gloss' or 'lemma', wrong text, right text)
@@ -197,6 +199,13 @@ INDEX_ALIASES = {
     'fluorine': ['Fluoride'],
     'coenzyme Q': ['Coenzyme Q10', 'CoQ10'],
     'vitamin E': ['Alpha-tocopherol'],
+}
+
+# Names of anatomy in everyday use that WordNet lacks, shown with the synonyms and indexed:
+# the body navigator searches for them
+SHOWN_ALIASES = {
+    'aortic arch': ['arch of aorta'],
+    'pulmonary circulation': ['pulmonary circuit'],
 }
 
 # Children a topic lists before its kinds are grouped by initial letters
@@ -294,7 +303,9 @@ CATEGORIES = [
      'Fungi that the sources describe as poisonous or toxic.'),
     ('poisonous', 'Poisonous Plants', 5229, [('gloss', 'noun.plant', r'\b(poisonous|toxic)\b', 'plants')],
      'Plants that the sources describe as poisonous or toxic.'),
-    ('systems', 'Organ Systems', 3245, [('sub', 'system', 'noun.body', 'physiologically')],
+    ('systems', 'Organ Systems', 3245,
+     [('sub', 'system', 'noun.body', 'physiologically'),
+      ('pick', 'pulmonary circulation', None, None), ('pick', 'systemic circulation', None, None)],
      'The groups of organs that work together, such as the digestive and nervous systems.'),
     ('organs', 'Organs', 3245, [('sub', 'organ', 'noun.body', None)],
      'The organs and glands of the human body.'),
