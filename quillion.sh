@@ -2,6 +2,7 @@
 # Quillion: set up, build and run, or set up, build and test.
 #   ./quillion.sh run    installs what is missing, builds a Release build in build/ and starts the app
 #   ./quillion.sh test   the same set-up, then every test through CTest
+#   ./quillion.sh package    the .deb (in build/package/)
 #   ./quillion.sh sanitize   the whole suite in an address/undefined-sanitizer build
 set -euo pipefail
 
@@ -14,6 +15,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-svg-dev libqt6svg6 libgl-dev
   qcoro-qt6-dev libsqlite3-dev libxml2-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick ccache python3
+  dpkg-dev file appstream desktop-file-utils
 )
 
 as_root() {
@@ -88,5 +90,6 @@ case "${1:-}" in
   run) install_missing; build; run_app ;;
   test) install_missing; build; run_tests "$build_dir" ;;
   sanitize) install_missing; build_sanitized; run_sanitized_tests ;;
-  *) echo "usage: $0 run|test|sanitize" >&2; exit 2 ;;
+  package) install_missing; build; cmake --build "$build_dir" --target package ;;
+  *) echo "usage: $0 run|test|package|sanitize" >&2; exit 2 ;;
 esac

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace quillion::utils {
 
@@ -11,7 +12,15 @@ AssetLoader::AssetLoader(QString root) : m_root(std::move(root)) {}
 
 QString AssetLoader::defaultRoot()
 {
-    return QCoreApplication::applicationDirPath();
+    // The build tree keeps the assets beside the binary; an installed program
+    // finds them under <prefix>/share/quillion.
+    const QString binary = QCoreApplication::applicationDirPath();
+    if (QFileInfo::exists(binary + QStringLiteral("/assets")))
+        return binary;
+    const QString installed = QDir::cleanPath(binary + QStringLiteral("/../share/quillion"));
+    if (QFileInfo::exists(installed + QStringLiteral("/assets")))
+        return installed;
+    return binary;
 }
 
 QString AssetLoader::pathOf(const QString &assetName) const

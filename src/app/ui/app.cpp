@@ -176,7 +176,23 @@ int App::run(int argc, char **argv)
             window.raise();
             window.activateWindow();
         });
-        QTimer::singleShot(0, &window, [&] { start(&window, {}, registry); });
+        // --exit-when-ready: start, then leave with 0 once the home screen is
+        // up or 1 on the start-up error screen (checks an installed copy).
+        const bool exitWhenReady = QCoreApplication::arguments().contains(QStringLiteral("--exit-when-ready"));
+        QTimer::singleShot(0, &window, [&window, &registry, exitWhenReady] {
+            runDetached([&window, &registry, exitWhenReady]() -> QCoro::Task<void> {
+                // Named first: GCC 12 destroys temporaries of a co_await expression twice.
+                Registry::Options options;
+                QCoro::Task<void> starting = start(&window, options, registry);
+                co_await std::move(starting);
+                if (exitWhenReady) {
+                    const bool ready = registry != nullptr;
+                    if (!ready)
+                        logError(QStringLiteral("Start-up failed"), QStringLiteral("the start-up error screen is shown"));
+                    QCoreApplication::exit(ready ? 0 : 1);
+                }
+            });
+        });
         code = app.exec();
     }
     shutdown(registry);
