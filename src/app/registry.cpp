@@ -13,6 +13,11 @@
 #include "features/device/device_service.h"
 #include "features/updates/updates_controller.h"
 #include "features/updates/updates_service.h"
+#include "features/settings/content_update_key.h"
+#include "features/settings/settings_controller.h"
+#include "features/settings/settings_service.h"
+#include "features/translation/translation_service.h"
+#include "shared/services/google_translate.h"
 #include "shared/services/local_db_sqflite_impl.h"
 #include "shared/services/local_storage.h"
 #include "utils/assets.h"
@@ -265,6 +270,69 @@ UpdatesController &Registry::updatesController()
     if (!m_updatesController)
         m_updatesController = std::make_unique<UpdatesController>(&eventBus(), updatesService());
     return *m_updatesController;
+}
+
+TranslationService &Registry::translationService()
+{
+    if (!m_translationService)
+        m_translationService = std::make_unique<AssetsTranslationServiceImpl>(assets());
+    return *m_translationService;
+}
+
+std::shared_ptr<AsyncProvider<QList<Translation>>> Registry::translations()
+{
+    if (!m_translations)
+        m_translations = makeTranslationsProvider(translationService());
+    return m_translations;
+}
+
+DioClient *Registry::googleTranslateDio()
+{
+    if (!m_googleTranslateDioMade) {
+        m_googleTranslateDioMade = true;
+        const QString key = m_options.translateApiKey.value_or(QString::fromUtf8(BuildSettings::translateApiKey));
+        if (!key.isEmpty()) {
+            QString base = m_options.translateBaseUrl.value_or(QString::fromUtf8(BuildSettings::translateBaseUrl));
+            while (base.endsWith(QLatin1Char('/')))
+                base.chop(1);
+            QUrl endpoint(base + QStringLiteral("/language/translate/v2"));
+            endpoint.setQuery(QStringLiteral("key=") + QString::fromUtf8(QUrl::toPercentEncoding(key)));
+            CurrentDeviceInfo *info = &currentDeviceInfo();
+            m_googleTranslateDio = std::make_unique<DioClient>(endpoint.toString(QUrl::FullyEncoded),
+                                                               [info] { return deviceIdOf(info); });
+        }
+    }
+    return m_googleTranslateDio.get();
+}
+
+GoogleTranslateService &Registry::googleTranslateService()
+{
+    if (!m_googleTranslateService)
+        m_googleTranslateService = std::make_unique<GoogleTranslateServiceImpl>(googleTranslateDio());
+    return *m_googleTranslateService;
+}
+
+SettingsServiceImpl &Registry::settingsService()
+{
+    if (!m_settingsService)
+        m_settingsService = std::make_unique<SettingsServiceImpl>(baseDio());
+    return *m_settingsService;
+}
+
+SettingsController &Registry::settingsController()
+{
+    if (!m_settingsController)
+        m_settingsController = std::make_unique<SettingsController>(&eventBus(), settingsService());
+    return *m_settingsController;
+}
+
+std::shared_ptr<AsyncProvider<QString>> Registry::contentUpdateKey()
+{
+    if (auto live = m_contentUpdateKey.lock())
+        return live;
+    auto created = makeContentUpdateKeyProvider(localDb(), eventBus());
+    m_contentUpdateKey = created;
+    return created;
 }
 
 BookmarksProviders &Registry::bookmarks()

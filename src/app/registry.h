@@ -6,8 +6,10 @@
 #include "features/hotkeys/action_registry.h"
 #include "features/navigator/navigator_context.h"
 #include "features/notes/notes_context.h"
+#include "features/settings/settings_context.h"
 #include "features/topic/topic_context.h"
 #include "features/topic/topic_toolbar_plugins.h"
+#include "features/translation/translation_context.h"
 #include "features/updates/updates_context.h"
 #include "shared/models/reference.h"
 #include "shared/models/topic.h"
@@ -15,6 +17,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace quillion::utils {
 class AssetLoader;
@@ -24,6 +27,8 @@ class DioClient;
 namespace quillion { using namespace utils; }
 
 namespace quillion::shared {
+class GoogleTranslateService;
+class GoogleTranslateServiceImpl;
 class LocalDb;
 class LocalStorage;
 }
@@ -42,6 +47,9 @@ class TopicReadingProviders;
 class DeviceService;
 class CurrentDeviceInfo;
 class UpdatesServiceImpl;
+class TranslationService;
+class SettingsServiceImpl;
+class SettingsController;
 }
 namespace quillion { using namespace features; }
 
@@ -54,7 +62,9 @@ class Registry final : public TopicContext,
                        public NavigatorContext,
                        public UpdatesContext,
                        public BookmarksContext,
-                       public NotesContext {
+                       public NotesContext,
+                       public TranslationContext,
+                       public SettingsContext {
 public:
     struct Options {
         QString databasePath;  // empty: the platform's application-data folder
@@ -63,6 +73,8 @@ public:
         PackageInfo packageInfo = PackageInfo::current();
         QString apiBaseUrl;                          // empty: the build setting
         std::shared_ptr<DeviceService> deviceService; // null: this machine's
+        std::optional<QString> translateBaseUrl;      // none: the build setting
+        std::optional<QString> translateApiKey;       // none: the build setting; empty: not configured
     };
 
     Registry();
@@ -121,6 +133,19 @@ public:
     UpdatesService &updatesService() override;
     UpdatesController &updatesController() override;
 
+    // Translation: translationServiceProvider, translationsProvider (read
+    // once), googleTranslateDioProvider (null without an API key) and
+    // googleTranslateServiceProvider.
+    TranslationService &translationService();
+    std::shared_ptr<AsyncProvider<QList<Translation>>> translations() override;
+    DioClient *googleTranslateDio();
+    GoogleTranslateService &googleTranslateService() override;
+
+    // Settings: the feedback service and controller, the content's update key.
+    SettingsServiceImpl &settingsService() override;
+    SettingsController &settingsController() override;
+    std::shared_ptr<AsyncProvider<QString>> contentUpdateKey() override;
+
     // The reader's own collections: bookmarks and notes.
     BookmarksProviders &bookmarks() override;
     NotesProviders &notes() override;
@@ -159,6 +184,14 @@ private:
     std::unique_ptr<DioClient> m_baseDio;
     std::unique_ptr<UpdatesServiceImpl> m_updatesService;
     std::unique_ptr<UpdatesController> m_updatesController;
+    std::unique_ptr<TranslationService> m_translationService;
+    std::shared_ptr<AsyncProvider<QList<Translation>>> m_translations;
+    std::unique_ptr<DioClient> m_googleTranslateDio;
+    bool m_googleTranslateDioMade = false;
+    std::unique_ptr<GoogleTranslateServiceImpl> m_googleTranslateService;
+    std::unique_ptr<SettingsServiceImpl> m_settingsService;
+    std::unique_ptr<SettingsController> m_settingsController;
+    std::weak_ptr<AsyncProvider<QString>> m_contentUpdateKey;
 
     Family<AsyncProvider<QList<Topic>>> m_topicsByParent;
     Family<AsyncProvider<bool>> m_topicHaveChildren;

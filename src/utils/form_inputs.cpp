@@ -1,11 +1,15 @@
 #include "utils/form_inputs.h"
 
+#include <QRegularExpression>
+
 namespace quillion::utils {
 
 std::optional<InputError> StringInput::error() const
 {
     if (m_required && m_value.isEmpty())
         return InputError::required();
+    if (m_shape == Shape::email && !m_value.isEmpty() && !looksLikeEmail(m_value))
+        return InputError::email();
     return std::nullopt;
 }
 
@@ -13,7 +17,7 @@ StringInput StringInput::copyWith(const QString &value) const
 {
     if (value == m_value)
         return *this;
-    StringInput next(value, m_required);
+    StringInput next(value, m_required, m_shape);
     next.m_pristine = false;
     return next;
 }
@@ -25,6 +29,12 @@ std::optional<QString> StringInput::formValidator(const QString &label) const
         return std::nullopt;
     QString message = e->message;
     return message.replace(QStringLiteral("This field"), label);
+}
+
+bool looksLikeEmail(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^[^\\s@]+@[^\\s@.]+(\\.[^\\s@.]+)+$"));
+    return shape.match(text).hasMatch();
 }
 
 } // namespace quillion::utils

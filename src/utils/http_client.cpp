@@ -60,6 +60,22 @@ QString compactBody(const QByteArray &body)
     return QString::fromUtf8(body);
 }
 
+// Query parameters that carry secrets (the translation service's API key):
+// their values never reach a log line or a message.
+const QString kSecretParameter = QStringLiteral("key");
+const QString kMask = QStringLiteral("*****");
+
+QStringList secretsOf(const QUrl &url)
+{
+    QStringList values;
+    const QUrlQuery query(url);
+    for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (name == kSecretParameter && !value.isEmpty())
+            values << value << QString::fromUtf8(QUrl::toPercentEncoding(value));
+    }
+    return values;
+}
+
 HttpFailureKind kindOfNetworkError(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -76,6 +92,27 @@ HttpFailureKind kindOfNetworkError(QNetworkReply::NetworkError error)
 }
 
 } // namespace
+
+QString loggableUrl(const QUrl &url)
+{
+    QUrlQuery query(url);
+    if (!query.hasQueryItem(kSecretParameter))
+        return url.toString();
+    const QList<QPair<QString, QString>> items = query.queryItems(QUrl::FullyDecoded);
+    QUrlQuery masked;
+    for (const auto &[name, value] : items)
+        masked.addQueryItem(name, name == kSecretParameter ? kMask : value);
+    QUrl copy(url);
+    copy.setQuery(masked);
+    return copy.toString();
+}
+
+QString withoutSecrets(QString text, const QUrl &url)
+{
+    for (const QString &secret : secretsOf(url))
+        text.replace(secret, kMask);
+    return text;
+}
 
 QString messageForHttpFailure(const HttpFailure &failure)
 {
@@ -139,7 +176,7 @@ void DefaultHeaderInterceptor::onResponse(const HttpRequest &, const HttpRespons
 QCoro::Task<void> LogInterceptor::onRequest(HttpRequest &request)
 {
     logWrapped(QStringLiteral("Request ║ ") + QString::fromLatin1(request.method) + QLatin1Char(' ')
-               + request.url.toString() + QStringLiteral("\nHeaders ") + headersText(request.headers)
+               + loggableUrl(request.url) + QStringLiteral("\nHeaders ") + headersText(request.headers)
                + (request.body.isEmpty() ? QString() : QStringLiteral("\nBody ") + compactBody(request.body)));
     co_return;
 }
@@ -147,7 +184,7 @@ QCoro::Task<void> LogInterceptor::onRequest(HttpRequest &request)
 void LogInterceptor::onResponse(const HttpRequest &request, const HttpResponse &response)
 {
     logWrapped(QStringLiteral("Response ║ ") + QString::fromLatin1(request.method) + QStringLiteral(" ║ Status: ")
-               + QString::number(response.statusCode) + QLatin1Char(' ') + request.url.toString()
+               + QString::number(response.statusCode) + QLatin1Char(' ') + loggableUrl(request.url)
                + QStringLiteral("\nHeaders ") + headersText(response.headers) + QStringLiteral("\nBody ")
                + compactBody(response.body));
 }
@@ -155,7 +192,7 @@ void LogInterceptor::onResponse(const HttpRequest &request, const HttpResponse &
 void LogInterceptor::onError(const HttpRequest &request, const HttpFailure &failure)
 {
     QString text = QStringLiteral("DioError ║ ") + QString::fromLatin1(request.method) + QLatin1Char(' ')
-                   + request.url.toString() + QStringLiteral("\n") + failure.message();
+                   + loggableUrl(request.url) + QStringLiteral("\n") + failure.message();
     if (failure.response())
         text += QStringLiteral("\nStatus: ") + QString::number(failure.response()->statusCode) + QStringLiteral("\nBody ")
                 + compactBody(failure.response()->body);
@@ -234,7 +271,7 @@ QCoro::Task<HttpResponse> DioClient::request(QByteArray method, QUrl url, QVaria
     }
     try {
         if (!isAllowedBaseUrl(url))
-            throw HttpFailure(HttpFailureKind::unknown, QStringLiteral("Refusing a request that is not HTTPS: ") + url.toString());
+            throw HttpFailure(HttpFailureKind::unknown, QStringLiteral("Refusing a request that is not HTTPS: ") + loggableUrl(url));
         co_return co_await send(req);
     } catch (const HttpFailure &failure) {
         AppDioException e(messageForHttpFailure(failure), failure);
@@ -294,7 +331,7 @@ QCoro::Task<HttpResponse> DioClient::send(HttpRequest &req)
         failure.emplace(HttpFailureKind::receiveTimeout,
                         QStringLiteral("No answer within %1 ms").arg(m_options.transferTimeout.count()));
     } else if (!status.isValid()) {
-        failure.emplace(kindOfNetworkError(reply->error()), reply->errorString());
+        failure.emplace(kindOfNetworkError(reply->error()), withoutSecrets(reply->errorString(), req.url));
     } else {
         response.statusCode = status.toInt();
         response.headers = reply->rawHeaderPairs();

@@ -68,6 +68,12 @@ private:
     QByteArray m_what;
 };
 
+// The URL as logs show it: the value of the "key" query parameter (an API
+// key) masked.
+QString loggableUrl(const QUrl &url);
+// The text with every occurrence of url's "key" value masked.
+QString withoutSecrets(QString text, const QUrl &url);
+
 // The user's message for an HTTP failure.
 QString messageForHttpFailure(const HttpFailure &failure);
 

@@ -45,6 +45,8 @@ public:
     static QString decorate(const LogRecord &record);
 
     int threshold() const { return m_threshold; }
+    // Tests lower it to see what is otherwise discarded.
+    void setThreshold(int value) { m_threshold = value; }
     bool printerAttached() const { return bool(m_sink); }
     // Tests capture output here; nullptr restores standard error.
     void setSink(LogSink sink);

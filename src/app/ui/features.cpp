@@ -6,15 +6,11 @@
 #include "features/navigator/views/navigator_plugin.h"
 #include "features/notes/views/notes_plugin.h"
 #include "features/topic/views/topic_view.h"
+#include "features/settings/views/settings_plugin.h"
+#include "features/translation/views/translation_plugin.h"
 #include "features/updates/views/updates_plugin.h"
 
-#include <QCoreApplication>
-
 namespace quillion::app {
-
-namespace {
-QString pending(const char *text) { return QCoreApplication::translate("Features", text); }
-}
 
 void registerFeatures(Registry &registry)
 {
@@ -29,11 +25,8 @@ void registerFeatures(Registry &registry)
     registerUpdates(registry, home);
     registerBookmarks(registry, home, toolbar, actions);
     registerNotes(registry, home);
-
-    // Still to come: each says what will be there.
-    home.markDestinationPending(settingsDestination,
-                                pending("The user manual, a form to contact us and the list of hotkeys will be here."));
-    toolbar.markPending(TopicToolbarSlot::translate, pending("Translates this page."));
+    registerTranslation(registry, toolbar);
+    registerSettings(registry, home);
 }
 
 } // namespace quillion::app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/search_list/finding_context.h"
+#include "features/html_widget/html_widget_context.h"
 #include "shared/models/reference.h"
 #include "utils/provider.h"
 
@@ -11,7 +11,7 @@ namespace quillion::features {
 class DesktopHtmlWidgetController;
 
 // What the reference dialog needs from the application.
-class ReferenceContext : public virtual FindingContext {
+class ReferenceContext : public virtual HtmlWidgetContext {
 public:
     virtual std::shared_ptr<AsyncProvider<Reference>> referenceById(int referenceId) = 0;
     // The dialog's own preparation controller: never shared with a topic page of the same id.

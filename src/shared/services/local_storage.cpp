@@ -11,6 +11,7 @@ QString storedKey(LocalStorageKeys key)
 {
     switch (key) {
     case LocalStorageKeys::sawTutorial: return QStringLiteral("saw_tutorial");
+    case LocalStorageKeys::feedbackSender: return QStringLiteral("feedback_sender");
     }
     return {};
 }

@@ -12,7 +12,10 @@ class QSettings;
 
 namespace quillion::shared {
 
-enum class LocalStorageKeys { sawTutorial };
+enum class LocalStorageKeys {
+    sawTutorial,
+    feedbackSender, // name and e-mail address of the feedback form (a JSON record)
+};
 QString storedKey(LocalStorageKeys key);
 
 using FromJson = std::function<QVariant(const QJsonObject &)>;

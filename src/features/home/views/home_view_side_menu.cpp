@@ -1,4 +1,6 @@
 #include "features/home/views/home_view_side_menu.h"
+#include "features/app_info/package_info_repository.h"
+#include "features/app_info/views/package_info_widget.h"
 #include "features/home/home_context.h"
 #include "features/home/home_plugins.h"
 #include "utils/event_bus.h"
@@ -127,20 +129,6 @@ void RailDestination::paintEvent(QPaintEvent *)
     }
 }
 
-PackageInfoLabel::PackageInfoLabel(const QString &version, QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("packageInfo"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 8);
-    m_label = new QLabel(version.isEmpty() ? QString() : QStringLiteral("v") + version, this);
-    m_label->setFont(AppTheme::font(TextStyle::bodySmall));
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(withOpacity(AppTheme::scheme().onSurface, 0.38))));
-    layout->addWidget(m_label);
-}
-
-QString PackageInfoLabel::text() const { return m_label->text(); }
-
 HomeViewSideMenu::HomeViewSideMenu(HomeContext &registry, std::shared_ptr<HomeController> home, QWidget *parent)
     : CardWithoutElevation(nullptr, parent), m_home(std::move(home))
 {
@@ -175,7 +163,8 @@ HomeViewSideMenu::HomeViewSideMenu(HomeContext &registry, std::shared_ptr<HomeCo
     m_rail->setAutoFillBackground(false);
     m_scroll->setWidget(m_rail);
     column->addWidget(m_scroll, 1);
-    column->addWidget(new PackageInfoLabel(registry.packageInfo().version, content));
+    column->addWidget(new PackageInfoWidget(
+        makePackageInfoProvider(std::make_shared<PackageInfoPlusRepository>(registry.packageInfo())), content));
     setChild(content);
 
     connect(m_home.get(), &HomeController::stateChanged, this, &HomeViewSideMenu::sync);

@@ -50,17 +50,6 @@ private:
     std::optional<int> m_badge;
 };
 
-// The application's version under the rail: "v" and the version.
-class PackageInfoLabel : public QWidget {
-    Q_OBJECT
-public:
-    explicit PackageInfoLabel(const QString &version, QWidget *parent = nullptr);
-    QString text() const;
-
-private:
-    QLabel *m_label;
-};
-
 // The rail of the seven destinations over the version label, on a flat card.
 // The rail scrolls when the window is lower than it.
 class HomeViewSideMenu : public CardWithoutElevation {

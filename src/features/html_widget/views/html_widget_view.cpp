@@ -1,20 +1,125 @@
 #include "features/html_widget/views/html_widget_view.h"
+#include "features/home/home_controller.h"
+#include "features/html_widget/html_widget_context.h"
+#include "shared/services/google_translate.h"
+#include "utils/exception.h"
+#include "utils/run_async.h"
+#include "utils/theme.h"
 
-#include <QVBoxLayout>
+#include <QLabel>
+#include <QStackedLayout>
 
 namespace quillion::features {
 
-HtmlWidgetView::HtmlWidgetView(FindingContext &registry, std::shared_ptr<DesktopHtmlWidgetController> controller,
+HtmlWidgetView::HtmlWidgetView(HtmlWidgetContext &context, std::shared_ptr<DesktopHtmlWidgetController> controller,
                                const QString &html, DesktopHtmlWidgetView::ControllerCallback onHtmlWidgetControllerCreated,
                                QWidget *parent)
-    : QWidget(parent),
-      m_view(new DesktopHtmlWidgetView(registry, std::move(controller), html, std::move(onHtmlWidgetControllerCreated), this))
+    : QWidget(parent), m_context(context), m_home(context.homeController()), m_html(html),
+      m_view(new DesktopHtmlWidgetView(context, std::move(controller), html, std::move(onHtmlWidgetControllerCreated), this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_view);
+
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("translationFailure"));
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setWordWrap(true);
+    m_failure->setMargin(24);
+    m_failure->setFont(AppTheme::font(TextStyle::bodyLarge));
+    QPalette red = m_failure->palette();
+    red.setColor(QPalette::WindowText, AppTheme::scheme().error);
+    m_failure->setPalette(red);
+    m_stack->addWidget(m_failure);
+
+    connect(m_home.get(), &HomeController::stateChanged, this, &HtmlWidgetView::sourceMayHaveChanged);
+    sourceMayHaveChanged();
 }
 
-void HtmlWidgetView::setHtml(const QString &html) { m_view->setSourceHtml(html); }
+void HtmlWidgetView::setHtml(const QString &html)
+{
+    m_html = html;
+    sourceMayHaveChanged();
+}
+
+QString HtmlWidgetView::failure() const
+{
+    return m_stack->currentWidget() == m_failure ? m_failure->text() : QString();
+}
+
+void HtmlWidgetView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_waitingForShow)
+        sourceMayHaveChanged();
+}
+
+void HtmlWidgetView::sourceMayHaveChanged()
+{
+    const std::optional<Translation> translation = m_home->state().translation;
+    if (m_sourceMade && translation == m_sourceTranslation && m_html == m_sourceHtml)
+        return;
+    if (!translation) {
+        m_waitingForShow = false;
+        m_sourceMade = true;
+        m_sourceTranslation.reset();
+        m_sourceHtml = m_html;
+        ++m_generation; // an answer still on its way is no longer wanted
+        m_pending = false;
+        showText(m_html);
+        return;
+    }
+    // Pages in hidden tabs ask when they are shown: one request per page on screen.
+    if (!isVisible()) {
+        m_waitingForShow = true;
+        return;
+    }
+    m_waitingForShow = false;
+    m_sourceMade = true;
+    m_sourceTranslation = translation;
+    m_sourceHtml = m_html;
+    m_pending = true;
+    runDetached(follow(QPointer<HtmlWidgetView>(this), &m_context.googleTranslateService(), ++m_generation,
+                       translation->code, m_html));
+}
+
+QCoro::Task<void> HtmlWidgetView::follow(QPointer<HtmlWidgetView> self, GoogleTranslateService *service,
+                                         quint64 generation, QString code, QString html)
+{
+    std::optional<QString> text;
+    QString failure;
+    try {
+        QCoro::Task<QString> translating = service->translate(code, html);
+        text = co_await std::move(translating);
+    } catch (const AppException &e) {
+        failure = e.message();
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    ++self->m_answered;
+    // Overtaken by a newer request (or by English): this answer is not shown.
+    if (generation != self->m_generation)
+        co_return;
+    self->m_pending = false;
+    if (text)
+        self->showText(*text);
+    else
+        self->showFailure(failure);
+    Q_EMIT self->translationShown();
+}
+
+void HtmlWidgetView::showText(const QString &html)
+{
+    m_view->setSourceHtml(html);
+    m_stack->setCurrentWidget(m_view);
+}
+
+void HtmlWidgetView::showFailure(const QString &message)
+{
+    m_failure->setText(message);
+    m_stack->setCurrentWidget(m_failure);
+}
 
 } // namespace quillion::features

@@ -1,0 +1,203 @@
+#include "features/translation/views/translations_menu.h"
+#include "features/home/home_controller.h"
+#include "features/topic/views/topic_toolbar.h"
+#include "features/translation/translation_context.h"
+#include "shared/widgets/app_loading_indicator.h"
+#include "utils/theme.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace quillion::features {
+
+TranslationsMenuItem::TranslationsMenuItem(const Translation &translation, bool current, QWidget *parent)
+    : QAbstractButton(parent), m_translation(translation), m_current(current)
+{
+    setText(translation.language);
+    setAccessibleName(translation.language);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(AppTheme::font(TextStyle::bodyLarge));
+}
+
+QSize TranslationsMenuItem::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 24, itemHeight};
+}
+
+void TranslationsMenuItem::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void TranslationsMenuItem::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void TranslationsMenuItem::paintEvent(QPaintEvent *)
+{
+    const ColorScheme &c = AppTheme::scheme();
+    QPainter p(this);
+    if (m_current)
+        p.fillRect(rect(), currentColor());
+    if (m_hovered || hasFocus() || isDown())
+        p.fillRect(rect(), withOpacity(c.onSurface, isDown() ? 0.12 : 0.08));
+    p.setPen(c.onSurface);
+    p.setFont(font());
+    p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               fontMetrics().elidedText(text(), Qt::ElideRight, width() - 24));
+}
+
+TranslationsMenu::TranslationsMenu(std::shared_ptr<AsyncProvider<QList<Translation>>> translations,
+                                   std::shared_ptr<HomeController> home, QWidget *parent)
+    : QFrame(parent, Qt::Popup), m_translations(std::move(translations)), m_home(std::move(home))
+{
+    setObjectName(QStringLiteral("translationsMenu"));
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, AppTheme::scheme().surface);
+    setPalette(pal);
+    setStyleSheet(QStringLiteral("#translationsMenu { border: 1px solid %1; border-radius: 4px; }")
+                      .arg(cssColor(AppTheme::scheme().outlineVariant)));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 4, 1, 4);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = new QWidget;
+    m_list->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(m_list);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_scroll->setWidget(m_list);
+    layout->addWidget(m_scroll);
+
+    connect(m_translations.get(), &ProviderBase::changed, this, &TranslationsMenu::rebuild);
+    connect(m_home.get(), &HomeController::stateChanged, this, &TranslationsMenu::rebuild);
+    rebuild();
+}
+
+void TranslationsMenu::rebuild()
+{
+    for (TranslationsMenuItem *item : std::as_const(m_items))
+        item->deleteLater();
+    m_items.clear();
+    if (m_placeholder)
+        m_placeholder->deleteLater();
+    m_placeholder = nullptr;
+    while (QLayoutItem *item = m_column->takeAt(0))
+        delete item;
+
+    const AsyncValue<QList<Translation>> &value = m_translations->value();
+    if (value.hasData()) {
+        const std::optional<Translation> current = m_home->state().translation;
+        for (const Translation &t : value.value()) {
+            auto *item = new TranslationsMenuItem(t, current && *current == t, m_list);
+            std::weak_ptr<HomeController> home = m_home;
+            connect(item, &QAbstractButton::clicked, this, [this, home, t] {
+                close();
+                if (auto h = home.lock())
+                    h->translate(t);
+            });
+            m_column->addWidget(item);
+            m_items << item;
+        }
+    } else if (value.isLoading()) {
+        auto *box = new QWidget(m_list);
+        box->setObjectName(QStringLiteral("translationsLoading"));
+        box->setFixedHeight(TranslationsMenuItem::itemHeight);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *ring = new ProgressRing(20, 2.5, box);
+        ring->setFixedSize(20, 20);
+        row->addWidget(ring, 0, Qt::AlignCenter);
+        m_placeholder = box;
+        m_column->addWidget(box);
+    } else {
+        auto *label = new QLabel(value.errorText(), m_list);
+        label->setObjectName(QStringLiteral("translationsFailure"));
+        label->setWordWrap(true);
+        label->setMargin(12);
+        label->setFont(AppTheme::font(TextStyle::bodyLarge));
+        m_placeholder = label;
+        m_column->addWidget(label);
+    }
+    m_column->addStretch(1);
+
+    // As high as the items, at most 300; the rest scrolls.
+    int contentHeight = 0;
+    if (!m_items.isEmpty())
+        contentHeight = int(m_items.size()) * TranslationsMenuItem::itemHeight;
+    else if (m_placeholder)
+        contentHeight = m_placeholder->heightForWidth(menuWidth) > 0 ? m_placeholder->heightForWidth(menuWidth)
+                                                                     : m_placeholder->sizeHint().height();
+    const QMargins margins = layout()->contentsMargins();
+    setFixedSize(menuWidth, std::min(maxMenuHeight, contentHeight + margins.top() + margins.bottom()));
+}
+
+void TranslationsMenu::open(QWidget *anchor)
+{
+    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() - width(), anchor->height() + 4));
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+        if (at.y() + height() > area.bottom())
+            at.setY(std::max(area.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 4));
+    }
+    move(at);
+    show();
+    // The chosen language in view when the list is long.
+    for (TranslationsMenuItem *item : std::as_const(m_items)) {
+        if (item->isCurrent())
+            m_scroll->ensureWidgetVisible(item, 0, TranslationsMenuItem::itemHeight);
+    }
+    if (!m_items.isEmpty())
+        m_items.first()->setFocus();
+}
+
+void TranslationsMenu::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+TranslateToolbarButton::TranslateToolbarButton(TranslationContext &context, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("translateItem"));
+    setFixedSize(TopicToolbarItem::side, TopicToolbar::toolbarHeight);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_item = new TopicToolbarItem(TopicGlyphs::translate, true, QCoreApplication::translate("TopicToolbar", "Translate"), this);
+    m_item->setObjectName(QStringLiteral("translateButton"));
+    layout->addWidget(m_item);
+    m_menu = new TranslationsMenu(context.translations(), context.homeController(), this);
+    m_item->setAction([this] { openMenu(); });
+}
+
+void TranslateToolbarButton::openMenu() { m_menu->open(m_item); }
+
+} // namespace quillion::features
