@@ -100,7 +100,7 @@ struct Form {
     {
         window->resize(360, 720);
         form = new SendFeedback(context, window.get());
-        form->resize(340, 700);
+        form->resize(340, form->sizeHint().height());
         window->show();
     }
     std::unique_ptr<QWidget> window;
@@ -193,6 +193,8 @@ void SettingsTest::sendRules()
     QCOMPARE(f.form->firstNameField()->errorText(), QStringLiteral("Your first name is required"));
     QCOMPARE(f.form->emailField()->errorText(), QStringLiteral("Enter an e-mail address like name@example.com"));
     QCOMPARE(f.form->lastNameField()->errorText(), QString());
+    QTest::qWait(400); // the labels' float animation, for the picture
+    saveScreenshot(f.window.get(), QStringLiteral("feedback_errors"));
     QCOMPARE(env.app->overlaysShown, 0);
     QCOMPARE(env.contactRequests(), 0);
 
@@ -200,6 +202,7 @@ void SettingsTest::sendRules()
     type(f.form->emailField(), QStringLiteral(".org"));
     QCOMPARE(f.form->firstNameField()->errorText(), QString());
     QCOMPARE(f.form->emailField()->errorText(), QString());
+    QTest::qWait(400); // the labels' float animation, for the picture
     saveScreenshot(f.window.get(), QStringLiteral("feedback_form"));
 
     // Blanks only count as a message, and go as typed.
@@ -302,6 +305,11 @@ void SettingsTest::settingsDestination()
     QTRY_COMPARE(about->updateKeyText(), QStringLiteral("Content update: 0"));
     QTest::qWait(400); // the destination's switch animation
     saveScreenshot(&home, QStringLiteral("settings_1280"));
+    // Nothing is wider than the side bar: every section fits its width.
+    QCOMPARE(view->scrollArea()->widget()->width(), view->scrollArea()->viewport()->width());
+    QVERIFY(view->scrollArea()->widget()->minimumSizeHint().width() <= view->scrollArea()->viewport()->width());
+    view->scrollArea()->ensureWidgetVisible(about);
+    saveScreenshot(&home, QStringLiteral("settings_1280_about"));
     // A content update moves the key.
     waitTask(env.app->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_config SET val = '2024-06' WHERE key = 'updatekey'")));
     env.app->registry->eventBus().emitNew<UpdateEvent>();

@@ -3,16 +3,20 @@
 #include "test_support.h"
 #include "translation_server.h"
 
+#include "app/ui/features.h"
 #include "features/home/home_controller.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/html_widget/views/html_widget_view.h"
 #include "features/reference/views/reference_view.h"
+#include "features/topic/topic_controller.h"
 #include "features/topic/views/topic_toolbar.h"
 #include "features/topic/views/topic_view.h"
 #include "features/translation/translation_service.h"
 #include "features/translation/views/translations_menu.h"
 #include "shared/services/google_translate.h"
 #include "shared/widgets/adaptive_dialog.h"
+#include "shared/widgets/app_loading_indicator.h"
+#include "utils/theme.h"
 #include "utils/http_client.h"
 #include "utils/logger.h"
 
@@ -43,6 +47,7 @@ struct Env {
             o.translateBaseUrl = server.baseUrl();
             o.translateApiKey = key;
         });
+        registerFeatures(*app->registry);
         home = app->registry->homeController();
         ticker = std::make_unique<QObject>();
         home->setTickerProvider(ticker.get());
@@ -217,7 +222,7 @@ void TranslationTest::answerShapes()
 
 void TranslationTest::withoutKeyNothingIsSent()
 {
-    Env env(QString());
+    Env env{QString()};
     QCOMPARE(env.app->registry->googleTranslateDio(), nullptr);
     QCOMPARE(wait(env.service().translate(QStringLiteral("en"), kMineralsBody)), kMineralsBody);
     try {
@@ -374,9 +379,8 @@ void TranslationTest::tabsTranslateIndependentlyWhenShown()
     stack->addWidget(iron);
     auto *minerals = new TopicView(*env.app->registry, 13, stack);
     stack->addWidget(minerals);
-    stack->setCurrentWidget(minerals);
-    QVERIFY(Env::html(minerals) || QTest::qWaitFor([minerals] { return minerals->page() != nullptr; }, 10000));
     stack->setCurrentWidget(iron);
+    QTRY_VERIFY_WITH_TIMEOUT(minerals->page(), 10000);
 
     env.home->translate(language(QStringLiteral("French"), QStringLiteral("fr")));
     const QString ironHtml = pageHtmlOf(12, QStringLiteral("Iron"), kIronBody);

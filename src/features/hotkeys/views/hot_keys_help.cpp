@@ -77,6 +77,7 @@ HotKeysHelp::HotKeysHelp(QWidget *parent) : QWidget(parent)
         rest->setSpacing(4);
         auto *name = new QLabel(intentName(binding.intent), entry);
         name->setObjectName(QStringLiteral("hotKeyName"));
+        name->setWordWrap(true); // narrow side bars
         name->setFont(AppTheme::font(TextStyle::bodyMedium));
         name->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(c.onSurface)));
         rest->addWidget(name);

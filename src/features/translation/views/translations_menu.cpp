@@ -163,13 +163,16 @@ void TranslationsMenu::open(QWidget *anchor)
     }
     move(at);
     show();
-    // The chosen language in view when the list is long.
+    // Keys start at the chosen language, kept in view when the list is long.
+    TranslationsMenuItem *start = m_items.isEmpty() ? nullptr : m_items.first();
     for (TranslationsMenuItem *item : std::as_const(m_items)) {
         if (item->isCurrent())
-            m_scroll->ensureWidgetVisible(item, 0, TranslationsMenuItem::itemHeight);
+            start = item;
     }
-    if (!m_items.isEmpty())
-        m_items.first()->setFocus();
+    if (start) {
+        m_scroll->ensureWidgetVisible(start, 0, TranslationsMenuItem::itemHeight);
+        start->setFocus();
+    }
 }
 
 void TranslationsMenu::keyPressEvent(QKeyEvent *event)
