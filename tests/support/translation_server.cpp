@@ -53,9 +53,10 @@ TranslationServer::TranslationServer(QString apiKey, QObject *parent)
 
 TranslationServer::~TranslationServer() = default;
 
-quint16 TranslationServer::listen()
+quint16 TranslationServer::listen(quint16 port)
 {
-    m_tcp->listen(QHostAddress(QHostAddress::LocalHost), 0);
+    if (!m_tcp->listen(QHostAddress(QHostAddress::LocalHost), port))
+        return 0;
     return m_tcp->serverPort();
 }
 

@@ -43,7 +43,8 @@ public:
     explicit TranslationServer(QString apiKey, QObject *parent = nullptr);
     ~TranslationServer() override;
 
-    quint16 listen();
+    // Answers the port; 0 when it cannot listen. Port 0 picks a free one.
+    quint16 listen(quint16 port = 0);
     // The base address a build is configured with (no path).
     QString baseUrl() const;
 

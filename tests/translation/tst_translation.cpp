@@ -7,6 +7,7 @@
 #include "features/home/home_controller.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/html_widget/views/html_widget_view.h"
+#include "features/html_widget/views/selection_menu.h"
 #include "features/reference/views/reference_view.h"
 #include "features/topic/topic_controller.h"
 #include "features/topic/views/topic_toolbar.h"
@@ -20,7 +21,11 @@
 #include "utils/http_client.h"
 #include "utils/logger.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoro/QCoroTimer>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -121,6 +126,7 @@ private Q_SLOTS:
     void keyIsMaskedInLogs();
     void pageTranslatesAndNewestRequestWins();
     void englishAndTheSameLanguageChangeNothing();
+    void marksAreOfferedOnTheTextAsWrittenOnly();
     void failureShowsInRedAndThePageRecovers();
     void tabsTranslateIndependentlyWhenShown();
     void referenceDialogTranslates();
@@ -341,6 +347,44 @@ void TranslationTest::englishAndTheSameLanguageChangeNothing()
     QTRY_COMPARE_WITH_TIMEOUT(html->shownHtml(), english, 10000);
     QCOMPARE(env.server.received().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!view->page()->htmlView()->toPlainText().contains(QStringLiteral("[fr]")), 10000);
+}
+
+namespace {
+QStringList menuLabelsWithSelection(DesktopHtmlWidgetView *view, const QString &text)
+{
+    QTextCursor found = view->document()->find(text);
+    if (found.isNull())
+        return {QStringLiteral("not found: ") + text};
+    view->setTextCursor(found);
+    const QPoint at = view->cursorRect(found).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto *menu = qobject_cast<SelectionMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return {QStringLiteral("no menu")};
+    const QStringList labels = menu->labels();
+    menu->close();
+    return labels;
+}
+}
+
+void TranslationTest::marksAreOfferedOnTheTextAsWrittenOnly()
+{
+    Env env;
+    TopicView *view = env.showTopic(13);
+    QVERIFY(view);
+    DesktopHtmlWidgetView *desktop = view->page()->htmlView();
+    QVERIFY(menuLabelsWithSelection(desktop, QStringLiteral("are elements")).join(',').contains(QStringLiteral("Highlight")));
+
+    env.home->translate(language(QStringLiteral("French"), QStringLiteral("fr")));
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->toPlainText().contains(QStringLiteral("[fr] Minerals are")), 10000);
+    const QStringList translated = menuLabelsWithSelection(desktop, QStringLiteral("are elements"));
+    QVERIFY2(translated.contains(QStringLiteral("Copy")), qPrintable(translated.join(',')));
+    QVERIFY2(!translated.join(',').contains(QStringLiteral("Highlight")), qPrintable(translated.join(',')));
+
+    env.home->translate(language(QStringLiteral("English"), QStringLiteral("en")));
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop->toPlainText().contains(QStringLiteral("[fr]")), 10000);
+    QVERIFY(menuLabelsWithSelection(desktop, QStringLiteral("are elements")).join(',').contains(QStringLiteral("Highlight")));
 }
 
 void TranslationTest::failureShowsInRedAndThePageRecovers()

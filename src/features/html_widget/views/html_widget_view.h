@@ -39,6 +39,8 @@ public:
 
     // The HTML handed to the renderer: the given one or a translation.
     const QString &shownHtml() const { return m_view->sourceHtml(); }
+    // Whether what is on screen is not the HTML as written (a translation or its failure).
+    bool showsTranslation() const { return shownHtml() != m_html || !failure().isEmpty(); }
     // The failure shown in place of the body, empty while there is none.
     QString failure() const;
     QLabel *failureLabel() const { return m_failure; }

@@ -56,7 +56,8 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
     view->setTopInset(TopicToolbar::toolbarHeight);
 
     std::weak_ptr<HomeController> home = registry.homeController();
-    view->setMenuExtender([weak, home, view](QList<SelectionMenuEntry> &entries) {
+    HtmlWidgetView *html = m_html;
+    view->setMenuExtender([weak, home, view, html](QList<SelectionMenuEntry> &entries) {
         auto controller = weak.lock();
         if (!controller)
             return;
@@ -68,7 +69,8 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
                                                   h->search(text);
                                           }};
         }
-        if (view->textCursor().hasSelection()) {
+        // Marks go into the stored English text: not from a translation.
+        if (view->textCursor().hasSelection() && !html->showsTranslation()) {
             for (const MarkEntry &mark : kMarkEntries) {
                 const AnnotationType type = mark.type;
                 entries << SelectionMenuEntry{QString::fromLatin1(mark.label), QString(), [weak, type] {
