@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace quillion;
 using namespace quillion::tools;
@@ -99,8 +100,10 @@ struct Form {
     explicit Form(SettingsContext &context) : window(std::make_unique<QWidget>())
     {
         window->resize(360, 720);
-        form = new SendFeedback(context, window.get());
-        form->resize(340, form->sizeHint().height());
+        auto *column = new QVBoxLayout(window.get());
+        form = new SendFeedback(context);
+        column->addWidget(form);
+        column->addStretch(1);
         window->show();
     }
     std::unique_ptr<QWidget> window;
