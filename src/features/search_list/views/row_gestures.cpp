@@ -6,9 +6,9 @@
 
 namespace quillion::features {
 
-RowGestures::RowGestures(QAbstractItemView *view) : QObject(view), m_view(view)
+RowGestures::RowGestures(QAbstractItemView *view) : QObject(view), m_view(view), m_viewport(view->viewport())
 {
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     m_tapTimer.setSingleShot(true);
     m_longPressTimer.setSingleShot(true);
     connect(&m_tapTimer, &QTimer::timeout, this, [this] {
@@ -27,7 +27,9 @@ RowGestures::RowGestures(QAbstractItemView *view) : QObject(view), m_view(view)
 
 bool RowGestures::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport())
+    // Compared with the pointer kept at construction: the viewport still sends
+    // events while the view is half destroyed, when it must not be called.
+    if (watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

@@ -32,6 +32,7 @@ protected:
 
 private:
     QAbstractItemView *m_view;
+    QObject *m_viewport;
     bool m_doubleTap = true;
     QPersistentModelIndex m_pressed;
     QPersistentModelIndex m_pendingTap;
