@@ -176,7 +176,11 @@ int main(int argc, char **argv)
         const QString joined = queryText(scale, "SELECT body FROM (SELECT body FROM xenon_data ORDER BY length(body) DESC LIMIT 60)");
         big = joined.left(500 * 1024);
     } else {
-        std::printf("no scale corpus at %s; the 500 KB case is skipped\n", qPrintable(scale));
+        // Without the scale corpus: the seed's longest bodies, joined until 500 KB.
+        const QString joined = queryText(seed, "SELECT body FROM (SELECT body FROM xenon_data ORDER BY length(body) DESC LIMIT 200)");
+        while (big.size() < 500 * 1024 && !joined.isEmpty())
+            big += joined;
+        big.truncate(500 * 1024);
     }
 
     const auto run = [](const char *name, const QString &body, int runs) {

@@ -114,3 +114,17 @@ public slots:
 private:
     QStringList m_schemes;
 };
+
+class ReaderComfortTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void findCountsOnlyVisibleText();
+    void findStepsWrapScrollAndEscapeClears();
+    void zoomKeepsTopParagraphAndPersists();
+
+private:
+    std::unique_ptr<TopicFixture> m_f;
+};

@@ -5,6 +5,7 @@
 #include "features/hotkeys/home_actions.h"
 #include "features/navigator/views/navigator_plugin.h"
 #include "features/notes/views/notes_plugin.h"
+#include "features/topic/views/reader_comfort_plugin.h"
 #include "features/topic/views/topic_view.h"
 #include "features/updates/views/updates_plugin.h"
 
@@ -29,6 +30,7 @@ void registerFeatures(Registry &registry)
     registerUpdates(registry, home);
     registerBookmarks(registry, home, toolbar, actions);
     registerNotes(registry, home);
+    registerReaderComfort(registry, actions);
 
     // Still to come: each says what will be there.
     home.markDestinationPending(settingsDestination,

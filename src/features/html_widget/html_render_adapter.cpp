@@ -247,7 +247,7 @@ private:
     {
         if (rules.isEmpty())
             return;
-        const QString css = textDocumentCss(rules, m_options.baseFontPixelSize);
+        const QString css = textDocumentCss(rules, m_options.baseFontPixelSize, m_options.fontScale);
         if (css.isEmpty())
             return;
         QString style = HtmlNodes::attribute(node, "style").trimmed();

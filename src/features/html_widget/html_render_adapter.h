@@ -10,6 +10,9 @@ struct HtmlRenderOptions {
     HtmlThemeColors colors;
     // Font size the page's text is drawn with; "em" sizes of the style table scale it.
     int baseFontPixelSize = 16;
+    // Page zoom: pixel font sizes of the style table are multiplied by it
+    // (baseFontPixelSize is given already zoomed).
+    double fontScale = 1.0;
     // Prefix put before a content picture's asset path (e.g. "assets/Images/Leaf.png");
     // the widget's loadResource answers these.
     QString assetUrlPrefix = QStringLiteral("asset:");

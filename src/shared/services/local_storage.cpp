@@ -11,6 +11,8 @@ QString storedKey(LocalStorageKeys key)
 {
     switch (key) {
     case LocalStorageKeys::sawTutorial: return QStringLiteral("saw_tutorial");
+    case LocalStorageKeys::pageZoom: return QStringLiteral("page_zoom");
+    case LocalStorageKeys::appearance: return QStringLiteral("appearance");
     }
     return {};
 }

@@ -12,7 +12,7 @@ class QSettings;
 
 namespace quillion::shared {
 
-enum class LocalStorageKeys { sawTutorial };
+enum class LocalStorageKeys { sawTutorial, pageZoom, appearance };
 QString storedKey(LocalStorageKeys key);
 
 using FromJson = std::function<QVariant(const QJsonObject &)>;

@@ -4,6 +4,8 @@
 #include "features/home/home_controller.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
+#include "features/html_widget/page_find.h"
+#include "features/html_widget/page_zoom.h"
 #include "features/html_widget/views/selection_menu.h"
 #include "features/search_list/search_list_controller.h"
 #include "features/search_list/search_list_provider.h"
@@ -23,8 +25,10 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quillion::features {
@@ -49,8 +53,20 @@ HtmlRenderOptions renderOptions()
     const ColorScheme &c = AppTheme::scheme();
     HtmlRenderOptions options;
     options.colors = HtmlThemeColors{c.onBackground, surfaceTintColor(), c.onSurface};
-    options.baseFontPixelSize = kBaseFontPixelSize;
+    options.fontScale = PageZoom::instance().factor();
+    options.baseFontPixelSize = qRound(kBaseFontPixelSize * options.fontScale);
     return options;
+}
+
+QFont pageFont()
+{
+    QFont font = AppTheme::font(TextStyle::bodyLarge);
+    const double factor = PageZoom::instance().factor();
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+    else
+        font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
 }
 
 bool isLink(const QTextCharFormat &format) { return format.isAnchor() && !format.anchorHref().isEmpty(); }
@@ -77,7 +93,7 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
     setUndoRedoEnabled(false);
-    setFont(AppTheme::font(TextStyle::bodyLarge));
+    setFont(pageFont());
     document()->setDocumentMargin(kDocumentMargin);
     // Bullet rows are list items in all but name: keep them close together.
     document()->setDefaultStyleSheet(QStringLiteral(".hdkbullet1, .listcross { margin-top: 3px; margin-bottom: 3px; }"));
@@ -97,6 +113,7 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { onTapUrl(url.toString()); });
     connect(this, &QTextEdit::selectionChanged, this, &DesktopHtmlWidgetView::reportSelection);
     connect(m_controller.get(), &DesktopHtmlWidgetController::changed, this, &DesktopHtmlWidgetView::scheduleRender);
+    connect(&PageZoom::instance(), &PageZoom::changed, this, &DesktopHtmlWidgetView::applyZoom);
 
     // The search highlight follows the query while the search destination is shown.
     const auto queryMayHaveChanged = [this] {
@@ -166,6 +183,58 @@ void DesktopHtmlWidgetView::preparationPass()
     if (m_home && m_home->state().navigationRailIndex == 1)
         m_controller->highlightSearch(m_lastQuery);
     m_controller->fixHtml(renderOptions().colors);
+}
+
+void DesktopHtmlWidgetView::applyZoom()
+{
+    // The paragraph at the top stays at the top once the page is drawn anew.
+    if (m_renderCount > 0 && !m_keepTop)
+        m_keepTop = topPlace();
+    setFont(pageFont());
+    m_renderedState.clear();
+    scheduleRender();
+}
+
+DesktopHtmlWidgetView::TopPlace DesktopHtmlWidgetView::topPlace() const
+{
+    const QTextBlock block = blockAtHeight(*document(), verticalScrollBar()->value());
+    if (!block.isValid())
+        return {};
+    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    const double scrolled = verticalScrollBar()->value() - rect.top();
+    return {block.blockNumber(), rect.height() > 0 ? std::clamp(scrolled / rect.height(), 0.0, 1.0) : 0.0};
+}
+
+void DesktopHtmlWidgetView::restoreTopPlace(const TopPlace &place)
+{
+    const QTextBlock block = document()->findBlockByNumber(place.block);
+    if (!block.isValid())
+        return;
+    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    const int target = qRound(rect.top() + place.fraction * rect.height());
+    // The range may not have caught up with a layout that is still under way.
+    QScrollBar *bar = verticalScrollBar();
+    bar->setMaximum(std::max(bar->maximum(), target));
+    bar->setValue(target);
+}
+
+void DesktopHtmlWidgetView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QTextBrowser::wheelEvent(event);
+        return;
+    }
+    // One step per notch of the wheel; smooth wheels add up to a notch.
+    m_wheelZoom += event->angleDelta().y();
+    while (m_wheelZoom >= 120) {
+        m_wheelZoom -= 120;
+        PageZoom::instance().zoomIn();
+    }
+    while (m_wheelZoom <= -120) {
+        m_wheelZoom += 120;
+        PageZoom::instance().zoomOut();
+    }
+    event->accept();
 }
 
 void DesktopHtmlWidgetView::scheduleRender()
@@ -245,7 +314,11 @@ void DesktopHtmlWidgetView::applyRendered(const QString &html)
     m_renderFailure.clear();
     setHtml(html);
     applyFrameInsets();
-    bar->setValue(scroll);
+    if (const auto place = std::exchange(m_keepTop, std::nullopt)) {
+        restoreTopPlace(*place);
+    } else {
+        bar->setValue(scroll);
+    }
     m_rendering = false;
     m_progress->hide();
     ++m_renderCount;

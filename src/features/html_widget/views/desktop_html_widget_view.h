@@ -80,6 +80,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent *event) override;
@@ -96,6 +97,14 @@ private:
     void render();
     void applyRendered(const QString &html);
     void applyFrameInsets();
+    void applyZoom();
+    // The block at the top of the page and how far into it the page is scrolled.
+    struct TopPlace {
+        int block = 0;
+        double fraction = 0;
+    };
+    TopPlace topPlace() const;
+    void restoreTopPlace(const TopPlace &place);
     void reportSelection();
     int bodyStart() const;
 
@@ -117,6 +126,8 @@ private:
     std::optional<int> m_tapCounter;
     QString m_pressedAnchor;
     QProgressBar *m_progress;
+    std::optional<TopPlace> m_keepTop;
+    int m_wheelZoom = 0;
     QMetaObject::Connection m_searchConnection;
 };
 

@@ -1,0 +1,190 @@
+#include "features/hotkeys/action_registry.h"
+#include "features/html_widget/page_find.h"
+#include "features/html_widget/page_zoom.h"
+#include "features/html_widget/views/desktop_html_widget_view.h"
+#include "features/html_widget/views/find_bar.h"
+#include "features/topic/views/reader_comfort_plugin.h"
+#include "features/topic/views/topic_view.h"
+#include "shared/services/local_storage.h"
+#include "test_runner.h"
+#include "topic_tests.h"
+#include "utils/theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QWheelEvent>
+
+using namespace quillion;
+
+namespace {
+// "root" stands in text, across a bold tag, in upper case, and in attributes
+// (title, alt, class, data-*, href) that a reader never sees.
+const QString kFindBody = QStringLiteral(
+    "<p>Ginger <b>ro</b>ot helps. <a href=\"root\" title=\"root\">link</a> "
+    "<img alt=\"root\" src=\"data:image/png;base64,root\"/></p>"
+    "<p class=\"root\">Rooted roots, ROOT.</p><div data-root=\"root\">nothing here</div>");
+
+QString longBody(int paragraphs)
+{
+    QString body;
+    for (int i = 1; i <= paragraphs; ++i)
+        body += QStringLiteral("<p>Paragraph %1 tells of leaves and stems.</p>").arg(i);
+    return body;
+}
+
+void press(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(target, key, modifiers);
+}
+
+QString topBlockText(DesktopHtmlWidgetView *view)
+{
+    return blockAtHeight(*view->document(), view->verticalScrollBar()->value()).text();
+}
+}
+
+void ReaderComfortTest::initTestCase() { AppTheme::loadFonts(); }
+
+void ReaderComfortTest::init()
+{
+    const QString sql = QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES "
+                                       "(300, 830, 'Ginger', '%1'), (301, 830, 'Long', '%2');")
+                            .arg(kFindBody, longBody(300));
+    m_f = std::make_unique<TopicFixture>(sql);
+    registerReaderComfort(*m_f->registry, m_f->registry->actions());
+}
+
+void ReaderComfortTest::cleanup()
+{
+    PageZoom::instance().detach();
+    PageZoom::instance().reset();
+    m_f.reset();
+}
+
+void ReaderComfortTest::findCountsOnlyVisibleText()
+{
+    TopicView *topic = m_f->showTopic(300);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    const QString shownBefore = view->toPlainText();
+    FindBar *bar = topic->page()->findBar();
+    QVERIFY(bar->isHidden());
+
+    m_f->registry->actions().invoke(NamedIntent::FindInPageIntent);
+    QVERIFY(bar->isVisible());
+    QTRY_VERIFY(bar->field()->hasFocus());
+    QTest::keyClicks(bar->field(), QStringLiteral("root"));
+    // "ro" + "ot" across the bold tag, Rooted, roots, ROOT; no attribute counts.
+    QCOMPARE(bar->matches().size(), 4);
+    QCOMPARE(bar->countText(), QStringLiteral("1 of 4"));
+    QCOMPARE(view->extraSelections().size(), 4);
+    const QTextCursor first = view->extraSelections().first().cursor;
+    QCOMPARE(first.selectedText(), QStringLiteral("root"));
+    // The current match is drawn differently from the others.
+    QVERIFY(view->extraSelections().at(0).format.background() != view->extraSelections().at(1).format.background());
+
+    QTest::keyClicks(bar->field(), QStringLiteral("s"));
+    QCOMPARE(bar->countText(), QStringLiteral("1 of 1"));
+    bar->field()->clear();
+    QTest::keyClicks(bar->field(), QStringLiteral("leaf"));
+    QCOMPARE(bar->countText(), QStringLiteral("0 of 0"));
+
+    // Nothing of the page or its stored body changed.
+    QCOMPARE(view->toPlainText(), shownBefore);
+    QCOMPARE(m_f->storedBody(300), kFindBody);
+}
+
+void ReaderComfortTest::findStepsWrapScrollAndEscapeClears()
+{
+    TopicView *topic = m_f->showTopic(301, {700, 400});
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    FindBar *bar = topic->page()->findBar();
+    m_f->registry->actions().invoke(NamedIntent::FindInPageIntent);
+    // "Paragraph 2" is in 2, 20-29, 200-299: 111 matches.
+    QTest::keyClicks(bar->field(), QStringLiteral("paragraph 2"));
+    QCOMPARE(bar->countText(), QStringLiteral("1 of 111"));
+    press(bar->field(), Qt::Key_Return);
+    QCOMPARE(bar->countText(), QStringLiteral("2 of 111"));
+    press(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
+    press(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(bar->countText(), QStringLiteral("111 of 111")); // wrapped backwards
+    // The page went down to the last match and shows it.
+    QVERIFY(view->verticalScrollBar()->value() > 0);
+    QTextCursor at(view->document());
+    at.setPosition(bar->matches().last().position);
+    QVERIFY(view->viewport()->rect().contains(view->cursorRect(at)));
+    QVERIFY(topBlockText(view) != QStringLiteral("Paragraph 1 tells of leaves and stems."));
+
+    press(bar->field(), Qt::Key_Return);
+    QCOMPARE(bar->countText(), QStringLiteral("1 of 111")); // wrapped forwards
+    // F3 and Shift+F3 step from the page too.
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    press(view, Qt::Key_F3);
+    QCOMPARE(bar->countText(), QStringLiteral("2 of 111"));
+    press(view, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(bar->countText(), QStringLiteral("1 of 111"));
+
+    // Escape closes the bar and clears every mark.
+    press(view, Qt::Key_Escape);
+    QVERIFY(bar->isHidden());
+    QVERIFY(view->extraSelections().isEmpty());
+    // Opened again, it searches anew; Escape in the field closes it as well.
+    m_f->registry->actions().invoke(NamedIntent::FindInPageIntent);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(view->extraSelections().size(), 111);
+    press(bar->field(), Qt::Key_Escape);
+    QVERIFY(bar->isHidden());
+    QVERIFY(view->extraSelections().isEmpty());
+}
+
+void ReaderComfortTest::zoomKeepsTopParagraphAndPersists()
+{
+    TopicView *topic = m_f->showTopic(301, {700, 500});
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    const QTextBlock target = view->document()->findBlockByNumber(
+        view->document()->find(QStringLiteral("Paragraph 120 ")).block().blockNumber());
+    view->verticalScrollBar()->setValue(
+        qRound(view->document()->documentLayout()->blockBoundingRect(target).top()));
+    QCOMPARE(topBlockText(view), QStringLiteral("Paragraph 120 tells of leaves and stems."));
+    const qreal heightBefore = view->document()->documentLayout()->blockBoundingRect(target).height();
+
+    int renders = view->renderCount();
+    m_f->registry->actions().invoke(NamedIntent::ZoomInIntent);
+    m_f->registry->actions().invoke(NamedIntent::ZoomInIntent);
+    QCOMPARE(PageZoom::instance().percent(), 125);
+    QTRY_VERIFY(view->renderCount() > renders);
+    const QTextBlock zoomed = view->document()->findBlockByNumber(target.blockNumber());
+    QVERIFY(view->document()->documentLayout()->blockBoundingRect(zoomed).height() > heightBefore * 1.15);
+    QCOMPARE(topBlockText(view), QStringLiteral("Paragraph 120 tells of leaves and stems."));
+
+    // Control and the wheel step too; the page keeps its place again.
+    renders = view->renderCount();
+    QWheelEvent wheel(QPointF(50, 50), view->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QCOMPARE(PageZoom::instance().percent(), 110);
+    QTRY_VERIFY(view->renderCount() > renders);
+    QCOMPARE(topBlockText(view), QStringLiteral("Paragraph 120 tells of leaves and stems."));
+
+    // Bounds: 300 and 50.
+    for (int i = 0; i < 20; ++i)
+        PageZoom::instance().zoomIn();
+    QCOMPARE(PageZoom::instance().percent(), 300);
+    for (int i = 0; i < 20; ++i)
+        PageZoom::instance().zoomOut();
+    QCOMPARE(PageZoom::instance().percent(), 50);
+    m_f->registry->actions().invoke(NamedIntent::ZoomResetIntent);
+    QCOMPARE(PageZoom::instance().percent(), 100);
+    m_f->registry->actions().invoke(NamedIntent::ZoomInIntent);
+
+    // Kept in the preference store: a later run starts at 110 %.
+    LocalStorage &storage = m_f->registry->localStorage();
+    PageZoom restored;
+    QTRY_VERIFY_WITH_TIMEOUT((waitTask(restored.attach(storage)), restored.percent() == 110), 10000);
+}
