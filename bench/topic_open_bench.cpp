@@ -137,11 +137,38 @@ T wait(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
+// The longest gap between turns of the UI event loop while it runs: a 1 ms
+// timer notes when it fires; a gap is the time the loop could not turn.
+struct StallWatchdog {
+    QElapsedTimer clock;
+    QTimer timer;
+    qint64 last = 0;
+    double longest = 0;
+    StallWatchdog()
+    {
+        clock.start();
+        timer.setInterval(1);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, double(now - last) / 1e6);
+            last = now;
+        });
+        timer.start();
+    }
+    // Work done inside the current turn counts as well.
+    void finish()
+    {
+        longest = std::max(longest, double(clock.nsecsElapsed() - last) / 1e6);
+    }
+};
+
 // The real page: construction to first render, wall time.
-double openPage(Registry &registry, int id, const QString &html)
+double openPage(Registry &registry, int id, const QString &html, double *longestStall = nullptr)
 {
     QWidget window;
     window.resize(1100, 800);
+    StallWatchdog watchdog;
     QElapsedTimer clock;
     clock.start();
     auto controller = registry.topicReading().desktopHtmlWidgetController(id);
@@ -153,7 +180,11 @@ double openPage(Registry &registry, int id, const QString &html)
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();
     view->viewport()->grab();
-    return double(clock.nsecsElapsed()) / 1e6;
+    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+    watchdog.finish();
+    if (longestStall)
+        *longestStall = watchdog.longest;
+    return elapsed;
 }
 
 } // namespace
@@ -206,14 +237,22 @@ int main(int argc, char **argv)
     Registry registry(options);
     wait(registry.localStorage().init());
     wait(registry.localDb().init());
-    QList<double> small, large;
-    for (int i = 0; i < 11; ++i)
-        small << openPage(registry, 1, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + medianBody);
-    std::printf("real page, median seed topic: construction to first render %.1f ms (wall, median of 11)\n", median(small));
+    QList<double> small, large, smallStall, largeStall;
+    for (int i = 0; i < 11; ++i) {
+        double stall = 0;
+        small << openPage(registry, 1, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + medianBody, &stall);
+        smallStall << stall;
+    }
+    std::printf("real page, median seed topic: first screen %.1f ms, longest UI stall %.1f ms (wall, median of 11)\n",
+                median(small), median(smallStall));
     if (!big.isEmpty()) {
-        for (int i = 0; i < 3; ++i)
-            large << openPage(registry, 2, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + big);
-        std::printf("real page, 500 KB body: construction to first render %.1f ms (wall, median of 3)\n", median(large));
+        for (int i = 0; i < 3; ++i) {
+            double stall = 0;
+            large << openPage(registry, 2, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + big, &stall);
+            largeStall << stall;
+        }
+        std::printf("real page, 500 KB body: first screen %.1f ms, longest UI stall %.1f ms (wall, median of 3)\n",
+                    median(large), median(largeStall));
     }
     return 0;
 }

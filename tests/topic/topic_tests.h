@@ -124,6 +124,7 @@ private slots:
     void findCountsOnlyVisibleText();
     void findStepsWrapScrollAndEscapeClears();
     void zoomKeepsTopParagraphAndPersists();
+    void findBarScreenshots();
 
 private:
     std::unique_ptr<TopicFixture> m_f;

@@ -5,13 +5,16 @@
 #include "features/html_widget/views/find_bar.h"
 #include "features/topic/views/reader_comfort_plugin.h"
 #include "features/topic/views/topic_view.h"
+#include "shared/services/local_db.h"
 #include "shared/services/local_storage.h"
 #include "test_runner.h"
 #include "topic_tests.h"
 #include "utils/theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -187,4 +190,41 @@ void ReaderComfortTest::zoomKeepsTopParagraphAndPersists()
     LocalStorage &storage = m_f->registry->localStorage();
     PageZoom restored;
     QTRY_VERIFY_WITH_TIMEOUT((waitTask(restored.attach(storage)), restored.percent() == 110), 10000);
+}
+
+void ReaderComfortTest::findBarScreenshots()
+{
+    if (screenshotFolder().isEmpty())
+        QSKIP("set QUILLION_SCREENSHOTS to write screenshots");
+    QTemporaryDir data;
+    QVERIFY(QFile::copy(QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12"), data.filePath(QStringLiteral("db"))));
+    Registry::Options options;
+    options.databasePath = data.filePath(QStringLiteral("db"));
+    options.settingsPath = data.filePath(QStringLiteral("settings.ini"));
+    options.assetsRoot = QStringLiteral(QUILLION_SOURCE_DIR);
+    auto registry = std::make_unique<Registry>(options);
+    waitTask(registry->localStorage().init());
+    waitTask(registry->localDb().init());
+    QObject ticker;
+    registry->homeController()->setTickerProvider(&ticker);
+    const DbRows rows = waitTask(registry->localDb().rawQuery(
+        QStringLiteral("SELECT id FROM xenon_data WHERE title = 'Potato'"), {}));
+    QVERIFY(!rows.isEmpty());
+    const int potato = rows.first().value(QStringLiteral("id")).toInt();
+    for (int width : {1280, 500}) {
+        QWidget window;
+        window.setPalette(AppTheme::palette());
+        window.setAutoFillBackground(true);
+        window.resize(width, 760);
+        auto *topic = new TopicView(*registry, potato, &window);
+        topic->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TopicFixture::htmlView(topic));
+        topic->page()->findBar()->open();
+        QTest::keyClicks(topic->page()->findBar()->field(), QStringLiteral("potato"));
+        press(topic->page()->findBar()->field(), Qt::Key_Return);
+        QTest::qWait(50);
+        saveScreenshot(&window, QStringLiteral("find_light_%1").arg(width));
+    }
 }
