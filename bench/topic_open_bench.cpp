@@ -164,7 +164,8 @@ struct StallWatchdog {
 };
 
 // The real page: construction to first render, wall time.
-double openPage(Registry &registry, int id, const QString &html, double *longestStall = nullptr)
+double openPage(Registry &registry, int id, const QString &html, double *longestStall = nullptr,
+                double *firstScreen = nullptr)
 {
     QWidget window;
     window.resize(1100, 800);
@@ -176,6 +177,12 @@ double openPage(Registry &registry, int id, const QString &html, double *longest
     view->setGeometry(window.rect());
     window.show();
     QEventLoop loop;
+    QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] {
+        // Drawn: the first screen is what the window shows after this turn.
+        view->viewport()->grab();
+        if (firstScreen)
+            *firstScreen = double(clock.nsecsElapsed()) / 1e6;
+    });
     QObject::connect(view, &DesktopHtmlWidgetView::rendered, &loop, &QEventLoop::quit);
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -237,22 +244,33 @@ int main(int argc, char **argv)
     Registry registry(options);
     wait(registry.localStorage().init());
     wait(registry.localDb().init());
-    QList<double> small, large, smallStall, largeStall;
-    for (int i = 0; i < 11; ++i) {
-        double stall = 0;
-        small << openPage(registry, 1, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + medianBody, &stall);
-        smallStall << stall;
-    }
-    std::printf("real page, median seed topic: first screen %.1f ms, longest UI stall %.1f ms (wall, median of 11)\n",
-                median(small), median(smallStall));
-    if (!big.isEmpty()) {
-        for (int i = 0; i < 3; ++i) {
-            double stall = 0;
-            large << openPage(registry, 2, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + big, &stall);
-            largeStall << stall;
+    // Before: the page goes on screen in one piece; after: in slices.
+    struct Figures {
+        double first = 0, stall = 0, whole = 0;
+    };
+    const auto measure = [&](int id, const QString &body, int runs, qsizetype slice) {
+        DesktopHtmlWidgetView::setSliceSize(slice);
+        QList<double> first, stall, whole;
+        for (int i = 0; i < runs; ++i) {
+            double s = 0, f = 0;
+            whole << openPage(registry, id, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + body, &s, &f);
+            stall << s;
+            first << f;
         }
-        std::printf("real page, 500 KB body: first screen %.1f ms, longest UI stall %.1f ms (wall, median of 3)\n",
-                    median(large), median(largeStall));
-    }
+        return Figures{median(first), median(stall), median(whole)};
+    };
+    const auto compare = [&](const char *name, int id, const QString &body, int runs) {
+        const Figures before = measure(id, body, runs, 0);
+        const Figures after = measure(id, body, runs, 4 * 1024);
+        std::printf("real page, %s (wall ms, median of %d):\n", name, runs);
+        std::printf("  longest UI stall   before %8.1f  after %8.1f  ratio %6.2f x\n", before.stall, after.stall,
+                    after.stall > 0 ? before.stall / after.stall : 0.0);
+        std::printf("  first screen       before %8.1f  after %8.1f  ratio %6.2f x\n", before.first, after.first,
+                    after.first > 0 ? before.first / after.first : 0.0);
+        std::printf("  whole page         before %8.1f  after %8.1f\n", before.whole, after.whole);
+    };
+    compare("median seed topic", 1, medianBody, 11);
+    if (!big.isEmpty())
+        compare("500 KB body", 2, big, 3);
     return 0;
 }

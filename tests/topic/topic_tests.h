@@ -125,6 +125,7 @@ private slots:
     void findStepsWrapScrollAndEscapeClears();
     void zoomKeepsTopParagraphAndPersists();
     void findBarScreenshots();
+    void largeBodyArrivesWholeWithAnchorsAndMarks();
 
 private:
     std::unique_ptr<TopicFixture> m_f;

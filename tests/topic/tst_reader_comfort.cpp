@@ -1,4 +1,8 @@
 #include "features/hotkeys/action_registry.h"
+#include "features/html_widget/html_render_adapter.h"
+#include "features/html_widget/desktop_html_widget_controller.h"
+#include "features/html_widget/html_document.h"
+#include "features/topic/topic_controller.h"
 #include "features/html_widget/page_find.h"
 #include "features/html_widget/page_zoom.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
@@ -9,6 +13,7 @@
 #include "shared/services/local_storage.h"
 #include "test_runner.h"
 #include "topic_tests.h"
+#include "utils/run_async.h"
 #include "utils/theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -227,4 +232,77 @@ void ReaderComfortTest::findBarScreenshots()
         QTest::qWait(50);
         saveScreenshot(&window, QStringLiteral("find_light_%1").arg(width));
     }
+}
+
+void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
+{
+    // About 500 KB: sections with headings, bold runs, tables, bullets and
+    // reference links, the references at the end, a stored mark near the end.
+    QString body;
+    int section = 0;
+    while (body.size() < 500 * 1024) {
+        ++section;
+        body += QStringLiteral("<div class=\"Subheadinghdk\">Section %1</div>"
+                               "<p>Section %1 speaks of <b>ro</b>ots and leaves. <a href=\"#ref-%2\">[%2]</a></p>"
+                               "<p class=\"hdkbullet1\"><span class=\"bullet_green\">&nbsp;</span>Stem %1</p>"
+                               "<table border=\"1\"><tr><td>Water</td><td>%1 g</td></tr></table>"
+                               "<div class=\"sidenote\"><p>Note %1, in italics.</p></div>")
+                    .arg(section)
+                    .arg(section % 40 + 1);
+    }
+    body += QStringLiteral("<p>Closing words and the <span class=\"highlight\">marked passage</span> at the end.</p>"
+                           "<div class=\"ref-container\"><ol>");
+    for (int i = 1; i <= 40; ++i)
+        body += QStringLiteral("<li><a id=\"ref-%1\" href=\"%2\">Source %1</a></li>").arg(i).arg(12);
+    body += QStringLiteral("</ol></div>");
+    QVERIFY(body.size() > 500 * 1024);
+    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
+                                               QVariantList() << body));
+
+    auto *topic = new TopicView(*m_f->registry, 301, m_f->window.get());
+    topic->setGeometry(0, 0, 900, 700);
+    m_f->window->resize(900, 700);
+    m_f->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
+    QTRY_VERIFY(topic->page());
+    DesktopHtmlWidgetView *view = topic->page()->htmlView();
+    bool firstScreen = false;
+    connect(view, &DesktopHtmlWidgetView::firstScreenShown, this, [&] { firstScreen = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(firstScreen, 20000);
+    // The first screen comes before the whole page.
+    QCOMPARE(view->renderCount(), 0);
+    QVERIFY(!view->toPlainText().contains(QStringLiteral("marked passage")));
+    QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 1, 30000);
+
+    // Whole: the same text and blocks as the page put on screen in one piece.
+    QTextDocument whole;
+    whole.setDefaultFont(view->document()->defaultFont());
+    whole.setDefaultStyleSheet(view->document()->defaultStyleSheet());
+    HtmlRenderOptions options;
+    whole.setHtml(renderableHtml(view->controller()->state(), options));
+    QCOMPARE(view->document()->blockCount(), whole.blockCount());
+    QCOMPARE(view->toPlainText(), whole.toPlainText());
+
+    // The stored mark near the end is drawn.
+    QCOMPARE(view->document()->find(QStringLiteral("marked passage")).charFormat().background().color(),
+             QColor(0xff, 0xff, 0));
+    // Anchors at the end: the page scrolls to one, and "#ref-n" finds its reference.
+    view->scrollToAnchor(QStringLiteral("ref-40"));
+    QVERIFY(view->verticalScrollBar()->value() > view->verticalScrollBar()->maximum() * 9 / 10);
+    QCOMPARE(view->controller()->document().anchorHrefs(QStringLiteral("ref-40")), QStringList{QStringLiteral("12")});
+    // Find sees the whole page.
+    FindBar *bar = topic->page()->findBar();
+    bar->open();
+    QTest::keyClicks(bar->field(), QStringLiteral("roots"));
+    QCOMPARE(bar->matches().size(), section);
+
+    // A new mark at the end is written and shown.
+    QTextCursor closing = view->document()->find(QStringLiteral("Closing words"));
+    QVERIFY(!closing.isNull());
+    view->setTextCursor(closing);
+    view->updateSelectionToMark();
+    runDetached(topic->controller()->annotateSelection(AnnotationType::bold));
+    QTRY_VERIFY_WITH_TIMEOUT(m_f->storedBody(301).contains(QStringLiteral("<span class=\"bold\">Closing words</span>")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->document()->find(QStringLiteral("Closing words")).charFormat().fontWeight() >= QFont::Bold,
+                             30000);
 }

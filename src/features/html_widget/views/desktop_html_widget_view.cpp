@@ -19,6 +19,7 @@
 #include "utils/theme.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QMimeData>
@@ -36,6 +37,10 @@ namespace quillion::features {
 namespace {
 // Bodies longer than this are adapted on a worker while a progress bar shows.
 constexpr qsizetype kBackgroundRenderSize = 96 * 1024;
+// A long page reaches the screen a slice at a time: the first at once, the
+// rest from the event loop, as many per turn as fit in the time budget.
+qsizetype gSliceSize = 4 * 1024;
+constexpr qint64 kSliceBudgetMs = 12;
 constexpr int kDocumentMargin = 10;
 constexpr int kBaseFontPixelSize = 15;
 
@@ -271,18 +276,23 @@ void DesktopHtmlWidgetView::render()
     m_progress->setGeometry(0, 0, viewport()->width(), m_progress->height());
     m_progress->show();
     m_progress->raise();
-    auto *watcher = new QFutureWatcher<WorkerOutcome<QString>>(this);
-    connect(watcher, &QFutureWatcher<WorkerOutcome<QString>>::finished, this, [this, watcher, generation] {
+    m_pendingSlices.clear();
+    auto *watcher = new QFutureWatcher<WorkerOutcome<QStringList>>(this);
+    connect(watcher, &QFutureWatcher<WorkerOutcome<QStringList>>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         if (generation != m_renderGeneration)
             return;
-        WorkerOutcome<QString> outcome = watcher->result();
+        WorkerOutcome<QStringList> outcome = watcher->result();
         if (outcome.failure)
             showRenderFailure(outcome.failure);
         else
-            applyRendered(outcome.value);
+            applySlices(std::move(outcome.value), generation);
     });
-    watcher->setFuture(submitToWorker(nullptr, [state, options, render] { return render(state, options); }));
+    const qsizetype sliceSize = gSliceSize;
+    watcher->setFuture(submitToWorker(nullptr, [state, options, render, sliceSize] {
+        const QString html = render(state, options);
+        return sliceSize > 0 ? renderableSlices(html, sliceSize) : QStringList{html};
+    }));
 }
 
 DesktopHtmlWidgetView::Renderer &DesktopHtmlWidgetView::renderer()
@@ -296,6 +306,8 @@ void DesktopHtmlWidgetView::setRendererForTests(Renderer render)
     renderer() = render ? std::move(render) : Renderer(renderableHtml);
 }
 
+void DesktopHtmlWidgetView::setSliceSize(qsizetype size) { gSliceSize = size; }
+
 void DesktopHtmlWidgetView::showRenderFailure(std::exception_ptr failure)
 {
     logError(QStringLiteral("renderableHtml"), failure);
@@ -308,16 +320,61 @@ void DesktopHtmlWidgetView::showRenderFailure(std::exception_ptr failure)
 
 void DesktopHtmlWidgetView::applyRendered(const QString &html)
 {
-    QScrollBar *bar = verticalScrollBar();
-    const int scroll = bar->value();
-    const bool first = m_renderCount == 0;
+    m_pendingSlices.clear();
+    const int scroll = verticalScrollBar()->value();
     m_renderFailure.clear();
     setHtml(html);
     applyFrameInsets();
+    Q_EMIT firstScreenShown();
+    finishRender(scroll);
+}
+
+void DesktopHtmlWidgetView::applySlices(QStringList slices, quint64 generation)
+{
+    // Text parsing and layout of a long page in one go would hold the window
+    // for most of a second; slices keep every turn of the loop short.
+    m_scrollAfterSlices = verticalScrollBar()->value();
+    m_renderFailure.clear();
+    setHtml(slices.takeFirst());
+    applyFrameInsets();
+    Q_EMIT firstScreenShown();
+    m_pendingSlices = std::move(slices);
+    if (m_pendingSlices.isEmpty()) {
+        finishRender(std::exchange(m_scrollAfterSlices, std::nullopt));
+        return;
+    }
+    QTimer::singleShot(0, this, [this, generation] { feedSlices(generation); });
+}
+
+void DesktopHtmlWidgetView::feedSlices(quint64 generation)
+{
+    if (generation != m_renderGeneration)
+        return;
+    QElapsedTimer budget;
+    budget.start();
+    QTextCursor end(document());
+    while (!m_pendingSlices.isEmpty() && budget.elapsed() < kSliceBudgetMs) {
+        end.movePosition(QTextCursor::End);
+        // The slice's first paragraph fills a block of its own, never the last one.
+        end.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        end.insertHtml(m_pendingSlices.takeFirst());
+    }
+    if (!m_pendingSlices.isEmpty()) {
+        QTimer::singleShot(0, this, [this, generation] { feedSlices(generation); });
+        return;
+    }
+    finishRender(std::exchange(m_scrollAfterSlices, std::nullopt));
+}
+
+void DesktopHtmlWidgetView::finishRender(std::optional<int> scroll)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const bool first = m_renderCount == 0;
     if (const auto place = std::exchange(m_keepTop, std::nullopt)) {
         restoreTopPlace(*place);
-    } else {
-        bar->setValue(scroll);
+    } else if (scroll) {
+        bar->setMaximum(std::max(bar->maximum(), *scroll));
+        bar->setValue(*scroll);
     }
     m_rendering = false;
     m_progress->hide();

@@ -66,6 +66,9 @@ public:
     // replace it to make rendering fail. Empty restores the real one.
     using Renderer = std::function<QString(const QString &preparedHtml, const HtmlRenderOptions &options)>;
     static void setRendererForTests(Renderer render);
+    // Size of the slices a long page arrives in; 0 puts it on screen in one
+    // piece (for comparing the two in the benchmark).
+    static void setSliceSize(qsizetype size);
     // The failure the page shows instead of the body, empty while all is well.
     const QString &renderFailure() const { return m_renderFailure; }
 
@@ -73,7 +76,10 @@ public:
     QSize sizeHint() const override;
 
 Q_SIGNALS:
+    // The whole page is on screen (anchors, find and marks see all of it).
     void rendered();
+    // The first screen of the page is shown; a long page follows in slices.
+    void firstScreenShown();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -96,6 +102,9 @@ private:
     void scheduleRender();
     void render();
     void applyRendered(const QString &html);
+    void applySlices(QStringList slices, quint64 generation);
+    void feedSlices(quint64 generation);
+    void finishRender(std::optional<int> scroll);
     void applyFrameInsets();
     void applyZoom();
     // The block at the top of the page and how far into it the page is scrolled.
@@ -127,6 +136,8 @@ private:
     QString m_pressedAnchor;
     QProgressBar *m_progress;
     std::optional<TopPlace> m_keepTop;
+    QStringList m_pendingSlices;
+    std::optional<int> m_scrollAfterSlices;
     int m_wheelZoom = 0;
     QMetaObject::Connection m_searchConnection;
 };
