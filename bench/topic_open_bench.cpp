@@ -137,11 +137,39 @@ T wait(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
+// The longest gap between turns of the UI event loop while it runs: a 1 ms
+// timer notes when it fires; a gap is the time the loop could not turn.
+struct StallWatchdog {
+    QElapsedTimer clock;
+    QTimer timer;
+    qint64 last = 0;
+    double longest = 0;
+    StallWatchdog()
+    {
+        clock.start();
+        timer.setInterval(1);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, double(now - last) / 1e6);
+            last = now;
+        });
+        timer.start();
+    }
+    // Work done inside the current turn counts as well.
+    void finish()
+    {
+        longest = std::max(longest, double(clock.nsecsElapsed() - last) / 1e6);
+    }
+};
+
 // The real page: construction to first render, wall time.
-double openPage(Registry &registry, int id, const QString &html)
+double openPage(Registry &registry, int id, const QString &html, double *longestStall = nullptr,
+                double *firstScreen = nullptr)
 {
     QWidget window;
     window.resize(1100, 800);
+    StallWatchdog watchdog;
     QElapsedTimer clock;
     clock.start();
     auto controller = registry.topicReading().desktopHtmlWidgetController(id);
@@ -149,11 +177,21 @@ double openPage(Registry &registry, int id, const QString &html)
     view->setGeometry(window.rect());
     window.show();
     QEventLoop loop;
+    QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] {
+        // Drawn: the first screen is what the window shows after this turn.
+        view->viewport()->grab();
+        if (firstScreen)
+            *firstScreen = double(clock.nsecsElapsed()) / 1e6;
+    });
     QObject::connect(view, &DesktopHtmlWidgetView::rendered, &loop, &QEventLoop::quit);
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();
     view->viewport()->grab();
-    return double(clock.nsecsElapsed()) / 1e6;
+    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+    watchdog.finish();
+    if (longestStall)
+        *longestStall = watchdog.longest;
+    return elapsed;
 }
 
 } // namespace
@@ -176,7 +214,11 @@ int main(int argc, char **argv)
         const QString joined = queryText(scale, "SELECT body FROM (SELECT body FROM xenon_data ORDER BY length(body) DESC LIMIT 60)");
         big = joined.left(500 * 1024);
     } else {
-        std::printf("no scale corpus at %s; the 500 KB case is skipped\n", qPrintable(scale));
+        // Without the scale corpus: the seed's longest bodies, joined until 500 KB.
+        const QString joined = queryText(seed, "SELECT body FROM (SELECT body FROM xenon_data ORDER BY length(body) DESC LIMIT 200)");
+        while (big.size() < 500 * 1024 && !joined.isEmpty())
+            big += joined;
+        big.truncate(500 * 1024);
     }
 
     const auto run = [](const char *name, const QString &body, int runs) {
@@ -202,14 +244,33 @@ int main(int argc, char **argv)
     Registry registry(options);
     wait(registry.localStorage().init());
     wait(registry.localDb().init());
-    QList<double> small, large;
-    for (int i = 0; i < 11; ++i)
-        small << openPage(registry, 1, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + medianBody);
-    std::printf("real page, median seed topic: construction to first render %.1f ms (wall, median of 11)\n", median(small));
-    if (!big.isEmpty()) {
-        for (int i = 0; i < 3; ++i)
-            large << openPage(registry, 2, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + big);
-        std::printf("real page, 500 KB body: construction to first render %.1f ms (wall, median of 3)\n", median(large));
-    }
+    // Before: the page goes on screen in one piece; after: in slices.
+    struct Figures {
+        double first = 0, stall = 0, whole = 0;
+    };
+    const auto measure = [&](int id, const QString &body, int runs, qsizetype slice) {
+        DesktopHtmlWidgetView::setSliceSize(slice);
+        QList<double> first, stall, whole;
+        for (int i = 0; i < runs; ++i) {
+            double s = 0, f = 0;
+            whole << openPage(registry, id, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + body, &s, &f);
+            stall << s;
+            first << f;
+        }
+        return Figures{median(first), median(stall), median(whole)};
+    };
+    const auto compare = [&](const char *name, int id, const QString &body, int runs) {
+        const Figures before = measure(id, body, runs, 0);
+        const Figures after = measure(id, body, runs, 4 * 1024);
+        std::printf("real page, %s (wall ms, median of %d):\n", name, runs);
+        std::printf("  longest UI stall   before %8.1f  after %8.1f  ratio %6.2f x\n", before.stall, after.stall,
+                    after.stall > 0 ? before.stall / after.stall : 0.0);
+        std::printf("  first screen       before %8.1f  after %8.1f  ratio %6.2f x\n", before.first, after.first,
+                    after.first > 0 ? before.first / after.first : 0.0);
+        std::printf("  whole page         before %8.1f  after %8.1f\n", before.whole, after.whole);
+    };
+    compare("median seed topic", 1, medianBody, 11);
+    if (!big.isEmpty())
+        compare("500 KB body", 2, big, 3);
     return 0;
 }

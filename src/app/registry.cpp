@@ -1,4 +1,5 @@
 #include "app/registry.h"
+#include "features/html_widget/page_zoom.h"
 #include "app/platform.h"
 #include "build_settings.h"
 #include "features/home/home_controller.h"
@@ -90,6 +91,8 @@ Registry::Registry(Options options)
 
 Registry::~Registry()
 {
+    // The page zoom saves into this registry's preference store.
+    PageZoom::instance().detach();
     if (g_instance == this)
         g_instance = nullptr;
 }

@@ -181,6 +181,12 @@ QPalette AppTheme::palette()
     return pal;
 }
 
+FindColors AppTheme::findColors()
+{
+    // Orange, not the yellow of highlights and search terms, so both stay legible.
+    return {QColor(0xFFD8A8), QColor(0x1C1B17), QColor(0xFF8C1A), QColor(Qt::black)};
+}
+
 QString AppTheme::styleSheet()
 {
     const ColorScheme &c = scheme();

@@ -19,6 +19,11 @@ struct ColorScheme {
     QColor surfaceTint;
 };
 
+// Find-in-page marks: every match, and the current one distinctly.
+struct FindColors {
+    QColor matchBackground, matchForeground, currentBackground, currentForeground;
+};
+
 enum class TextStyle {
     displaySmall, headlineSmall, titleLarge, titleMedium, titleSmall,
     bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium, labelSmall
@@ -40,6 +45,7 @@ public:
     static QFont iconFont(int pixelSize, bool solid = true);
 
     static QPalette palette();
+    static FindColors findColors();
     // Widget style sheet: outlined inputs with radius 8, buttons, scroll bars.
     static QString styleSheet();
 };

@@ -3,4 +3,4 @@
 
 using namespace quillion;
 
-QUILLION_TEST_MAIN(widgets, TopicCoreTest, PrintServerTest, TopicPageTest)
+QUILLION_TEST_MAIN(widgets, TopicCoreTest, PrintServerTest, TopicPageTest, ReaderComfortTest)

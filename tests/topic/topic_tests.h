@@ -114,3 +114,19 @@ public slots:
 private:
     QStringList m_schemes;
 };
+
+class ReaderComfortTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void findCountsOnlyVisibleText();
+    void findStepsWrapScrollAndEscapeClears();
+    void zoomKeepsTopParagraphAndPersists();
+    void findBarScreenshots();
+    void largeBodyArrivesWholeWithAnchorsAndMarks();
+
+private:
+    std::unique_ptr<TopicFixture> m_f;
+};

@@ -5,6 +5,7 @@
 #include "features/hotkeys/home_actions.h"
 #include "features/navigator/views/navigator_plugin.h"
 #include "features/notes/views/notes_plugin.h"
+#include "features/topic/views/reader_comfort_plugin.h"
 #include "features/topic/views/topic_view.h"
 #include "features/settings/views/settings_plugin.h"
 #include "features/translation/views/translation_plugin.h"
@@ -27,6 +28,7 @@ void registerFeatures(Registry &registry)
     registerNotes(registry, home);
     registerTranslation(registry, toolbar);
     registerSettings(registry, home);
+    registerReaderComfort(registry, actions);
 }
 
 } // namespace quillion::app

@@ -18,7 +18,9 @@ void ActionRegistry::invoke(NamedIntent intent) const
 QStringList ActionRegistry::missing() const
 {
     QStringList missing;
-    for (const ShortcutBinding &binding : globalShortcutsMap()) {
+    QList<ShortcutBinding> bindings = globalShortcutsMap();
+    bindings << readerShortcutsMap();
+    for (const ShortcutBinding &binding : std::as_const(bindings)) {
         if (!m_actions.isFilled(binding.intent)) {
             const QString name = intentName(binding.intent);
             if (!missing.contains(name))

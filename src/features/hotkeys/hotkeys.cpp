@@ -14,6 +14,10 @@ QString intentName(NamedIntent intent)
     case NamedIntent::NextTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Next tab");
     case NamedIntent::PreviousTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Previous tab");
     case NamedIntent::BookmarkTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Bookmark tab");
+    case NamedIntent::FindInPageIntent: return QCoreApplication::translate("Hotkeys", "Find in page");
+    case NamedIntent::ZoomInIntent: return QCoreApplication::translate("Hotkeys", "Zoom in");
+    case NamedIntent::ZoomOutIntent: return QCoreApplication::translate("Hotkeys", "Zoom out");
+    case NamedIntent::ZoomResetIntent: return QCoreApplication::translate("Hotkeys", "Normal size");
     }
     return {};
 }
@@ -28,6 +32,19 @@ const QList<ShortcutBinding> &globalShortcutsMap()
         {{Qt::Key_Control, Qt::Key_PageUp}, NamedIntent::PreviousTopicTabIntent},
         {{Qt::Key_Control, Qt::Key_PageDown}, NamedIntent::NextTopicTabIntent},
         {{Qt::Key_Control, Qt::Key_B}, NamedIntent::BookmarkTopicTabIntent},
+    };
+    return map;
+}
+
+const QList<ShortcutBinding> &readerShortcutsMap()
+{
+    static const QList<ShortcutBinding> map = {
+        {{Qt::Key_Control, Qt::Key_F}, NamedIntent::FindInPageIntent},
+        {{Qt::Key_Control, Qt::Key_Plus}, NamedIntent::ZoomInIntent},
+        // Control and the key under Plus, as browsers take it.
+        {{Qt::Key_Control, Qt::Key_Equal}, NamedIntent::ZoomInIntent},
+        {{Qt::Key_Control, Qt::Key_Minus}, NamedIntent::ZoomOutIntent},
+        {{Qt::Key_Control, Qt::Key_0}, NamedIntent::ZoomResetIntent},
     };
     return map;
 }

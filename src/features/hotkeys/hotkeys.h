@@ -14,6 +14,10 @@ enum class NamedIntent {
     NextTopicTabIntent,
     PreviousTopicTabIntent,
     BookmarkTopicTabIntent,
+    FindInPageIntent,
+    ZoomInIntent,
+    ZoomOutIntent,
+    ZoomResetIntent,
 };
 
 QString intentName(NamedIntent intent);
@@ -27,6 +31,9 @@ struct ShortcutBinding {
 
 // In the order of the help list.
 const QList<ShortcutBinding> &globalShortcutsMap();
+// Keys of the page itself: find in page and zoom. Bound like the table above
+// but kept out of its help list.
+const QList<ShortcutBinding> &readerShortcutsMap();
 // The same bindings as key sequences, one per binding, in map order.
 QList<QKeySequence> globalShortcuts();
 QKeySequence toKeySequence(const ShortcutBinding &binding);

@@ -63,7 +63,7 @@ xmlNode *findChild(xmlNode *parent, const char *name)
     return nullptr;
 }
 
-QString dump(xmlDoc *doc, xmlNode *onlyChildrenOf)
+QString dump(xmlDoc *doc, xmlNode *onlyChildrenOf, xmlNode *onlyNode = nullptr)
 {
     if (!doc)
         return {};
@@ -73,7 +73,9 @@ QString dump(xmlDoc *doc, xmlNode *onlyChildrenOf)
     std::unique_ptr<xmlOutputBuffer, CloseBuffer> out(xmlAllocOutputBuffer(nullptr));
     if (!out)
         return {};
-    if (onlyChildrenOf) {
+    if (onlyNode) {
+        htmlNodeDumpFormatOutput(out.get(), doc, onlyNode, "UTF-8", 0);
+    } else if (onlyChildrenOf) {
         for (xmlNode *n = onlyChildrenOf->children; n; n = n->next)
             htmlNodeDumpFormatOutput(out.get(), doc, n, "UTF-8", 0);
     } else {
@@ -83,7 +85,7 @@ QString dump(xmlDoc *doc, xmlNode *onlyChildrenOf)
     QString html = QString::fromUtf8(reinterpret_cast<const char *>(xmlOutputBufferGetContent(out.get())),
                                      qsizetype(xmlOutputBufferGetSize(out.get())));
     // libxml2 ends a whole document with a line break of its own.
-    if (!onlyChildrenOf && html.endsWith(u'\n'))
+    if (!onlyChildrenOf && !onlyNode && html.endsWith(u'\n'))
         html.chop(1);
     // libxml2 writes U+00A0 as raw UTF-8; stored bodies and the replacements use the entity.
     if (html.contains(QChar(0xA0)))
@@ -131,6 +133,8 @@ QString HtmlDocument::bodyHtml() const
     xmlNode *b = body();
     return b ? dump(m_doc.get(), b) : QString();
 }
+
+QString HtmlDocument::nodeHtml(xmlNode *node) const { return node ? dump(m_doc.get(), nullptr, node) : QString(); }
 
 QString HtmlDocument::childrenHtml(xmlNode *parent) const
 {

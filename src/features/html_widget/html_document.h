@@ -28,6 +28,8 @@ public:
     QString bodyHtml() const;
     // The serialised children of any element of this document.
     QString childrenHtml(xmlNode *parent) const;
+    // One serialised node of this document.
+    QString nodeHtml(xmlNode *node) const;
 
     // The href of every `a` whose id equals `id`, in document order.
     QStringList anchorHrefs(const QString &id) const;

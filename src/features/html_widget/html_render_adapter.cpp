@@ -247,7 +247,7 @@ private:
     {
         if (rules.isEmpty())
             return;
-        const QString css = textDocumentCss(rules, m_options.baseFontPixelSize);
+        const QString css = textDocumentCss(rules, m_options.baseFontPixelSize, m_options.fontScale);
         if (css.isEmpty())
             return;
         QString style = HtmlNodes::attribute(node, "style").trimmed();
@@ -275,6 +275,40 @@ QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &opt
     Adapter adapter(options);
     adapter.walk(xmlDocGetRootElement(document.get()));
     return document.toHtml();
+}
+
+QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize)
+{
+    static const QSet<QString> blocks = {
+        QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("table"), QStringLiteral("ul"),
+        QStringLiteral("ol"), QStringLiteral("h1"),  QStringLiteral("h2"),    QStringLiteral("h3"),
+        QStringLiteral("h4"), QStringLiteral("h5"),  QStringLiteral("h6"),    QStringLiteral("blockquote"),
+        QStringLiteral("pre"), QStringLiteral("hr"), QStringLiteral("dl")};
+    // A slice is appended in a fresh block that its first element fills: only
+    // plain text blocks do that; tables and lists would leave the block empty.
+    static const QSet<QString> cutBefore = {QStringLiteral("p"),  QStringLiteral("h1"), QStringLiteral("h2"),
+                                            QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
+                                            QStringLiteral("h6")};
+    const HtmlDocument document = HtmlDocument::parse(renderableHtml);
+    QStringList slices;
+    QString current;
+    bool previousIsBlock = true;
+    for (xmlNode *n = document.body() ? document.body()->children : nullptr; n; n = n->next) {
+        if (n->type == XML_TEXT_NODE && HtmlNodes::text(n->content).trimmed().isEmpty()) {
+            current += document.nodeHtml(n);
+            continue;
+        }
+        const QString name = n->type == XML_ELEMENT_NODE ? HtmlNodes::name(n) : QString();
+        if (cutBefore.contains(name) && previousIsBlock && current.size() >= sliceSize) {
+            slices << current;
+            current.clear();
+        }
+        current += document.nodeHtml(n);
+        previousIsBlock = blocks.contains(name);
+    }
+    if (!current.isEmpty() || slices.isEmpty())
+        slices << current;
+    return slices;
 }
 
 } // namespace quillion::features

@@ -3,6 +3,7 @@
 #include "utils/html_styles.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace quillion::features {
 
@@ -13,6 +14,9 @@ struct HtmlRenderOptions {
     // Prefix put before a content picture's asset path (e.g. "assets/Images/Leaf.png");
     // the widget's loadResource answers these.
     QString assetUrlPrefix = QStringLiteral("asset:");
+    // Page zoom: pixel font sizes of the style table are multiplied by it
+    // (baseFontPixelSize is given already zoomed).
+    double fontScale = 1.0;
 };
 
 // Turns prepared topic HTML into HTML that QTextDocument::setHtml shows as intended:
@@ -28,6 +32,12 @@ struct HtmlRenderOptions {
 // - turns boxes (background or border) into one-cell tables and runs of floated
 //   percentage-width siblings into table rows, since QTextDocument floats only tables.
 QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &options);
+
+// Renderable HTML cut between top-level blocks into slices of about sliceSize
+// characters (a block larger than that is a slice of its own), so a long page
+// can be put on screen a slice per event-loop turn. Inline runs at the top
+// level are never cut. Joined, the slices are the body's content.
+QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize);
 
 } // namespace quillion::features
 

@@ -158,7 +158,7 @@ void buildRun(const std::vector<Floated> &run)
 
 } // namespace
 
-QString textDocumentCss(const CssDeclarations &declarations, int baseFontPixelSize)
+QString textDocumentCss(const CssDeclarations &declarations, int baseFontPixelSize, double fontScale)
 {
     QStringList out;
     for (const auto &[property, rawValue] : declarations) {
@@ -172,7 +172,7 @@ QString textDocumentCss(const CssDeclarations &declarations, int baseFontPixelSi
                 if (const auto em = toDouble(value.chopped(2)))
                     value = QString::number(qRound(*em * baseFontPixelSize)) + QStringLiteral("px");
             } else if (const auto px = pixels(value)) {
-                value = QString::number(qRound(*px)) + QStringLiteral("px");
+                value = QString::number(qRound(*px * fontScale)) + QStringLiteral("px");
             }
         }
         if ((property.startsWith(u"margin") || property.startsWith(u"padding"))

@@ -13,7 +13,7 @@ namespace quillion::features {
 
 // The declarations as an inline style QTextDocument reads: "em" font sizes become
 // whole pixels, margins and paddings with "auto" or "%" are left out.
-QString textDocumentCss(const CssDeclarations &declarations, int baseFontPixelSize);
+QString textDocumentCss(const CssDeclarations &declarations, int baseFontPixelSize, double fontScale = 1.0);
 
 // Whether boxToTable turns an element with these declarations into a table.
 bool isBox(const CssDeclarations &declarations);

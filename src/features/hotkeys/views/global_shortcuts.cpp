@@ -9,7 +9,9 @@ namespace quillion::features {
 
 GlobalShortcuts::GlobalShortcuts(const ActionRegistry &actions, QWidget *host) : QObject(host), m_actions(actions)
 {
-    for (const ShortcutBinding &binding : globalShortcutsMap()) {
+    QList<ShortcutBinding> bindings = globalShortcutsMap();
+    bindings << readerShortcutsMap();
+    for (const ShortcutBinding &binding : std::as_const(bindings)) {
         auto *shortcut = new QShortcut(toKeySequence(binding), host);
         shortcut->setContext(Qt::ApplicationShortcut);
         shortcut->setAutoRepeat(true);

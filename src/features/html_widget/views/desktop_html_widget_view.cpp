@@ -4,6 +4,8 @@
 #include "features/home/home_controller.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
+#include "features/html_widget/page_find.h"
+#include "features/html_widget/page_zoom.h"
 #include "features/html_widget/views/selection_menu.h"
 #include "features/search_list/search_list_controller.h"
 #include "features/search_list/search_list_provider.h"
@@ -17,14 +19,17 @@
 #include "utils/theme.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quillion::features {
@@ -32,6 +37,10 @@ namespace quillion::features {
 namespace {
 // Bodies longer than this are adapted on a worker while a progress bar shows.
 constexpr qsizetype kBackgroundRenderSize = 96 * 1024;
+// A long page reaches the screen a slice at a time: the first at once, the
+// rest from the event loop, as many per turn as fit in the time budget.
+qsizetype gSliceSize = 4 * 1024;
+constexpr qint64 kSliceBudgetMs = 12;
 constexpr int kDocumentMargin = 10;
 constexpr int kBaseFontPixelSize = 15;
 
@@ -49,8 +58,20 @@ HtmlRenderOptions renderOptions()
     const ColorScheme &c = AppTheme::scheme();
     HtmlRenderOptions options;
     options.colors = HtmlThemeColors{c.onBackground, surfaceTintColor(), c.onSurface};
-    options.baseFontPixelSize = kBaseFontPixelSize;
+    options.fontScale = PageZoom::instance().factor();
+    options.baseFontPixelSize = qRound(kBaseFontPixelSize * options.fontScale);
     return options;
+}
+
+QFont pageFont()
+{
+    QFont font = AppTheme::font(TextStyle::bodyLarge);
+    const double factor = PageZoom::instance().factor();
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+    else
+        font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
 }
 
 bool isLink(const QTextCharFormat &format) { return format.isAnchor() && !format.anchorHref().isEmpty(); }
@@ -77,7 +98,7 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
     setUndoRedoEnabled(false);
-    setFont(AppTheme::font(TextStyle::bodyLarge));
+    setFont(pageFont());
     document()->setDocumentMargin(kDocumentMargin);
     // Bullet rows are list items in all but name: keep them close together.
     document()->setDefaultStyleSheet(QStringLiteral(".hdkbullet1, .listcross { margin-top: 3px; margin-bottom: 3px; }"));
@@ -97,6 +118,7 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { onTapUrl(url.toString()); });
     connect(this, &QTextEdit::selectionChanged, this, &DesktopHtmlWidgetView::reportSelection);
     connect(m_controller.get(), &DesktopHtmlWidgetController::changed, this, &DesktopHtmlWidgetView::scheduleRender);
+    connect(&PageZoom::instance(), &PageZoom::changed, this, &DesktopHtmlWidgetView::applyZoom);
 
     // The search highlight follows the query while the search destination is shown.
     const auto queryMayHaveChanged = [this] {
@@ -168,6 +190,58 @@ void DesktopHtmlWidgetView::preparationPass()
     m_controller->fixHtml(renderOptions().colors);
 }
 
+void DesktopHtmlWidgetView::applyZoom()
+{
+    // The paragraph at the top stays at the top once the page is drawn anew.
+    if (m_renderCount > 0 && !m_keepTop)
+        m_keepTop = topPlace();
+    setFont(pageFont());
+    m_renderedState.clear();
+    scheduleRender();
+}
+
+DesktopHtmlWidgetView::TopPlace DesktopHtmlWidgetView::topPlace() const
+{
+    const QTextBlock block = blockAtHeight(*document(), verticalScrollBar()->value());
+    if (!block.isValid())
+        return {};
+    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    const double scrolled = verticalScrollBar()->value() - rect.top();
+    return {block.blockNumber(), rect.height() > 0 ? std::clamp(scrolled / rect.height(), 0.0, 1.0) : 0.0};
+}
+
+void DesktopHtmlWidgetView::restoreTopPlace(const TopPlace &place)
+{
+    const QTextBlock block = document()->findBlockByNumber(place.block);
+    if (!block.isValid())
+        return;
+    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    const int target = qRound(rect.top() + place.fraction * rect.height());
+    // The range may not have caught up with a layout that is still under way.
+    QScrollBar *bar = verticalScrollBar();
+    bar->setMaximum(std::max(bar->maximum(), target));
+    bar->setValue(target);
+}
+
+void DesktopHtmlWidgetView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QTextBrowser::wheelEvent(event);
+        return;
+    }
+    // One step per notch of the wheel; smooth wheels add up to a notch.
+    m_wheelZoom += event->angleDelta().y();
+    while (m_wheelZoom >= 120) {
+        m_wheelZoom -= 120;
+        PageZoom::instance().zoomIn();
+    }
+    while (m_wheelZoom <= -120) {
+        m_wheelZoom += 120;
+        PageZoom::instance().zoomOut();
+    }
+    event->accept();
+}
+
 void DesktopHtmlWidgetView::scheduleRender()
 {
     // A pass changes the state two or three times; show only the last.
@@ -202,18 +276,23 @@ void DesktopHtmlWidgetView::render()
     m_progress->setGeometry(0, 0, viewport()->width(), m_progress->height());
     m_progress->show();
     m_progress->raise();
-    auto *watcher = new QFutureWatcher<WorkerOutcome<QString>>(this);
-    connect(watcher, &QFutureWatcher<WorkerOutcome<QString>>::finished, this, [this, watcher, generation] {
+    m_pendingSlices.clear();
+    auto *watcher = new QFutureWatcher<WorkerOutcome<QStringList>>(this);
+    connect(watcher, &QFutureWatcher<WorkerOutcome<QStringList>>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         if (generation != m_renderGeneration)
             return;
-        WorkerOutcome<QString> outcome = watcher->result();
+        WorkerOutcome<QStringList> outcome = watcher->result();
         if (outcome.failure)
             showRenderFailure(outcome.failure);
         else
-            applyRendered(outcome.value);
+            applySlices(std::move(outcome.value), generation);
     });
-    watcher->setFuture(submitToWorker(nullptr, [state, options, render] { return render(state, options); }));
+    const qsizetype sliceSize = gSliceSize;
+    watcher->setFuture(submitToWorker(nullptr, [state, options, render, sliceSize] {
+        const QString html = render(state, options);
+        return sliceSize > 0 ? renderableSlices(html, sliceSize) : QStringList{html};
+    }));
 }
 
 DesktopHtmlWidgetView::Renderer &DesktopHtmlWidgetView::renderer()
@@ -227,6 +306,8 @@ void DesktopHtmlWidgetView::setRendererForTests(Renderer render)
     renderer() = render ? std::move(render) : Renderer(renderableHtml);
 }
 
+void DesktopHtmlWidgetView::setSliceSize(qsizetype size) { gSliceSize = size; }
+
 void DesktopHtmlWidgetView::showRenderFailure(std::exception_ptr failure)
 {
     logError(QStringLiteral("renderableHtml"), failure);
@@ -239,13 +320,62 @@ void DesktopHtmlWidgetView::showRenderFailure(std::exception_ptr failure)
 
 void DesktopHtmlWidgetView::applyRendered(const QString &html)
 {
-    QScrollBar *bar = verticalScrollBar();
-    const int scroll = bar->value();
-    const bool first = m_renderCount == 0;
+    m_pendingSlices.clear();
+    const int scroll = verticalScrollBar()->value();
     m_renderFailure.clear();
     setHtml(html);
     applyFrameInsets();
-    bar->setValue(scroll);
+    Q_EMIT firstScreenShown();
+    finishRender(scroll);
+}
+
+void DesktopHtmlWidgetView::applySlices(QStringList slices, quint64 generation)
+{
+    // Text parsing and layout of a long page in one go would hold the window
+    // for most of a second; slices keep every turn of the loop short.
+    m_scrollAfterSlices = verticalScrollBar()->value();
+    m_renderFailure.clear();
+    setHtml(slices.takeFirst());
+    applyFrameInsets();
+    Q_EMIT firstScreenShown();
+    m_pendingSlices = std::move(slices);
+    if (m_pendingSlices.isEmpty()) {
+        finishRender(std::exchange(m_scrollAfterSlices, std::nullopt));
+        return;
+    }
+    QTimer::singleShot(0, this, [this, generation] { feedSlices(generation); });
+}
+
+void DesktopHtmlWidgetView::feedSlices(quint64 generation)
+{
+    if (generation != m_renderGeneration)
+        return;
+    QElapsedTimer budget;
+    budget.start();
+    QTextCursor end(document());
+    while (!m_pendingSlices.isEmpty() && budget.elapsed() < kSliceBudgetMs) {
+        end.movePosition(QTextCursor::End);
+        // The slice's first paragraph fills a block of its own, never the last one.
+        end.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        end.insertHtml(m_pendingSlices.takeFirst());
+    }
+    if (!m_pendingSlices.isEmpty()) {
+        QTimer::singleShot(0, this, [this, generation] { feedSlices(generation); });
+        return;
+    }
+    finishRender(std::exchange(m_scrollAfterSlices, std::nullopt));
+}
+
+void DesktopHtmlWidgetView::finishRender(std::optional<int> scroll)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const bool first = m_renderCount == 0;
+    if (const auto place = std::exchange(m_keepTop, std::nullopt)) {
+        restoreTopPlace(*place);
+    } else if (scroll) {
+        bar->setMaximum(std::max(bar->maximum(), *scroll));
+        bar->setValue(*scroll);
+    }
     m_rendering = false;
     m_progress->hide();
     ++m_renderCount;

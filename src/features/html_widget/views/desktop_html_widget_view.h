@@ -66,6 +66,9 @@ public:
     // replace it to make rendering fail. Empty restores the real one.
     using Renderer = std::function<QString(const QString &preparedHtml, const HtmlRenderOptions &options)>;
     static void setRendererForTests(Renderer render);
+    // Size of the slices a long page arrives in; 0 puts it on screen in one
+    // piece (for comparing the two in the benchmark).
+    static void setSliceSize(qsizetype size);
     // The failure the page shows instead of the body, empty while all is well.
     const QString &renderFailure() const { return m_renderFailure; }
 
@@ -73,13 +76,17 @@ public:
     QSize sizeHint() const override;
 
 Q_SIGNALS:
+    // The whole page is on screen (anchors, find and marks see all of it).
     void rendered();
+    // The first screen of the page is shown; a long page follows in slices.
+    void firstScreenShown();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent *event) override;
@@ -95,7 +102,18 @@ private:
     void scheduleRender();
     void render();
     void applyRendered(const QString &html);
+    void applySlices(QStringList slices, quint64 generation);
+    void feedSlices(quint64 generation);
+    void finishRender(std::optional<int> scroll);
     void applyFrameInsets();
+    void applyZoom();
+    // The block at the top of the page and how far into it the page is scrolled.
+    struct TopPlace {
+        int block = 0;
+        double fraction = 0;
+    };
+    TopPlace topPlace() const;
+    void restoreTopPlace(const TopPlace &place);
     void reportSelection();
     int bodyStart() const;
 
@@ -117,6 +135,10 @@ private:
     std::optional<int> m_tapCounter;
     QString m_pressedAnchor;
     QProgressBar *m_progress;
+    std::optional<TopPlace> m_keepTop;
+    QStringList m_pendingSlices;
+    std::optional<int> m_scrollAfterSlices;
+    int m_wheelZoom = 0;
     QMetaObject::Connection m_searchConnection;
 };
 

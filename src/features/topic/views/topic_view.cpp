@@ -6,6 +6,7 @@
 #include "utils/event_bus.h"
 #include "features/home/home_controller.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
+#include "features/html_widget/views/find_bar.h"
 #include "features/html_widget/views/html_widget_view.h"
 #include "features/html_widget/views/selection_menu.h"
 #include "features/topic/topic_controller.h"
@@ -15,8 +16,9 @@
 #include "utils/run_async.h"
 #include "utils/theme.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quillion::features {
@@ -90,9 +92,40 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
         }
     });
 
+    m_findBar = new FindBar(view, this);
+    layout->addWidget(m_findBar);
+    connect(view, &DesktopHtmlWidgetView::rendered, m_findBar, &FindBar::refresh);
+    const auto pageKey = [this](const QKeySequence &keys, auto action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, m_findBar, action);
+        return shortcut;
+    };
+    pageKey(QKeySequence(Qt::Key_F3), &FindBar::findNext);
+    pageKey(QKeySequence(Qt::ShiftModifier | Qt::Key_F3), &FindBar::findPrevious);
+    // Escape belongs to the page only while the bar is open.
+    QShortcut *escape = pageKey(QKeySequence(Qt::Key_Escape), &FindBar::close);
+    escape->setEnabled(false);
+    connect(m_findBar, &FindBar::visibilityChanged, escape, &QShortcut::setEnabled);
+
     m_toolbar = new TopicToolbar(registry, m_controller, this);
     m_toolbar->raise();
     placeToolbar();
+}
+
+TopicPageView *TopicPageView::current()
+{
+    QList<QWidget *> windows;
+    if (QWidget *active = QApplication::activeWindow())
+        windows << active;
+    windows << QApplication::topLevelWidgets();
+    for (QWidget *window : std::as_const(windows)) {
+        for (TopicPageView *page : window->findChildren<TopicPageView *>()) {
+            if (page->isVisible())
+                return page;
+        }
+    }
+    return nullptr;
 }
 
 QString TopicPageView::pageHtml(const Topic &topic)

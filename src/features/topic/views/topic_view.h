@@ -8,6 +8,7 @@
 namespace quillion::features {
 class DesktopHtmlWidgetController;
 class DesktopHtmlWidgetView;
+class FindBar;
 class HtmlWidgetView;
 class HomePlugins;
 class TopicContext;
@@ -32,6 +33,9 @@ public:
 
     DesktopHtmlWidgetView *htmlView() const;
     TopicToolbar *toolbar() const { return m_toolbar; }
+    FindBar *findBar() const { return m_findBar; }
+    // The page of the current tab in the active window, if one is shown.
+    static TopicPageView *current();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -43,6 +47,7 @@ private:
     std::shared_ptr<TopicController> m_controller;
     HtmlWidgetView *m_html;
     TopicToolbar *m_toolbar;
+    FindBar *m_findBar;
 };
 
 // The body of a topic tab: a spinner while the topic loads, "No data found"

@@ -1,0 +1,308 @@
+#include "features/hotkeys/action_registry.h"
+#include "features/html_widget/html_render_adapter.h"
+#include "features/html_widget/desktop_html_widget_controller.h"
+#include "features/html_widget/html_document.h"
+#include "features/topic/topic_controller.h"
+#include "features/html_widget/page_find.h"
+#include "features/html_widget/page_zoom.h"
+#include "features/html_widget/views/desktop_html_widget_view.h"
+#include "features/html_widget/views/find_bar.h"
+#include "features/topic/views/reader_comfort_plugin.h"
+#include "features/topic/views/topic_view.h"
+#include "shared/services/local_db.h"
+#include "shared/services/local_storage.h"
+#include "test_runner.h"
+#include "topic_tests.h"
+#include "utils/run_async.h"
+#include "utils/theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QWheelEvent>
+
+using namespace quillion;
+
+namespace {
+// "root" stands in text, across a bold tag, in upper case, and in attributes
+// (title, alt, class, data-*, href) that a reader never sees.
+const QString kFindBody = QStringLiteral(
+    "<p>Ginger <b>ro</b>ot helps. <a href=\"root\" title=\"root\">link</a> "
+    "<img alt=\"root\" src=\"data:image/png;base64,root\"/></p>"
+    "<p class=\"root\">Rooted roots, ROOT.</p><div data-root=\"root\">nothing here</div>");
+
+QString longBody(int paragraphs)
+{
+    QString body;
+    for (int i = 1; i <= paragraphs; ++i)
+        body += QStringLiteral("<p>Paragraph %1 tells of leaves and stems.</p>").arg(i);
+    return body;
+}
+
+void press(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(target, key, modifiers);
+}
+
+QString topBlockText(DesktopHtmlWidgetView *view)
+{
+    return blockAtHeight(*view->document(), view->verticalScrollBar()->value()).text();
+}
+}
+
+void ReaderComfortTest::initTestCase() { AppTheme::loadFonts(); }
+
+void ReaderComfortTest::init()
+{
+    const QString sql = QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES "
+                                       "(300, 830, 'Ginger', '%1'), (301, 830, 'Long', '%2');")
+                            .arg(kFindBody, longBody(300));
+    m_f = std::make_unique<TopicFixture>(sql);
+    registerReaderComfort(*m_f->registry, m_f->registry->actions());
+}
+
+void ReaderComfortTest::cleanup()
+{
+    PageZoom::instance().detach();
+    PageZoom::instance().reset();
+    m_f.reset();
+}
+
+void ReaderComfortTest::findCountsOnlyVisibleText()
+{
+    TopicView *topic = m_f->showTopic(300);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    const QString shownBefore = view->toPlainText();
+    FindBar *bar = topic->page()->findBar();
+    QVERIFY(bar->isHidden());
+
+    m_f->registry->actions().invoke(NamedIntent::FindInPageIntent);
+    QVERIFY(bar->isVisible());
+    QTRY_VERIFY(bar->field()->hasFocus());
+    QTest::keyClicks(bar->field(), QStringLiteral("root"));
+    // "ro" + "ot" across the bold tag, Rooted, roots, ROOT; no attribute counts.
+    QCOMPARE(bar->matches().size(), 4);
+    QCOMPARE(bar->countText(), QStringLiteral("1 of 4"));
+    QCOMPARE(view->extraSelections().size(), 4);
+    const QTextCursor first = view->extraSelections().first().cursor;
+    QCOMPARE(first.selectedText(), QStringLiteral("root"));
+    // The current match is drawn differently from the others.
+    QVERIFY(view->extraSelections().at(0).format.background() != view->extraSelections().at(1).format.background());
+
+    QTest::keyClicks(bar->field(), QStringLiteral("s"));
+    QCOMPARE(bar->countText(), QStringLiteral("1 of 1"));
+    bar->field()->clear();
+    QTest::keyClicks(bar->field(), QStringLiteral("leaf"));
+    QCOMPARE(bar->countText(), QStringLiteral("0 of 0"));
+
+    // Nothing of the page or its stored body changed.
+    QCOMPARE(view->toPlainText(), shownBefore);
+    QCOMPARE(m_f->storedBody(300), kFindBody);
+}
+
+void ReaderComfortTest::findStepsWrapScrollAndEscapeClears()
+{
+    TopicView *topic = m_f->showTopic(301, {700, 400});
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    FindBar *bar = topic->page()->findBar();
+    m_f->registry->actions().invoke(NamedIntent::FindInPageIntent);
+    // "Paragraph 2" is in 2, 20-29, 200-299: 111 matches.
+    QTest::keyClicks(bar->field(), QStringLiteral("paragraph 2"));
+    QCOMPARE(bar->countText(), QStringLiteral("1 of 111"));
+    press(bar->field(), Qt::Key_Return);
+    QCOMPARE(bar->countText(), QStringLiteral("2 of 111"));
+    press(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
+    press(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(bar->countText(), QStringLiteral("111 of 111")); // wrapped backwards
+    // The page went down to the last match and shows it.
+    QVERIFY(view->verticalScrollBar()->value() > 0);
+    QTextCursor at(view->document());
+    at.setPosition(bar->matches().last().position);
+    QVERIFY(view->viewport()->rect().contains(view->cursorRect(at)));
+    QVERIFY(topBlockText(view) != QStringLiteral("Paragraph 1 tells of leaves and stems."));
+
+    press(bar->field(), Qt::Key_Return);
+    QCOMPARE(bar->countText(), QStringLiteral("1 of 111")); // wrapped forwards
+    // F3 and Shift+F3 step from the page too.
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    press(view, Qt::Key_F3);
+    QCOMPARE(bar->countText(), QStringLiteral("2 of 111"));
+    press(view, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(bar->countText(), QStringLiteral("1 of 111"));
+
+    // Escape closes the bar and clears every mark.
+    press(view, Qt::Key_Escape);
+    QVERIFY(bar->isHidden());
+    QVERIFY(view->extraSelections().isEmpty());
+    // Opened again, it searches anew; Escape in the field closes it as well.
+    m_f->registry->actions().invoke(NamedIntent::FindInPageIntent);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(view->extraSelections().size(), 111);
+    press(bar->field(), Qt::Key_Escape);
+    QVERIFY(bar->isHidden());
+    QVERIFY(view->extraSelections().isEmpty());
+}
+
+void ReaderComfortTest::zoomKeepsTopParagraphAndPersists()
+{
+    TopicView *topic = m_f->showTopic(301, {700, 500});
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    const QTextBlock target = view->document()->findBlockByNumber(
+        view->document()->find(QStringLiteral("Paragraph 120 ")).block().blockNumber());
+    view->verticalScrollBar()->setValue(
+        qRound(view->document()->documentLayout()->blockBoundingRect(target).top()));
+    QCOMPARE(topBlockText(view), QStringLiteral("Paragraph 120 tells of leaves and stems."));
+    const qreal heightBefore = view->document()->documentLayout()->blockBoundingRect(target).height();
+
+    int renders = view->renderCount();
+    m_f->registry->actions().invoke(NamedIntent::ZoomInIntent);
+    m_f->registry->actions().invoke(NamedIntent::ZoomInIntent);
+    QCOMPARE(PageZoom::instance().percent(), 125);
+    QTRY_VERIFY(view->renderCount() > renders);
+    const QTextBlock zoomed = view->document()->findBlockByNumber(target.blockNumber());
+    QVERIFY(view->document()->documentLayout()->blockBoundingRect(zoomed).height() > heightBefore * 1.15);
+    QCOMPARE(topBlockText(view), QStringLiteral("Paragraph 120 tells of leaves and stems."));
+
+    // Control and the wheel step too; the page keeps its place again.
+    renders = view->renderCount();
+    QWheelEvent wheel(QPointF(50, 50), view->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QCOMPARE(PageZoom::instance().percent(), 110);
+    QTRY_VERIFY(view->renderCount() > renders);
+    QCOMPARE(topBlockText(view), QStringLiteral("Paragraph 120 tells of leaves and stems."));
+
+    // Bounds: 300 and 50.
+    for (int i = 0; i < 20; ++i)
+        PageZoom::instance().zoomIn();
+    QCOMPARE(PageZoom::instance().percent(), 300);
+    for (int i = 0; i < 20; ++i)
+        PageZoom::instance().zoomOut();
+    QCOMPARE(PageZoom::instance().percent(), 50);
+    m_f->registry->actions().invoke(NamedIntent::ZoomResetIntent);
+    QCOMPARE(PageZoom::instance().percent(), 100);
+    m_f->registry->actions().invoke(NamedIntent::ZoomInIntent);
+
+    // Kept in the preference store: a later run starts at 110 %.
+    LocalStorage &storage = m_f->registry->localStorage();
+    PageZoom restored;
+    QTRY_VERIFY_WITH_TIMEOUT((waitTask(restored.attach(storage)), restored.percent() == 110), 10000);
+}
+
+void ReaderComfortTest::findBarScreenshots()
+{
+    if (screenshotFolder().isEmpty())
+        QSKIP("set QUILLION_SCREENSHOTS to write screenshots");
+    QTemporaryDir data;
+    QVERIFY(QFile::copy(QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12"), data.filePath(QStringLiteral("db"))));
+    Registry::Options options;
+    options.databasePath = data.filePath(QStringLiteral("db"));
+    options.settingsPath = data.filePath(QStringLiteral("settings.ini"));
+    options.assetsRoot = QStringLiteral(QUILLION_SOURCE_DIR);
+    auto registry = std::make_unique<Registry>(options);
+    waitTask(registry->localStorage().init());
+    waitTask(registry->localDb().init());
+    QObject ticker;
+    registry->homeController()->setTickerProvider(&ticker);
+    const DbRows rows = waitTask(registry->localDb().rawQuery(
+        QStringLiteral("SELECT id FROM xenon_data WHERE title = 'Potato'"), {}));
+    QVERIFY(!rows.isEmpty());
+    const int potato = rows.first().value(QStringLiteral("id")).toInt();
+    for (int width : {1280, 500}) {
+        QWidget window;
+        window.setPalette(AppTheme::palette());
+        window.setAutoFillBackground(true);
+        window.resize(width, 760);
+        auto *topic = new TopicView(*registry, potato, &window);
+        topic->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TopicFixture::htmlView(topic));
+        topic->page()->findBar()->open();
+        QTest::keyClicks(topic->page()->findBar()->field(), QStringLiteral("potato"));
+        press(topic->page()->findBar()->field(), Qt::Key_Return);
+        QTest::qWait(50);
+        saveScreenshot(&window, QStringLiteral("find_light_%1").arg(width));
+    }
+}
+
+void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
+{
+    // About 500 KB: sections with headings, bold runs, tables, bullets and
+    // reference links, the references at the end, a stored mark near the end.
+    QString body;
+    int section = 0;
+    while (body.size() < 500 * 1024) {
+        ++section;
+        body += QStringLiteral("<div class=\"Subheadinghdk\">Section %1</div>"
+                               "<p>Section %1 speaks of <b>ro</b>ots and leaves. <a href=\"#ref-%2\">[%2]</a></p>"
+                               "<p class=\"hdkbullet1\"><span class=\"bullet_green\">&nbsp;</span>Stem %1</p>"
+                               "<table border=\"1\"><tr><td>Water</td><td>%1 g</td></tr></table>"
+                               "<div class=\"sidenote\"><p>Note %1, in italics.</p></div>")
+                    .arg(section)
+                    .arg(section % 40 + 1);
+    }
+    body += QStringLiteral("<p>Closing words and the <span class=\"highlight\">marked passage</span> at the end.</p>"
+                           "<div class=\"ref-container\"><ol>");
+    for (int i = 1; i <= 40; ++i)
+        body += QStringLiteral("<li><a id=\"ref-%1\" href=\"%2\">Source %1</a></li>").arg(i).arg(12);
+    body += QStringLiteral("</ol></div>");
+    QVERIFY(body.size() > 500 * 1024);
+    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
+                                               QVariantList() << body));
+
+    auto *topic = new TopicView(*m_f->registry, 301, m_f->window.get());
+    topic->setGeometry(0, 0, 900, 700);
+    m_f->window->resize(900, 700);
+    m_f->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
+    QTRY_VERIFY(topic->page());
+    DesktopHtmlWidgetView *view = topic->page()->htmlView();
+    bool firstScreen = false;
+    connect(view, &DesktopHtmlWidgetView::firstScreenShown, this, [&] { firstScreen = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(firstScreen, 20000);
+    // The first screen comes before the whole page.
+    QCOMPARE(view->renderCount(), 0);
+    QVERIFY(!view->toPlainText().contains(QStringLiteral("marked passage")));
+    QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 1, 30000);
+
+    // Whole: the same text and blocks as the page put on screen in one piece.
+    QTextDocument whole;
+    whole.setDefaultFont(view->document()->defaultFont());
+    whole.setDefaultStyleSheet(view->document()->defaultStyleSheet());
+    HtmlRenderOptions options;
+    whole.setHtml(renderableHtml(view->controller()->state(), options));
+    QCOMPARE(view->document()->blockCount(), whole.blockCount());
+    QCOMPARE(view->toPlainText(), whole.toPlainText());
+
+    // The stored mark near the end is drawn.
+    QCOMPARE(view->document()->find(QStringLiteral("marked passage")).charFormat().background().color(),
+             QColor(0xff, 0xff, 0));
+    // Anchors at the end: the page scrolls to one, and "#ref-n" finds its reference.
+    view->scrollToAnchor(QStringLiteral("ref-40"));
+    QVERIFY(view->verticalScrollBar()->value() > view->verticalScrollBar()->maximum() * 9 / 10);
+    QCOMPARE(view->controller()->document().anchorHrefs(QStringLiteral("ref-40")), QStringList{QStringLiteral("12")});
+    // Find sees the whole page.
+    FindBar *bar = topic->page()->findBar();
+    bar->open();
+    QTest::keyClicks(bar->field(), QStringLiteral("roots"));
+    QCOMPARE(bar->matches().size(), section);
+
+    // A new mark at the end is written and shown.
+    QTextCursor closing = view->document()->find(QStringLiteral("Closing words"));
+    QVERIFY(!closing.isNull());
+    view->setTextCursor(closing);
+    view->updateSelectionToMark();
+    runDetached(topic->controller()->annotateSelection(AnnotationType::bold));
+    QTRY_VERIFY_WITH_TIMEOUT(m_f->storedBody(301).contains(QStringLiteral("<span class=\"bold\">Closing words</span>")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->document()->find(QStringLiteral("Closing words")).charFormat().fontWeight() >= QFont::Bold,
+                             30000);
+}
