@@ -3,12 +3,15 @@
 #include "features/bookmarks/views/bookmarks_plugin.h"
 #include "features/browse/views/finding_views.h"
 #include "features/hotkeys/home_actions.h"
+#include "features/hotkeys/views/window_actions.h"
 #include "features/navigator/views/navigator_plugin.h"
 #include "features/notes/views/notes_plugin.h"
 #include "features/topic/views/topic_view.h"
 #include "features/settings/views/settings_plugin.h"
 #include "features/translation/views/translation_plugin.h"
 #include "features/updates/views/updates_plugin.h"
+
+#include "utils/assets.h"
 
 namespace quillion::app {
 
@@ -27,6 +30,7 @@ void registerFeatures(Registry &registry)
     registerNotes(registry, home);
     registerTranslation(registry, toolbar);
     registerSettings(registry, home);
+    registerWindowActions(registry.assets().root(), actions);
 }
 
 } // namespace quillion::app

@@ -18,7 +18,7 @@ void ActionRegistry::invoke(NamedIntent intent) const
 QStringList ActionRegistry::missing() const
 {
     QStringList missing;
-    for (const ShortcutBinding &binding : globalShortcutsMap()) {
+    for (const ShortcutBinding &binding : globalShortcutsMap() + moreShortcutsMap()) {
         if (!m_actions.isFilled(binding.intent)) {
             const QString name = intentName(binding.intent);
             if (!missing.contains(name))

@@ -14,6 +14,8 @@ QString intentName(NamedIntent intent)
     case NamedIntent::NextTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Next tab");
     case NamedIntent::PreviousTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Previous tab");
     case NamedIntent::BookmarkTopicTabIntent: return QCoreApplication::translate("Hotkeys", "Bookmark tab");
+    case NamedIntent::OpenUserManualIntent: return QCoreApplication::translate("Hotkeys", "User manual");
+    case NamedIntent::QuitIntent: return QCoreApplication::translate("Hotkeys", "Quit");
     }
     return {};
 }
@@ -28,6 +30,17 @@ const QList<ShortcutBinding> &globalShortcutsMap()
         {{Qt::Key_Control, Qt::Key_PageUp}, NamedIntent::PreviousTopicTabIntent},
         {{Qt::Key_Control, Qt::Key_PageDown}, NamedIntent::NextTopicTabIntent},
         {{Qt::Key_Control, Qt::Key_B}, NamedIntent::BookmarkTopicTabIntent},
+    };
+    return map;
+}
+
+const QList<ShortcutBinding> &moreShortcutsMap()
+{
+    static const QList<ShortcutBinding> map = {
+        {{Qt::Key_Alt, Qt::Key_Left}, NamedIntent::BackTopicTabIntent},
+        {{Qt::Key_Alt, Qt::Key_Right}, NamedIntent::ForwardTopicTabIntent},
+        {{Qt::Key_F1}, NamedIntent::OpenUserManualIntent},
+        {{Qt::Key_Control, Qt::Key_Q}, NamedIntent::QuitIntent},
     };
     return map;
 }

@@ -14,6 +14,8 @@ enum class NamedIntent {
     NextTopicTabIntent,
     PreviousTopicTabIntent,
     BookmarkTopicTabIntent,
+    OpenUserManualIntent,
+    QuitIntent,
 };
 
 QString intentName(NamedIntent intent);
@@ -27,6 +29,9 @@ struct ShortcutBinding {
 
 // In the order of the help list.
 const QList<ShortcutBinding> &globalShortcutsMap();
+// Keys every desktop reader expects besides those (browser history keys, F1
+// for help, Control+Q to quit); listed below them as "More keys".
+const QList<ShortcutBinding> &moreShortcutsMap();
 // The same bindings as key sequences, one per binding, in map order.
 QList<QKeySequence> globalShortcuts();
 QKeySequence toKeySequence(const ShortcutBinding &binding);

@@ -12,6 +12,7 @@ QString storedKey(LocalStorageKeys key)
     switch (key) {
     case LocalStorageKeys::sawTutorial: return QStringLiteral("saw_tutorial");
     case LocalStorageKeys::feedbackSender: return QStringLiteral("feedback_sender");
+    case LocalStorageKeys::openedTabs: return QStringLiteral("opened_tabs");
     }
     return {};
 }

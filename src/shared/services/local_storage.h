@@ -15,6 +15,7 @@ namespace quillion::shared {
 enum class LocalStorageKeys {
     sawTutorial,
     feedbackSender, // name and e-mail address of the feedback form (a JSON record)
+    openedTabs,     // the open tabs, their histories and places (a JSON record)
 };
 QString storedKey(LocalStorageKeys key);
 

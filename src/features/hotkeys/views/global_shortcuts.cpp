@@ -9,7 +9,7 @@ namespace quillion::features {
 
 GlobalShortcuts::GlobalShortcuts(const ActionRegistry &actions, QWidget *host) : QObject(host), m_actions(actions)
 {
-    for (const ShortcutBinding &binding : globalShortcutsMap()) {
+    for (const ShortcutBinding &binding : globalShortcutsMap() + moreShortcutsMap()) {
         auto *shortcut = new QShortcut(toKeySequence(binding), host);
         shortcut->setContext(Qt::ApplicationShortcut);
         shortcut->setAutoRepeat(true);
