@@ -68,8 +68,9 @@ HomeSessionKeeper::HomeSessionKeeper(std::shared_ptr<HomeController> home, Local
 
 HomeSessionKeeper::~HomeSessionKeeper()
 {
+    // No last save here: the store may already be gone with the registry.
+    // Every change was saved a moment after it, and quitting saves the places.
     *m_alive = false;
-    saveNow();
 }
 
 void HomeSessionKeeper::restore()

@@ -15,7 +15,7 @@ class HomePlugins;
 
 // Keeps the open tabs between runs in the preference store: brings back the
 // last run's tabs (leaving out topics that no longer exist) and writes them
-// again a moment after every change and when it goes.
+// again a moment after every change and when the application quits.
 class HomeSessionKeeper : public QObject {
     Q_OBJECT
 public:

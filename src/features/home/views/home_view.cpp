@@ -57,7 +57,6 @@ HomeView::HomeView(HomeContext &registry, QWidget *parent)
     setObjectName(QStringLiteral("homeView"));
     setAutoFillBackground(true);
     setPalette(AppTheme::palette());
-    // First child, so it is gone before the pages: its last save still reads their places.
     m_session = new HomeSessionKeeper(m_home, registry.localStorage(), registry.homePlugins(), this);
     m_home->setTickerProvider(this);
 
