@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,9 +15,16 @@ enum class AppSnackbarType { success, error };
 struct AppSnackbar {
     QString text;
     AppSnackbarType type = AppSnackbarType::success;
+    // A way on, offered as a button at the bar's end; empty: none.
+    QString actionLabel;
+    std::function<void()> action;
     static AppSnackbar textBar(QString message, AppSnackbarType type = AppSnackbarType::success)
     {
-        return {std::move(message), type};
+        return {std::move(message), type, {}, {}};
+    }
+    static AppSnackbar withAction(QString message, AppSnackbarType type, QString label, std::function<void()> action)
+    {
+        return {std::move(message), type, std::move(label), std::move(action)};
     }
 };
 

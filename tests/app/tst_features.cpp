@@ -45,7 +45,8 @@ void TestFeatures::everyPlugInPointIsFilled()
 void TestFeatures::anUnregisteredPieceIsReported()
 {
     HomePlugins home;
-    QCOMPARE(home.missing().size(), menuItems().size() + 6);
+    QCOMPARE(home.missing().size(), menuItems().size() + 7);
+    QVERIFY(home.missing().contains(QStringLiteral("topic check")));
     home.provideDestination(browseDestination, [] { return new QWidget; });
     home.markDestinationPending(searchDestination, QStringLiteral("later"));
     QVERIFY(!home.missing().join(' ').contains(QStringLiteral("(Browse)")));

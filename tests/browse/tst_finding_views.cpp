@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
@@ -113,6 +114,9 @@ private Q_SLOTS:
     void searchStates();
     void searchRowsFollowTabsAndFieldFollowsState();
     void indexSeeMoreLetterBarAndReset();
+    void bestMatchesAndCountHeader();
+    void keyboardFieldToResults();
+    void keyboardTree();
     void screenshots();
 };
 
@@ -216,7 +220,9 @@ void TestFindingViews::searchStates()
     QVERIFY(list->progressBar()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::results, 10000);
     QVERIFY(!list->progressBar()->isVisible());
-    QCOMPARE(textsOf(list), QStringList{"Iron"});
+    QCOMPARE(textsOf(list), (QStringList{"Best matches", "Iron", "All results", "Iron"}));
+    QVERIFY(list->countLabel()->isVisible());
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("1 topic"));
 
     QVERIFY(list->field()->isClearButtonShown());
     QTest::mouseClick(list->field()->clearButton(), Qt::LeftButton);
@@ -321,6 +327,113 @@ void TestFindingViews::indexSeeMoreLetterBarAndReset()
     // Clearing lists the whole index again.
     QTest::mouseClick(list->field()->clearButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(textsOf(list), expected, 10000);
+}
+
+void TestFindingViews::bestMatchesAndCountHeader()
+{
+    Fixture f;
+    SearchView view(f.registry);
+    view.resize(360, 600);
+    view.show();
+    SearchList *list = view.list();
+    // "e" is in many bodies and no title as a word: no best matches, the plain list.
+    QTest::keyClicks(list->field()->lineEdit(), QStringLiteral("e"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::results, 10000);
+    const QStringList plain = textsOf(list);
+    QVERIFY(!plain.contains(QStringLiteral("Best matches")));
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("%1 topics").arg(plain.size()));
+    QVERIFY(list->countLabel()->isVisible());
+
+    // "minerals": the title equal to the query leads; the letter groups follow unchanged.
+    list->field()->lineEdit()->clear();
+    QTest::keyClicks(list->field()->lineEdit(), QStringLiteral("minerals"));
+    QTRY_COMPARE_WITH_TIMEOUT(textsOf(list).value(1), QStringLiteral("Minerals"), 10000);
+    const QList<SearchResultsModel::Row> rows = rowsOf(list);
+    QCOMPARE(rows.at(0).kind, SearchResultsModel::Kind::header);
+    QCOMPARE(rows.at(0).text, QStringLiteral("Best matches"));
+    QCOMPARE(rows.at(2).text, QStringLiteral("All results"));
+    // Iron's body links to "mineral" only; Minerals is the one hit.
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("1 topic"));
+
+    // The index has neither.
+    IndexView index(f.registry);
+    index.resize(360, 600);
+    index.show();
+    QTRY_COMPARE_WITH_TIMEOUT(index.list()->shown(), SearchList::Shown::results, 10000);
+    QVERIFY(!textsOf(index.list()).contains(QStringLiteral("Best matches")));
+    QVERIFY(!index.list()->countLabel()->isVisible());
+}
+
+// Real key events: the field takes the cursor when the destination opens,
+// Down moves into the results, Up and Down move, Enter opens in place and
+// Control+Enter on a new tab, Up from the first result goes back to the field.
+void TestFindingViews::keyboardFieldToResults()
+{
+    Fixture f;
+    SearchView view(f.registry);
+    view.resize(360, 600);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    SearchList *list = view.list();
+    QLineEdit *field = list->field()->lineEdit();
+    QTRY_VERIFY(field->hasFocus());
+
+    QTest::keyClicks(field, QStringLiteral("e"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->shown(), SearchList::Shown::results, 10000);
+    const QStringList titles = textsOf(list);
+    QTest::keyClick(field, Qt::Key_Down);
+    QVERIFY(list->list()->hasFocus());
+    QCOMPARE(list->list()->currentIndex().row(), 0);
+    QTest::keyClick(list->list(), Qt::Key_Down);
+    QCOMPARE(list->list()->currentIndex().row(), 1);
+    const int second = list->list()->currentIndex().data(SearchResultsModel::TopicIdRole).toInt();
+    QTest::keyClick(list->list(), Qt::Key_Return);
+    QCOMPARE(tabs(*f.home), QStringLiteral("[%1]").arg(second));
+
+    QTest::keyClick(list->list(), Qt::Key_Up);
+    const int first = list->list()->currentIndex().data(SearchResultsModel::TopicIdRole).toInt();
+    QTest::keyClick(list->list(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(tabs(*f.home), QStringLiteral("[%1] [%2]").arg(second).arg(first));
+
+    QTest::keyClick(list->list(), Qt::Key_Up);
+    QVERIFY(field->hasFocus());
+    QCOMPARE(titles.size(), textsOf(list).size());
+}
+
+void TestFindingViews::keyboardTree()
+{
+    Fixture f;
+    BrowseView view(f.registry);
+    view.resize(360, 600);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    BrowseTreeModel *model = view.model();
+    QTRY_COMPARE(leadingOf(model->index(0, 0)), BrowseTreeModel::Leading::chevron);
+    BrowseTree *tree = view.tree();
+    tree->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tree->hasFocus());
+    QCOMPARE(tree->currentIndex(), model->index(0, 0));
+
+    const QModelIndex nutrients = model->index(0, 0);
+    QTest::keyClick(tree, Qt::Key_Right); // opens
+    QVERIFY(nutrients.data(BrowseTreeModel::ExpandedRole).toBool());
+    QTRY_COMPARE(childTitles(model, nutrients), (QStringList{"Iron", "Minerals"}));
+    QTest::keyClick(tree, Qt::Key_Right); // into the first child
+    QCOMPARE(tree->currentIndex().data().toString(), QStringLiteral("Iron"));
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentIndex().data().toString(), QStringLiteral("Minerals"));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(tabs(*f.home), QStringLiteral("[13]"));
+    QTest::keyClick(tree, Qt::Key_Left); // up to the parent
+    QCOMPARE(tree->currentIndex(), nutrients);
+    QTest::keyClick(tree, Qt::Key_Left); // closes
+    QVERIFY(!nutrients.data(BrowseTreeModel::ExpandedRole).toBool());
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentIndex().data().toString(), QStringLiteral("Plant Foods"));
+    QTest::keyClick(tree, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(tabs(*f.home), QStringLiteral("[13] [6]"));
 }
 
 void TestFindingViews::screenshots()

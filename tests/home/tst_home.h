@@ -43,6 +43,10 @@ private Q_SLOTS:
     void sideBarWidthIsClamped();
     void sideBarDragging();
     void tabWidths();
+    void crowdedStripKeepsTheCurrentTabWhole_data();
+    void crowdedStripKeepsTheCurrentTabWhole();
+    void everyControlHasAnAccessibleName();
+    void focusRingFollowsTheKeyboard();
     void tabWidthsAnimate();
     void closeButtons();
     void buttonsFollowTheModel();
@@ -60,6 +64,7 @@ class TestHotkeys : public QObject {
 private Q_SLOTS:
     void tabShortcuts();
     void historyShortcuts();
+    void moreKeys();
     void textFieldsKeepTheirKeys();
     void bookmarkShortcut();
     void mouseButtons();
@@ -73,5 +78,6 @@ class TestUserManual : public QObject {
 private Q_SLOTS:
     void shownOnceOnFirstStart();
     void entries();
+    void scrollingLeavesNoCornerTrail();
     void screenshot();
 };

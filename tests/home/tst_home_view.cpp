@@ -14,7 +14,12 @@
 #include "features/home/views/home_view_small_screen_appbar.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/fade_slide_transition.h"
+#include "shared/widgets/focus_ring.h"
+#include "utils/theme.h"
+#include <QApplication>
+#include <QImage>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
@@ -276,25 +281,29 @@ void TestHomeView::tabWidths()
     tabs = f.tabs();
     QCOMPARE(tabs.size(), 11);
     int total = 0;
-    for (int p = 1; p < 11; ++p) {
+    // Ten tabs share the width; the current (last) one keeps its title whole.
+    for (int p = 1; p < 10; ++p) {
         QCOMPARE(tabs.at(p)->targetWidth(), 800.0 / 11);
         QVERIFY2(tabs.at(p)->width() == 72 || tabs.at(p)->width() == 73, qPrintable(QString::number(tabs.at(p)->width())));
         total += tabs.at(p)->width();
     }
-    QVERIFY(std::abs(total - 727.27) < 1);
+    QVERIFY(std::abs(total - 9 * 72.727) < 1);
+    QCOMPARE(tabs.at(10)->targetWidth(), std::max(800.0 / 11, double(tabs.at(10)->fullWidth())));
     // The navigator tab takes the full width only while current.
     QTest::mouseClick(tabs.at(0), Qt::LeftButton);
     ViewFixture::settle();
     QTRY_COMPARE(f.home().currentPosition(), 0);
-    QTRY_VERIFY(tabs.at(0)->width() == 72 || tabs.at(0)->width() == 73);
+    QTRY_VERIFY(std::abs(tabs.at(0)->width() - std::max(800.0 / 11, double(tabs.at(0)->fullWidth()))) <= 1);
 
     openTabs(f.home(), 20);
     f.setStripWidth(500);
     ViewFixture::settle();
     tabs = f.tabs();
     QCOMPARE(tabs.size(), 21);
-    for (int p = 1; p < 21; ++p)
+    // Every tab but the current (last) one is 60 wide; that one keeps its title whole.
+    for (int p = 1; p < 20; ++p)
         QCOMPARE(tabs.at(p)->width(), 60);
+    QCOMPARE(tabs.at(20)->width(), std::max(60, tabs.at(20)->fullWidth()));
     HomeViewTabStrip *strip = f.tabBar().strip();
     QVERIFY(strip->maximumOffset() > 0);
     QVERIFY(strip->scrollBar()->isVisible());
@@ -305,6 +314,110 @@ void TestHomeView::tabWidths()
     ViewFixture::settle();
     QTRY_VERIFY(tabs.at(2)->geometry().left() >= 0);
     QTRY_VERIFY(tabs.at(2)->geometry().right() <= strip->width() - 1);
+}
+
+// A crowded strip in a window 700 wide: the current tab shows its title whole
+// and lies wholly inside the strip, and the scroll bar lies below every tab.
+void TestHomeView::crowdedStripKeepsTheCurrentTabWhole_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("7 tabs") << 7;
+    QTest::newRow("20 tabs") << 20;
+}
+
+void TestHomeView::crowdedStripKeepsTheCurrentTabWhole()
+{
+    QFETCH(int, count);
+    ViewFixture f;
+    f.show(700, 500);
+    openTabs(f.home(), count);
+    HomeViewTabStrip *strip = f.tabBar().strip();
+    const auto check = [&](int position) {
+        ViewFixture::settle();
+        QCoreApplication::processEvents();
+        const QList<HomeViewTab *> tabs = f.tabs();
+        HomeViewTab *current = tabs.at(position);
+        QVERIFY(current->isSelected());
+        const QRect r = current->geometry();
+        QVERIFY2(r.left() >= 0 && r.right() <= strip->width() - 1,
+                 qPrintable(QStringLiteral("tab %1 at %2..%3 in a strip %4 wide").arg(position).arg(r.left()).arg(r.right()).arg(strip->width())));
+        auto *text = current->label()->findChild<ElidedLabel *>();
+        if (!text)
+            text = qobject_cast<ElidedLabel *>(current->label());
+        QVERIFY(text);
+        QVERIFY2(!text->isElided(text->width()), qPrintable(text->text()));
+        QVERIFY(current->closeButtonShown() || position == 0);
+        QVERIFY(strip->scrollBar()->isVisible());
+        for (HomeViewTab *tab : tabs)
+            QVERIFY(tab->geometry().bottom() < strip->scrollBar()->geometry().top());
+        // The chevrons sit beside the strip, never over it.
+        const QRect chevron(f.tabBar().nextTabButton()->mapTo(&f.tabBar(), QPoint(0, 0)), f.tabBar().nextTabButton()->size());
+        QVERIFY(chevron.left() > strip->mapTo(&f.tabBar(), QPoint(r.right(), 0)).x());
+    };
+    check(count);      // the last one, just opened
+    f.home().tabController()->animateTo(count / 2);
+    check(count / 2);
+    f.home().tabController()->animateTo(1);
+    check(1);
+    f.home().tabController()->animateTo(0);
+    check(0);
+    f.home().tabController()->animateTo(count);
+    check(count);
+    if (count == 7)
+        saveScreenshot(f.view.get(), QStringLiteral("home_tab_strip_7_tabs_700"));
+    else
+        saveScreenshot(f.view.get(), QStringLiteral("home_tab_strip_20_tabs_700"));
+}
+
+// Every control a screen reader can reach says what it is, icon-only buttons too.
+void TestHomeView::everyControlHasAnAccessibleName()
+{
+    ViewFixture f;
+    HomeView &view = f.show(1280);
+    openTabs(f.home(), 2);
+    ViewFixture::settle();
+    QStringList unnamed;
+    int checked = 0;
+    for (QWidget *w : view.findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (!button && !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        ++checked;
+        const QString name = !w->accessibleName().isEmpty() ? w->accessibleName() : button ? button->text() : QString();
+        if (name.trimmed().isEmpty())
+            unnamed << QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+    }
+    QVERIFY(checked > 10);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+}
+
+// Tab moves the focus and the ring follows it in the theme's colour; a mouse
+// press puts the ring away.
+void TestHomeView::focusRingFollowsTheKeyboard()
+{
+    ViewFixture f;
+    HomeView &view = f.show(1280);
+    openTabs(f.home(), 2);
+    ViewFixture::settle();
+    auto *ring = new FocusRing(&view);
+    QWidget *start = f.tabs().at(1);
+    start->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(start->hasFocus());
+    QVERIFY(!ring->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused && focused != start);
+    QTRY_VERIFY(ring->isVisible());
+    const QRect target(focused->mapTo(&view, QPoint(0, 0)), focused->size());
+    QVERIFY(ring->geometry().contains(target));
+    QCOMPARE(ring->geometry().width() - target.width(), 2 * (FocusRing::gap + FocusRing::ringWidth));
+    const QImage drawn = ring->grab().toImage();
+    QCOMPARE(QColor(drawn.pixel(drawn.width() / 2, 1)).rgb() & 0xffffff, AppTheme::scheme().primary.rgb() & 0xffffff);
+    saveScreenshot(&view, QStringLiteral("focus_ring"));
+    QTest::mouseClick(view.body()->tabBar()->strip(), Qt::LeftButton);
+    QTRY_VERIFY(!ring->isVisible());
 }
 
 void TestHomeView::tabWidthsAnimate()

@@ -3,11 +3,15 @@
 
 #include "features/hotkeys/hotkeys.h"
 #include "features/hotkeys/views/hot_keys_help.h"
+#include "features/user_manual/views/user_manual_view.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
+#include "test_runner.h"
+#include "utils/theme.h"
 
 using namespace quillion;
 
@@ -67,6 +71,31 @@ void TestHotkeys::historyShortcuts()
     QCOMPARE(describeTabs(f.home()), QStringLiteral("[1 2 3*]"));
     press(page, Qt::Key_Right);
     QCOMPARE(describeTabs(f.home()), QStringLiteral("[1 2 3*]"));
+}
+
+// Besides the table's keys: Alt+Left and Alt+Right as in every browser, F1
+// for the manual, Control+Q to quit.
+void TestHotkeys::moreKeys()
+{
+    ViewFixture f;
+    HomeView &view = f.show(1280);
+    f.home().openTopic(1);
+    f.home().openTopic(2);
+    QWidget *page = view.body()->pages();
+    press(page, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(describeTabs(f.home()), QStringLiteral("[1* 2]"));
+    press(page, Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(describeTabs(f.home()), QStringLiteral("[1 2*]"));
+
+    QVERIFY(!view.findChild<UserManualView *>());
+    press(page, Qt::Key_F1, Qt::NoModifier);
+    QTRY_VERIFY(view.findChild<UserManualView *>());
+    press(page, Qt::Key_F1, Qt::NoModifier);
+    QCOMPARE(view.findChildren<UserManualView *>().size(), 1);
+
+    QVERIFY(view.isVisible());
+    press(page, Qt::Key_Q);
+    QTRY_VERIFY(!view.isVisible());
 }
 
 void TestHotkeys::textFieldsKeepTheirKeys()
@@ -175,6 +204,20 @@ void TestHotkeys::helpListsTheBindings()
         {QStringLiteral("CTRL"), QStringLiteral("PAGE DOWN")},
         {QStringLiteral("CTRL"), QStringLiteral("B")},
     };
+    // Below the seven, a list of its own.
+    QCOMPARE(help.findChild<QLabel *>(QStringLiteral("moreKeysTitle"))->text(), QStringLiteral("More keys"));
+    const QList<QWidget *> more = help.findChildren<QWidget *>(QStringLiteral("moreKeyEntry"));
+    const QList<QStringList> moreCaps = {{"ALT", "\u2190"}, {"ALT", "\u2192"}, {"F1"}, {"CTRL", "Q"}};
+    const QStringList moreNames = {"Previous tab(Opened topics inside a tab)", "Next tab(Opened topics inside a tab)",
+                                   "User manual", "Quit"};
+    QCOMPARE(more.size(), 4);
+    for (int i = 0; i < more.size(); ++i) {
+        QCOMPARE(more.at(i)->findChild<QLabel *>(QStringLiteral("hotKeyName"))->text(), moreNames.at(i));
+        QStringList shown;
+        for (KeyCap *cap : more.at(i)->findChildren<KeyCap *>())
+            shown << cap->label();
+        QCOMPARE(shown, moreCaps.at(i));
+    }
     for (int i = 0; i < entries.size(); ++i) {
         QCOMPARE(entries.at(i)->findChild<QLabel *>(QStringLiteral("hotKeyName"))->text(), names.at(i));
         QStringList shown;
@@ -187,6 +230,15 @@ void TestHotkeys::helpListsTheBindings()
     QCOMPARE(QFontInfo(capFont).family(), QStringLiteral("Source Sans Pro"));
     QCOMPARE(capFont.pixelSize(), 13);
     QVERIFY(capFont.bold());
+    QWidget frame;
+    frame.setPalette(AppTheme::palette());
+    frame.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&frame);
+    layout->addWidget(new HotKeysHelp);
+    frame.resize(520, frame.sizeHint().height());
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    saveScreenshot(&frame, QStringLiteral("hotkeys_help_more_keys"));
 }
 
 void TestHotkeys::keyLabels_data()

@@ -9,6 +9,11 @@
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QLabel>
+#include <QDir>
+#include <QImage>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace quillion;
@@ -113,6 +118,50 @@ void TestUserManual::entries()
     QVERIFY(!items.at(9)->leading());
     QVERIFY(!items.at(11)->leading());
     QCOMPARE(view.findChild<QLabel *>(QStringLiteral("manualTitle"))->text(), QStringLiteral("Quillion User Manual"));
+}
+
+// Scrolling the manual in its rounded dialog leaves what the window shows equal
+// to a fresh drawing of it: no trail of corner pieces along the left and right
+// edges (the copied pixels of a scroll used to carry the corners' edge).
+void TestUserManual::scrollingLeavesNoCornerTrail()
+{
+    ViewFixture f(false);
+    HomeView &view = f.show(1100, 760);
+    QTRY_VERIFY(openManual(&view));
+    UserManualView *manual = openManual(&view);
+    AdaptiveDialog *dialog = AdaptiveDialog::of(manual);
+    ViewFixture::settle();
+    auto *scroll = manual->findChild<QScrollArea *>(QStringLiteral("manualScroll"));
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QVERIFY(bar->maximum() > 200);
+    for (int step = 0; step < 12; ++step) {
+        bar->setValue(bar->value() + 37);
+        view.repaint();
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(20);
+    const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), fresh.size());
+    const QRect box(dialog->box()->mapTo(&view, QPoint(0, 0)), dialog->box()->size());
+    int differing = 0;
+    // A band a few pixels wide inside each side edge, below the top bar and
+    // above the rounded bottom corners.
+    for (int y = box.top() + 80; y < box.bottom() - AdaptiveDialog::radius - 2; ++y) {
+        for (int dx = 0; dx < 6; ++dx) {
+            for (int x : {box.left() + dx, box.right() - dx}) {
+                if (shown.pixel(x, y) != fresh.pixel(x, y))
+                    ++differing;
+            }
+        }
+    }
+    if (differing) {
+        saveScreenshot(&view, QStringLiteral("user_manual_scrolled_fresh"));
+        shown.save(QDir::temp().filePath(QStringLiteral("user_manual_scrolled_shown.png")));
+    }
+    QCOMPARE(differing, 0);
+    saveScreenshot(&view, QStringLiteral("user_manual_scrolled"));
 }
 
 void TestUserManual::screenshot()

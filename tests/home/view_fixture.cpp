@@ -2,6 +2,7 @@
 
 #include "features/hotkeys/home_actions.h"
 #include "features/hotkeys/views/global_shortcuts.h"
+#include "features/hotkeys/views/window_actions.h"
 #include "features/user_manual/views/user_manual_view.h"
 #include "shared/services/local_storage.h"
 #include "utils/assets.h"
@@ -69,6 +70,7 @@ HomeView &ViewFixture::show(int width, int height)
     // What the window shell adds around the home screen: the shortcut table
     // and, on the first start, the manual.
     registerHomeActions(*base.registry, base.registry->actions());
+    registerWindowActions(base.registry->assets().root(), base.registry->actions());
     new GlobalShortcuts(base.registry->actions(), view.get());
     new HotkeysGlobalRegister(base.registry->actions(), view.get());
     QPointer<QWidget> target(view.get());

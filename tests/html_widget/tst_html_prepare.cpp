@@ -20,7 +20,7 @@ QString img(const char *image, const char *id)
 
 QString body(const QString &inner)
 {
-    return QStringLiteral("<html><body>") + inner + QStringLiteral("</body></html>");
+    return QStringLiteral("<html><head></head><body>") + inner + QStringLiteral("</body></html>");
 }
 
 } // namespace

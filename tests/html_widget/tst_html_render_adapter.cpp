@@ -247,7 +247,7 @@ void HtmlRenderAdapterTest::tagsNormalised()
 void HtmlRenderAdapterTest::quotedCarriageReturnRemoved()
 {
     const QString html = renderableHtml(QStringLiteral("<p>a\"\\r\"b \\r c</p>"), kOptions);
-    QCOMPARE(html, QStringLiteral("<html><body><p>ab \\r c</p></body></html>"));
+    QCOMPARE(html, QStringLiteral("<html><head></head><body><p>ab \\r c</p></body></html>"));
 }
 
 namespace {

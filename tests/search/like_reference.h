@@ -3,6 +3,7 @@
 #include <QString>
 
 
-// SQLite's LIKE without ESCAPE, written out: % any run, _ one character (code
-// point), letters A to Z equal to their lower case, everything else exact.
-bool likeReference(const QString &pattern, const QString &text);
+// SQLite's LIKE written out: % any run, _ one character (code point), letters
+// A to Z equal to their lower case, everything else exact. With an escape
+// character, the character after it is taken literally.
+bool likeReference(const QString &pattern, const QString &text, char32_t escape = 0);

@@ -32,4 +32,6 @@ private Q_SLOTS:
     void startUpRebuildsAStaleIndex();
     void supersededSearchesGiveUpTheWorker();
     void hostileQueries();
+    void readersCharactersAreLiteral();
+    void bestMatchesComeFirst();
 };

@@ -5,6 +5,8 @@
 #include "app/registry.h"
 #include "features/search/search_index.h"
 #include "features/search/search_service.h"
+#include "features/index/index_service.h"
+#include "features/search_list/search_list_models.h"
 #include "features/search/visible_text.h"
 #include "features/topic/topic_service.h"
 #include "shared/services/local_db.h"
@@ -60,14 +62,16 @@ QList<Row> readTopics(const QString &path)
     return rows;
 }
 
-// The rule written out: the title is the pattern, or the visible text contains it.
+// The rule written out: the title is the query, or the visible text contains
+// it; the query's characters are literal.
 QList<int> bruteForce(const QList<Row> &rows, const QString &query)
 {
-    const QString contains = QLatin1Char('%') + query + QLatin1Char('%');
+    const QString literal = likeLiteral(query);
+    const QString contains = QLatin1Char('%') + literal + QLatin1Char('%');
     QList<int> ids;
     for (const Row &r : rows) {
-        if ((!r.title.isNull() && likeReference(query, r.title.toString()))
-            || (!r.body.isNull() && likeReference(contains, r.text)))
+        if ((!r.title.isNull() && likeReference(literal, r.title.toString(), '\\'))
+            || (!r.body.isNull() && likeReference(contains, r.text, '\\')))
             ids << r.id;
     }
     std::sort(ids.begin(), ids.end());
@@ -82,6 +86,15 @@ QList<int> idsOf(const DbRows &rows)
     std::sort(ids.begin(), ids.end());
     return ids;
 }
+
+struct ReadConnection {
+    explicit ReadConnection(const QString &path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~ReadConnection() { sqlite3_close(db); }
+    sqlite3 *db = nullptr;
+};
 
 struct OpenApp {
     explicit OpenApp(const QString &seedCopy = {}, const QString &sql = sampleContentSql()) : app(sql)
@@ -154,27 +167,41 @@ void TestSearchIndex::likeReference()
     sqlite3 *db = nullptr;
     sqlite3_open(":memory:", &db);
     sqlite3_stmt *stmt = nullptr;
+    sqlite3_stmt *escaped = nullptr;
     sqlite3_prepare_v2(db, "SELECT ?2 LIKE ?1", -1, &stmt, nullptr);
-    const QStringList patterns{"iron", "IRON", "%ron", "i_on", "%r%n%", "_", "__", "%", "", "%%a%", "a_%_b", "ä", QString::fromUtf8("Ä%"), "%é_", "_n", "%100\\%%"};
+    sqlite3_prepare_v2(db, "SELECT ?2 LIKE ?1 ESCAPE '\\'", -1, &escaped, nullptr);
+    const QStringList patterns{"iron", "IRON", "%ron", "i_on", "%r%n%", "_", "__", "%", "", "%%a%", "a_%_b", "ä", QString::fromUtf8("Ä%"), "%é_", "_n",
+                               "%100\\%%", "\\%", "%\\_%", "vitamin\\_c", "a\\\\b", "%\\%a%", "\\", "a\\"};
     const QStringList texts{"iron", "Iron", "IRONY", "ion", "i on", "", "a", "ab", QString::fromUtf8("äbc"), QString::fromUtf8("Äbc"),
-                            QString::fromUtf8("café!"), "axxb", "ab", "a-b", "100% pure", "n", "xn", QString::fromUtf8("€n")};
+                            QString::fromUtf8("café!"), "axxb", "ab", "a-b", "100% pure", "100 pure", "n", "xn", QString::fromUtf8("€n"),
+                            "%", "%a", "_", "x_y", "vitamin c", "Vitamin_C", "a\\b", "a\\"};
     int compared = 0;
-    for (const QString &p : patterns) {
-        for (const QString &t : texts) {
-            const QByteArray pb = p.toUtf8(), tb = t.toUtf8();
-            sqlite3_bind_text(stmt, 1, pb.constData(), int(pb.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(stmt, 2, tb.constData(), int(tb.size()), SQLITE_TRANSIENT);
-            QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
-            const bool sqliteSays = sqlite3_column_int(stmt, 0) != 0;
-            sqlite3_reset(stmt);
-            if (sqliteSays != ::likeReference(p, t))
-                QFAIL(qPrintable(QStringLiteral("'%1' LIKE '%2'").arg(t, p)));
-            ++compared;
+    for (sqlite3_stmt *st : {stmt, escaped}) {
+        for (const QString &p : patterns) {
+            for (const QString &t : texts) {
+                const QByteArray pb = p.toUtf8(), tb = t.toUtf8();
+                sqlite3_bind_text(st, 1, pb.constData(), int(pb.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, tb.constData(), int(tb.size()), SQLITE_TRANSIENT);
+                QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+                const bool sqliteSays = sqlite3_column_int(st, 0) != 0;
+                sqlite3_reset(st);
+                if (sqliteSays != ::likeReference(p, t, st == escaped ? U'\\' : 0))
+                    QFAIL(qPrintable(QStringLiteral("'%1' LIKE '%2'%3").arg(t, p, st == escaped ? " ESCAPE" : "")));
+                ++compared;
+            }
         }
     }
     sqlite3_finalize(stmt);
+    sqlite3_finalize(escaped);
     sqlite3_close(db);
-    QCOMPARE(compared, patterns.size() * texts.size());
+    QCOMPARE(compared, 2 * patterns.size() * texts.size());
+
+    // Escaped, every text matches itself and nothing with a wildcard's freedom.
+    for (const QString &t : texts) {
+        QVERIFY(::likeReference(likeLiteral(t), t, U'\\'));
+    }
+    QVERIFY(!::likeReference(likeLiteral("vitamin_c"), "vitamin c", U'\\'));
+    QVERIFY(!::likeReference(likeLiteral("%"), "iron", U'\\'));
 }
 
 void TestSearchIndex::indexedSearchEqualsBruteForceOnSeed()
@@ -266,6 +293,15 @@ void TestSearchIndex::indexedSearchEqualsBruteForceOnSeed()
     const QList<int> plain = open.plainIds(QStringLiteral("span"));
     const QList<int> indexed = open.indexedIds(QStringLiteral("span"));
     QVERIFY(plain.size() > indexed.size() + 10);
+
+    // The scan that answers before the index has caught up follows the same
+    // rule (it used to match the stored mark-up: "span" listed every topic).
+    ReadConnection direct(open.app.databasePath());
+    for (const QString &q : queries.mid(0, 60)) {
+        const QList<int> got = idsOf(SearchIndexWorker::searchPlain(direct.db, q));
+        if (got != bruteForce(rows, q))
+            QFAIL(qPrintable(QStringLiteral("fallback for '%1': %2 rows").arg(q).arg(got.size())));
+    }
 
     // Through the service: RawTopics sorted by title.
     const QList<RawTopic> topics = QCoro::waitFor(open.registry->searchService().search(QStringLiteral("iron")));
@@ -484,5 +520,122 @@ void TestSearchIndex::hostileQueries()
         QFAIL("a 13,000 emoji query was searched");
     } catch (const AppException &e) {
         QCOMPARE(e.message(), QStringLiteral("The search text is too long: at most 500 characters"));
+    }
+}
+
+void TestSearchIndex::readersCharactersAreLiteral()
+{
+    OpenApp open(QString(), sampleContentSql() + QStringLiteral(R"SQL(
+INSERT INTO xenon_data (id, parent, title, body) VALUES
+ (50, 830, 'Vitamin C', '<p>vitamin c keeps</p>'),
+ (51, 6, 'Flour', '<p>100% whole grain</p>'),
+ (52, 6, 'snake_case', '<p>a_b</p>'),
+ (53, 6, 'Cafe', '<p>café% crème</p>'),
+ (54, 6, 'Paths', '<p>C:\dir\file</p>');
+INSERT INTO xenon_index (data_id, title) VALUES (51, '100% flour'), (52, 'snake_case');
+)SQL"));
+    QVERIFY(open.caughtUp());
+    ReadConnection direct(open.app.databasePath());
+    const struct {
+        const char *query;
+        QList<int> ids;
+        QList<int> markup = {}; // the stored-HTML statement also finds these
+    } cases[] = {
+        {"%", {51, 53}},
+        {"_", {52}, {14, 52}}, // Spinach: class="bullet_green"
+        {"vitamin_c", {}},
+        {"vitamin c", {50}},
+        {"100% whole", {51}},
+        {"100_", {}},
+        {"a_b", {52}},
+        {"a%b", {}},
+        {"snake_case", {52}},
+        {"snake%case", {}},
+        {"\\dir", {54}},
+        {"\\", {54}},
+        {"\\%", {}},
+        {"\xc3\xa9% cr", {53}},   // non-ASCII: the scan, escaped
+        {"\xc3\xa9_ cr", {}},
+        {"\xc3\xa9%", {53}},
+    };
+    for (const auto &c : cases) {
+        const QString q = QString::fromUtf8(c.query);
+        QCOMPARE(open.indexedIds(q), c.ids);
+        QCOMPARE(open.plainIds(q), c.markup.isEmpty() ? c.ids : c.markup);
+        QCOMPARE(idsOf(SearchIndexWorker::searchPlain(direct.db, q)), c.ids);
+    }
+
+    // The index: "%a" and "_pinach" used to list every group and Spinach.
+    LocalDbIndexServiceImpl index(open.registry->localDb());
+    const auto terms = [&index](const QString &q) {
+        QStringList out;
+        for (const RawTopic &t : waitTask(index.search(q)))
+            out << t.text;
+        return out;
+    };
+    QCOMPARE(terms(QStringLiteral("%a")), QStringList{});
+    QCOMPARE(terms(QStringLiteral("_pinach")), QStringList{});
+    QCOMPARE(terms(QStringLiteral("spin")), QStringList{QStringLiteral("Spinach")});
+    QCOMPARE(terms(QStringLiteral("100%")), QStringList{QStringLiteral("100% flour")});
+    QCOMPARE(terms(QStringLiteral("snake_")), QStringList{QStringLiteral("snake_case")});
+    QCOMPARE(terms(QStringLiteral("snake%")), QStringList{});
+    QCOMPARE(terms(QString()).size(), 6);
+}
+
+void TestSearchIndex::bestMatchesComeFirst()
+{
+    // The order on a table of titles: equal, then starting with, then holding
+    // the query as a word; shorter first within each; other hits left out.
+    const auto titles = [](const QStringList &texts) {
+        QList<RawTopic> topics;
+        int id = 1;
+        for (const QString &t : texts)
+            topics << RawTopic{id++, t};
+        return groupByFirstLetter(topics);
+    };
+    const auto best = [](const QString &query, const QList<GroupByFirstLetterRawTopic> &groups) {
+        QStringList out;
+        for (const RawTopic &t : bestMatches(query, groups))
+            out << t.text;
+        return out;
+    };
+    const auto groups = titles({"Cast iron pan", "Environment", "Iron", "Ironwood", "Irony", "Wrought-iron", "iron", "irons"});
+    QCOMPARE(best(QStringLiteral("iron"), groups),
+             (QStringList{"Iron", "iron", "Irony", "irons", "Ironwood", "Wrought-iron", "Cast iron pan"}));
+    QCOMPARE(best(QStringLiteral("  IRON "), groups).first(), QStringLiteral("Iron"));
+    QCOMPARE(best(QStringLiteral("ron"), groups), QStringList{});
+    QCOMPARE(best(QString(), groups), QStringList{});
+    QStringList many;
+    for (int i = 0; i < 14; ++i)
+        many << QStringLiteral("Zinc %1").arg(i, 2, 10, QLatin1Char('0'));
+    QCOMPARE(best(QStringLiteral("zinc"), titles(many)).size(), 10);
+
+    // On the seed: the topic the reader meant leads, though the full list
+    // puts it far down (every food's nutrient table mentions vitamin C).
+    const QString seed = QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12");
+    if (!QFile::exists(seed))
+        QSKIP("no seed database");
+    OpenApp open(seed);
+    QVERIFY(open.caughtUp());
+    const struct {
+        const char *query;
+        QStringList first;
+    } cases[] = {
+        {"orange", {"Orange", "Jaffa orange", "Navel orange", "Sweet orange", "Bitter orange", "Temple orange",
+                    "Valencia orange", "Cox's Orange Pippin"}},
+        {"vitamin c", {"Vitamin C", "Vitamin C - Biochemical Pathway"}},
+        {"iron", {"Iron", "Iron deficiency anemia"}},
+    };
+    for (const auto &c : cases) {
+        const QList<RawTopic> found = waitTask(open.registry->searchService().search(QString::fromUtf8(c.query)));
+        const QList<GroupByFirstLetterRawTopic> grouped = groupByFirstLetter(found);
+        const QStringList got = best(QString::fromUtf8(c.query), grouped).mid(0, c.first.size());
+        QCOMPARE(got, c.first);
+        qsizetype position = -1;
+        for (qsizetype i = 0; i < found.size(); ++i)
+            if (found.at(i).text == c.first.first())
+                position = i;
+        qInfo("%s: %lld results, \"%s\" at %lld in the full list", c.query, qlonglong(found.size()),
+              qPrintable(c.first.first()), qlonglong(position));
     }
 }

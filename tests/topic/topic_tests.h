@@ -86,6 +86,11 @@ private slots:
     void largeBodyRendersAndShowsRenderFailures();
     void hostileBodiesOpenWhole();
     void markWithoutRowCanBeRemoved();
+    void removeEntriesNameTheirPassage();
+    void noBrowserOffersPdf();
+    void backAndForwardRestoreTheReadingPlace();
+    void tabsComeBackAfterARestart();
+    void openedFromSearchShowsTheFirstHit();
     void screenshots();
 
 private:

@@ -1,5 +1,6 @@
 #include "test_runner.h"
 #include "features/home/home_controller.h"
+#include "features/home/home_session_keeper.h"
 #include "features/home/views/home_view_navigator_body.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
@@ -18,6 +19,11 @@
 #include "topic_tests.h"
 #include "utils/exception.h"
 #include "utils/run_async.h"
+#include "utils/url_launcher.h"
+#include "shared/widgets/app_snackbar_view.h"
+#include <QMenu>
+#include <QAction>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QImage>
@@ -583,6 +589,254 @@ void TopicPageTest::annotationRoundTrip()
     QCOMPARE(menu->labels(), (QStringList{QStringLiteral("Copy"), QStringLiteral("Select all")}));
 }
 
+void TopicPageTest::removeEntriesNameTheirPassage()
+{
+    TopicView *topic = m_f->showTopic(200);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    for (const char *passage : {"Alpha one", "Gamma four, Alpha again"}) {
+        view->setTextCursor(view->document()->find(QString::fromLatin1(passage)));
+        SelectionMenu *menu = openMenu(view);
+        QVERIFY(menu);
+        const int before = topic->controller()->state().annotations->length();
+        QTest::mouseClick(menu->button(QStringLiteral("Highlight")), Qt::LeftButton);
+        QTRY_COMPARE(topic->controller()->state().annotations->length(), before + 1);
+    }
+    QTextCursor none = view->textCursor();
+    none.clearSelection();
+    view->setTextCursor(none);
+    SelectionMenu *menu = openMenu(view);
+    QVERIFY(menu);
+    // The label stays as it is; the passage follows it, short, and whole as tooltip.
+    const QList<QAbstractButton *> removes = menu->buttonsLabelled(QStringLiteral("Remove Highlight"));
+    QCOMPARE(removes.size(), 2);
+    QCOMPARE(removes.at(0)->toolTip(), QStringLiteral("Alpha one"));
+    QCOMPARE(removes.at(0)->accessibleName(), QString::fromUtf8("Remove Highlight \u2014 \u201CAlpha one\u201D"));
+    QCOMPARE(removes.at(1)->toolTip(), QStringLiteral("Gamma four, Alpha again"));
+    QCOMPARE(removes.at(1)->accessibleName(), QString::fromUtf8("Remove Highlight \u2014 \u201CGamma four, Alpha again\u201D"));
+    QCOMPARE(menuExcerpt(QStringLiteral("Southwestern Asian plant cultivated for its aromatic seeds")),
+             QString::fromUtf8("\u201CSouthwestern Asian plant\u2026\u201D"));
+    // The second entry removes the second passage's mark, and only it.
+    QTest::mouseClick(removes.at(1), Qt::LeftButton);
+    QTRY_COMPARE(topic->controller()->state().annotations->length(), 1);
+    QCOMPARE((*topic->controller()->state().annotations)[0].text, QStringLiteral("Alpha one"));
+    QVERIFY(m_f->storedBody(200).contains(QStringLiteral("<span class=\"highlight\">Alpha one</span>")));
+    QVERIFY(!m_f->storedBody(200).contains(QStringLiteral("<span class=\"highlight\">Gamma")));
+}
+
+// No browser to print through: the error snack bar says so and offers the
+// PDF, which the toolbar's print menu offers too.
+void TopicPageTest::noBrowserOffersPdf()
+{
+    QList<QUrl> asked;
+    setUrlLauncher([&asked](const QUrl &url) {
+        asked << url;
+        return false;
+    });
+    QTemporaryDir out;
+    QStringList suggested;
+    TopicToolbar::setPdfPathChooser([&](QWidget *, const QString &name) {
+        suggested << name;
+        return out.filePath(QStringLiteral("page%1.pdf").arg(suggested.size()));
+    });
+    const auto reset = qScopeGuard([] {
+        setUrlLauncher({});
+        TopicToolbar::setPdfPathChooser({});
+    });
+    QList<AppSnackbar> bars;
+    EventSubscription listening = m_f->registry->eventBus().on<SnackBarEvent>(
+        [&bars](const SnackBarEvent &e) { bars << e.snackbar; });
+
+    TopicView *topic = m_f->showTopic(201);
+    QVERIFY(topic);
+    auto controller = topic->controller();
+    QTRY_VERIFY(controller->state().printAvaibility.hasData());
+    waitTask(controller->print());
+    QCOMPARE(asked.size(), 1);
+    QTRY_COMPARE(bars.size(), 1);
+    QCOMPARE(bars.at(0).type, AppSnackbarType::error);
+    QCOMPARE(bars.at(0).text, QStringLiteral("No web browser could be started to print this topic."));
+    QCOMPARE(bars.at(0).actionLabel, QString::fromUtf8("Save as PDF\u2026"));
+    QVERIFY(bars.at(0).action);
+
+    bars.at(0).action();
+    QTRY_VERIFY(QFileInfo::exists(out.filePath(QStringLiteral("page1.pdf"))));
+    QCOMPARE(suggested.at(0), QStringLiteral("Fish & Chips.pdf")); // "<" and ">" are no file-name characters
+    QFile pdf(out.filePath(QStringLiteral("page1.pdf")));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    QTRY_VERIFY(bars.size() == 2);
+    QCOMPARE(bars.at(1).text, QStringLiteral("Saved as page1.pdf"));
+
+    // The print menu beside the print button, for everyone.
+    TopicToolbar *toolbar = topic->page()->toolbar();
+    QVERIFY(toolbar->printMenuItem()->isEnabled());
+    QStringList entries;
+    for (QAction *a : toolbar->printMenu()->actions())
+        entries << a->text();
+    QCOMPARE(entries, (QStringList{"Print", QString::fromUtf8("Save as PDF\u2026")}));
+    toolbar->printMenu()->actions().at(1)->trigger();
+    QTRY_VERIFY(QFileInfo::exists(out.filePath(QStringLiteral("page2.pdf"))));
+
+    // A bar with an action shows its button; pressing it runs the action.
+    QWidget root;
+    root.resize(700, 400);
+    root.show();
+    bool ran = false;
+    auto *bar = new AppSnackbarView(&root, AppSnackbar::withAction(QStringLiteral("No web browser could be started to print this topic."),
+                                                                    AppSnackbarType::error, QString::fromUtf8("Save as PDF\u2026"),
+                                                                    [&ran] { ran = true; }));
+    QVERIFY(bar->actionButton());
+    QVERIFY(bar->actionButton()->isVisible());
+    QVERIFY(bar->barRect().contains(bar->actionButton()->geometry()));
+    if (!screenshotFolder().isEmpty()) {
+        QTest::qWait(AppSnackbarView::fadeMs * 2); // the picture after the fade-in
+        saveScreenshot(&root, QStringLiteral("snackbar_no_browser"));
+    }
+    QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+    QVERIFY(ran);
+}
+
+namespace {
+QString longBodySql(int id, const QString &title)
+{
+    QString body;
+    for (int i = 1; i <= 120; ++i)
+        body += QStringLiteral("<p>%1 paragraph %2 with enough words to fill a line of the page.</p>").arg(title).arg(i);
+    return QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (%1, 830, '%2', '%3');").arg(id).arg(title, body);
+}
+
+int shownTopic(HomeViewNavigatorBody &body)
+{
+    auto *page = qobject_cast<TopicView *>(body.currentPage());
+    return page ? page->topicId() : -1;
+}
+
+QScrollBar *barOf(HomeViewNavigatorBody &body)
+{
+    auto *page = qobject_cast<TopicView *>(body.currentPage());
+    if (!page || !page->page() || page->page()->htmlView()->renderCount() == 0)
+        return nullptr;
+    return page->page()->htmlView()->verticalScrollBar();
+}
+} // namespace
+
+void TopicPageTest::backAndForwardRestoreTheReadingPlace()
+{
+    m_f.reset();
+    m_f = std::make_unique<TopicFixture>(longBodySql(301, QStringLiteral("Oats")) + longBodySql(302, QStringLiteral("Rye")));
+    registerTopic(*m_f->registry, m_f->registry->homePlugins());
+    HomeViewNavigatorBody body(*m_f->registry, m_f->home, m_f->window.get());
+    body.setGeometry(0, 0, 900, 600);
+    m_f->window->resize(900, 600);
+    m_f->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
+
+    m_f->home->openTopic(301);
+    QTRY_VERIFY(barOf(body) && barOf(body)->maximum() > 1000);
+    barOf(body)->setValue(700);
+    m_f->home->openTopic(302);
+    QTRY_VERIFY(shownTopic(body) == 302 && barOf(body) && barOf(body)->maximum() > 1000);
+    QCOMPARE(barOf(body)->value(), 0); // a new entry starts at the top
+    barOf(body)->setValue(300);
+
+    m_f->home->openedTopicGoBack();
+    QTRY_VERIFY(shownTopic(body) == 301 && barOf(body));
+    QTRY_COMPARE(barOf(body)->value(), 700);
+    m_f->home->openedTopicGoForward();
+    QTRY_VERIFY(shownTopic(body) == 302 && barOf(body));
+    QTRY_COMPARE(barOf(body)->value(), 300);
+    // The same topic twice in one history keeps two places.
+    barOf(body)->setValue(0);
+    m_f->home->openTopic(301);
+    QCOMPARE(m_f->tabs(), QStringLiteral("[301 302 301*]"));
+    QTRY_VERIFY(shownTopic(body) == 301 && barOf(body));
+    QTRY_COMPARE(barOf(body)->value(), 0);
+    barOf(body)->setValue(1200);
+    m_f->home->openedTopicGoBack();
+    m_f->home->openedTopicGoBack();
+    QTRY_VERIFY(shownTopic(body) == 301 && barOf(body));
+    QTRY_COMPARE(barOf(body)->value(), 700);
+}
+
+void TopicPageTest::tabsComeBackAfterARestart()
+{
+    m_f.reset();
+    m_f = std::make_unique<TopicFixture>(kPageSql + longBodySql(301, QStringLiteral("Oats")) + longBodySql(302, QStringLiteral("Rye")));
+    {
+        registerTopic(*m_f->registry, m_f->registry->homePlugins());
+        HomeSessionKeeper keeper(m_f->home, m_f->registry->localStorage(), m_f->registry->homePlugins());
+        keeper.restore();
+        QTRY_VERIFY(keeper.isRestored()); // nothing stored yet: no tabs
+        QCOMPARE(m_f->tabs(), QString());
+        HomeViewNavigatorBody body(*m_f->registry, m_f->home, m_f->window.get());
+        body.setGeometry(0, 0, 900, 600);
+        m_f->window->resize(900, 600);
+        m_f->window->show();
+        m_f->home->openTopic(301);
+        m_f->home->openTopic(302);
+        m_f->home->openTopicOnNewTab(7);
+        m_f->home->openTopicOnNewTab(13);
+        m_f->home->openTopic(201); // into the first tab: [301 302 201*]
+        m_f->home->tabController()->animateTo(1);
+        QTRY_COMPARE(m_f->home->currentPosition(), 1);
+        QTRY_VERIFY(shownTopic(body) == 201);
+        m_f->home->openedTopicGoBack();
+        QTRY_VERIFY(shownTopic(body) == 302 && barOf(body)
+                    && barOf(body)->maximum() > 1000);
+        barOf(body)->setValue(450);
+        QCOMPARE(m_f->tabs(), QStringLiteral("[301 302* 201] [7*] [13*]"));
+        keeper.saveNow();
+    }
+    // Topic 7 and 201 are gone by the next start: the second tab goes, 201
+    // leaves the first tab's history.
+    m_f->shutDown();
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(m_f->app.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "DELETE FROM xenon_data WHERE id IN (7, 201)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    m_f->start();
+    registerTopic(*m_f->registry, m_f->registry->homePlugins());
+    HomeViewNavigatorBody body(*m_f->registry, m_f->home, m_f->window.get());
+    body.setGeometry(0, 0, 900, 600);
+    m_f->window->resize(900, 600);
+    m_f->window->show();
+    LogCapture log;
+    HomeSessionKeeper keeper(m_f->home, m_f->registry->localStorage(), m_f->registry->homePlugins());
+    keeper.restore();
+    QTRY_VERIFY(keeper.isRestored());
+    QCOMPARE(m_f->tabs(), QStringLiteral("[301 302*] [13*]"));
+    QCOMPARE(m_f->home->currentPosition(), 1);
+    QTRY_VERIFY(shownTopic(body) == 302 && barOf(body));
+    QTRY_COMPARE(barOf(body)->value(), 450);
+    // Quietly: no "not found" for the topics left out.
+    QVERIFY(!log.contains(QStringLiteral("not found")));
+    m_f->home->openedTopicGoBack();
+    QTRY_VERIFY(shownTopic(body) == 301);
+}
+
+void TopicPageTest::openedFromSearchShowsTheFirstHit()
+{
+    m_f.reset();
+    QString body;
+    for (int i = 1; i <= 80; ++i)
+        body += QStringLiteral("<p>Filler line %1 of the page.</p>").arg(i);
+    body += QStringLiteral("<table><tr><td>Allspice berries</td><td>rare pimento here</td></tr></table>");
+    m_f = std::make_unique<TopicFixture>(
+        QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (303, 6, 'Allspice', '%1');").arg(body));
+    m_f->home->onDestinationSelected(1);
+    SearchListController &search = *m_f->registry->searchController().controller();
+    search.queryChanged(QStringLiteral("pimento"), true);
+    TopicView *topic = m_f->showTopic(303, {700, 400});
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    QTRY_VERIFY(view->verticalScrollBar()->value() > 0);
+    const QPoint hit = pointOf(view, QStringLiteral("pimento"));
+    QVERIFY2(hit.y() >= 0 && hit.y() < view->viewport()->height(), qPrintable(QString::number(hit.y())));
+}
+
 void TopicPageTest::screenshots()
 {
     const QString dir = screenshotFolder();
@@ -655,6 +909,41 @@ void TopicPageTest::screenshots()
     text->setTextCursor(none);
     QTest::qWait(50);
     window.grab().save(dir + QStringLiteral("/topic_page.png"));
+
+    // A second mark: the menu's Remove entries say which passage each removes.
+    {
+        QTextCursor vines = text->document()->find(QStringLiteral("vines are poisonous"));
+        text->setTextCursor(vines);
+    }
+    menu = openMenu(text, pointOf(text, QStringLiteral("vines")));
+    QVERIFY(menu);
+    QTest::mouseClick(menu->button(QStringLiteral("Highlight")), Qt::LeftButton);
+    QTRY_COMPARE(potato->controller()->state().annotations->length(), 2);
+    none = text->textCursor();
+    none.clearSelection();
+    text->setTextCursor(none);
+    menu = openMenu(text, pointOf(text, QStringLiteral("tuber")));
+    QVERIFY(menu);
+    page = window.grab();
+    {
+        QPainter p(&page);
+        p.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
+    }
+    page.save(dir + QStringLiteral("/selection_menu_remove_entries.png"));
+    menu->close();
+
+    // The print menu beside the print button.
+    TopicToolbar *toolbar = potato->page()->toolbar();
+    QTRY_VERIFY(toolbar->printMenuItem()->isVisible());
+    toolbar->printMenu()->popup(toolbar->printMenuItem()->mapToGlobal(QPoint(0, toolbar->printMenuItem()->height())));
+    QTRY_VERIFY(toolbar->printMenu()->isVisible());
+    page = window.grab();
+    {
+        QPainter p(&page);
+        p.drawPixmap(window.mapFromGlobal(toolbar->printMenu()->pos()), toolbar->printMenu()->grab());
+    }
+    page.save(dir + QStringLiteral("/toolbar_print_menu.png"));
+    toolbar->printMenu()->close();
     text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
     window.grab().save(dir + QStringLiteral("/topic_page_end.png"));
 

@@ -3,6 +3,7 @@
 #include "features/bookmarks/views/bookmarks_plugin.h"
 #include "features/browse/views/finding_views.h"
 #include "features/hotkeys/home_actions.h"
+#include "features/hotkeys/views/window_actions.h"
 #include "features/navigator/views/navigator_plugin.h"
 #include "features/notes/views/notes_plugin.h"
 #include "features/topic/views/reader_comfort_plugin.h"
@@ -10,6 +11,8 @@
 #include "features/settings/views/settings_plugin.h"
 #include "features/translation/views/translation_plugin.h"
 #include "features/updates/views/updates_plugin.h"
+
+#include "utils/assets.h"
 
 namespace quillion::app {
 
@@ -29,6 +32,7 @@ void registerFeatures(Registry &registry)
     registerTranslation(registry, toolbar);
     registerSettings(registry, home);
     registerReaderComfort(registry, actions);
+    registerWindowActions(registry.assets().root(), actions);
 }
 
 } // namespace quillion::app

@@ -1,4 +1,5 @@
 #include "app/ui/root_window.h"
+#include "shared/widgets/focus_ring.h"
 #include "app/registry.h"
 #include "app/ui/features.h"
 #include "features/hotkeys/views/global_shortcuts.h"
@@ -88,6 +89,7 @@ void RootWindow::mountApp(Registry &registry)
     if (!m_shortcuts) {
         m_shortcuts = new GlobalShortcuts(registry.actions(), this);
         m_mouseButtons = new HotkeysGlobalRegister(registry.actions(), this);
+        m_focusRing = new FocusRing(this);
     }
     // Once the home screen is in the window, so the manual opens over it.
     QPointer<RootWindow> self(this);

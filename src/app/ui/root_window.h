@@ -58,6 +58,7 @@ private:
     NavigationEventListener *m_feedback = nullptr;
     GlobalShortcuts *m_shortcuts = nullptr;
     HotkeysGlobalRegister *m_mouseButtons = nullptr;
+    QWidget *m_focusRing = nullptr;
 };
 
 // Pages of the three root states.

@@ -2,6 +2,8 @@
 #include "features/home/home_plugins.h"
 #include "features/home/tab_controller.h"
 
+#include <algorithm>
+
 namespace quillion::features {
 
 HomeController::HomeController(EventBus &eventBus, const HomePlugins &plugins, QObject *parent)
@@ -26,6 +28,8 @@ void HomeController::setState(HomeState next)
 {
     if (next == m_state)
         return;
+    if (next.openedTabs != m_state.openedTabs)
+        Q_EMIT placesWanted();
     m_state = std::move(next);
     Q_EMIT stateChanged();
 }
@@ -71,6 +75,7 @@ void HomeController::openTopic(int topicId, bool newTab)
         }
         OpenedTab fresh;
         fresh.topics = {topicId};
+        fresh.key = m_nextTabKey++;
         tabs.append(fresh);
         if (shownAt >= 0)
             tabs.removeAt(shownAt);
@@ -86,6 +91,7 @@ void HomeController::openTopic(int topicId, bool newTab)
         if (holder < 0 && tabs.isEmpty()) {
             OpenedTab fresh;
             fresh.topics = {topicId};
+            fresh.key = m_nextTabKey++;
             tabs.append(fresh);
             holder = 0;
         } else {
@@ -275,6 +281,63 @@ QCoro::Task<bool> HomeController::onWillPop()
         co_return true;
     }
     co_return false;
+}
+
+namespace {
+quint64 placeKey(int tabKey, int historyIndex) { return (quint64(quint32(tabKey)) << 32) | quint32(historyIndex); }
+}
+
+void HomeController::rememberPlace(int tabKey, int historyIndex, int place)
+{
+    if (place > 0)
+        m_places.insert(placeKey(tabKey, historyIndex), place);
+    else
+        m_places.remove(placeKey(tabKey, historyIndex));
+}
+
+int HomeController::place(int tabKey, int historyIndex) const { return m_places.value(placeKey(tabKey, historyIndex)); }
+
+HomeSession HomeController::session()
+{
+    Q_EMIT placesWanted();
+    HomeSession session;
+    for (const OpenedTab &tab : m_state.openedTabs) {
+        HomeSession::Tab kept;
+        kept.topics = tab.topics;
+        kept.index = tab.index;
+        for (int i = 0; i < tab.topics.size(); ++i)
+            kept.places << place(tab.key, i);
+        session.tabs << kept;
+    }
+    session.current = currentPosition();
+    return session;
+}
+
+void HomeController::restoreSession(const HomeSession &session)
+{
+    if (!m_state.openedTabs.isEmpty() || session.tabs.isEmpty())
+        return;
+    QList<OpenedTab> tabs;
+    for (const HomeSession::Tab &kept : session.tabs) {
+        if (kept.topics.isEmpty())
+            continue;
+        OpenedTab tab;
+        tab.topics = kept.topics;
+        tab.index = std::clamp(kept.index, 0, int(kept.topics.size()) - 1);
+        tab.key = m_nextTabKey++;
+        for (int i = 0; i < kept.places.size() && i < kept.topics.size(); ++i)
+            rememberPlace(tab.key, i, kept.places.at(i));
+        tabs << tab;
+    }
+    const int position = std::clamp(session.current, 0, int(tabs.size()));
+    const bool hasController = m_tabController;
+    if (hasController)
+        replaceTabController(getTabController(int(tabs.size()) + 1, position));
+    setOpenedTabs(std::move(tabs));
+    if (!hasController)
+        return;
+    Q_EMIT tabControllerChanged();
+    Q_EMIT currentTabChanged(m_tabController->index());
 }
 
 } // namespace quillion::features

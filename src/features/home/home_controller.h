@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/home/home_session.h"
 #include "features/home/home_state.h"
 #include "features/home/tab_controller.h"
 #include "utils/navigation.h"
@@ -7,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QTimer>
 #include <optional>
 
@@ -62,12 +64,26 @@ public:
     // Whether the application may close on a back request.
     QCoro::Task<bool> onWillPop();
 
+    // Reading places: the scroll offset of each history entry of each tab,
+    // kept beside the state (they change with every scroll and are no part
+    // of what the screen shows).
+    void rememberPlace(int tabKey, int historyIndex, int place);
+    int place(int tabKey, int historyIndex) const;
+    // The tabs, histories, current tab and places, asking the pages for
+    // their places first.
+    HomeSession session();
+    // Opens the tabs of an earlier run; does nothing once a tab is open.
+    void restoreSession(const HomeSession &session);
+
 Q_SIGNALS:
     void stateChanged();
     // The tab controller was replaced (openedTabs changed, or a new ticker provider).
     void tabControllerChanged();
     // The current position changed, with or without a replacement.
     void currentTabChanged(int position);
+    // The tabs are about to change, or their places are read: pages report
+    // their places now (rememberPlace), synchronously.
+    void placesWanted();
 
 protected:
     QString controllerName() const override { return QStringLiteral("HomeController"); }
@@ -82,6 +98,8 @@ private:
     QPointer<QObject> m_tickerProvider;
     QPointer<TabController> m_tabController;
     int m_backPressCount = 0;
+    int m_nextTabKey = 1;
+    QHash<quint64, int> m_places;
     QTimer m_backPressTimer;
 };
 

@@ -58,6 +58,8 @@ QStringList HomePlugins::missing() const
         missing << QStringLiteral("search hand-over");
     if (!m_updatesCount)
         missing << QStringLiteral("updates count source");
+    if (!m_topicCheck)
+        missing << QStringLiteral("topic check");
     return missing;
 }
 

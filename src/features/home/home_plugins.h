@@ -4,6 +4,7 @@
 #include "utils/plugin_slots.h"
 #include "utils/provider.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,6 +26,8 @@ public:
     using TopicPageFactory = std::function<QWidget *(int topicId)>;
     using TitleSource = std::function<std::shared_ptr<AsyncProvider<QString>>(int topicId)>;
     using CountSource = std::function<std::shared_ptr<AsyncProvider<std::optional<int>>>()>;
+    // Whether a topic id still names a topic (tabs of an earlier run are checked).
+    using TopicCheck = std::function<QCoro::Task<bool>(int topicId)>;
 
     void provideDestination(SideMenuDestination destination, ViewFactory make);
     void markDestinationPending(SideMenuDestination destination, QString whatWillBeThere);
@@ -37,12 +40,14 @@ public:
     void provideTopicTitle(TitleSource source) { m_topicTitle = std::move(source); }
     void provideUpdatesCount(CountSource source) { m_updatesCount = std::move(source); }
     void provideSearch(std::function<void(const QString &)> search) { m_search = std::move(search); }
+    void provideTopicCheck(TopicCheck check) { m_topicCheck = std::move(check); }
 
     // The registered factories; empty when nothing was registered.
     ViewFactory destination(SideMenuDestination destination) const;
     const ViewFactory &navigator() const { return m_navigator; }
     const TopicPageFactory &topicPage() const { return m_topicPage; }
     const ViewFactory &notesPanel() const { return m_notesPanel; }
+    const TopicCheck &topicCheck() const { return m_topicCheck; }
     bool isPending(SideMenuDestination destination) const { return m_destinations.isPending(destination); }
     QString pendingText(SideMenuDestination destination) const;
 
@@ -64,6 +69,7 @@ private:
     TitleSource m_topicTitle;
     CountSource m_updatesCount;
     std::function<void(const QString &)> m_search;
+    TopicCheck m_topicCheck;
 };
 
 } // namespace quillion::features

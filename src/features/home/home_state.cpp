@@ -25,6 +25,7 @@ OpenedTab OpenedTab::copyWith(std::optional<QList<int>> newTopics, std::optional
     OpenedTab tab;
     tab.topics = newTopics ? *newTopics : topics;
     tab.index = newIndex ? *newIndex : index;
+    tab.key = key;
     return tab;
 }
 

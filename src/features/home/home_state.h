@@ -19,11 +19,14 @@ struct Translation {
 struct OpenedTab {
     QList<int> topics; // never empty
     int index = 0;
+    // Names the tab for its whole life (reading places are kept under it);
+    // not part of the value: two tabs with the same history are equal.
+    int key = 0;
 
     int openedTopic() const { return topics.at(index); }
     OpenedTab copyWith(std::optional<QList<int>> topics = std::nullopt, std::optional<int> index = std::nullopt) const;
 
-    bool operator==(const OpenedTab &) const = default;
+    bool operator==(const OpenedTab &other) const { return topics == other.topics && index == other.index; }
     QString toString() const;
 };
 

@@ -18,7 +18,7 @@ void ActionRegistry::invoke(NamedIntent intent) const
 QStringList ActionRegistry::missing() const
 {
     QStringList missing;
-    QList<ShortcutBinding> bindings = globalShortcutsMap();
+    QList<ShortcutBinding> bindings = globalShortcutsMap() + moreShortcutsMap();
     bindings << readerShortcutsMap();
     for (const ShortcutBinding &binding : std::as_const(bindings)) {
         if (!m_actions.isFilled(binding.intent)) {

@@ -18,6 +18,8 @@ QString intentName(NamedIntent intent)
     case NamedIntent::ZoomInIntent: return QCoreApplication::translate("Hotkeys", "Zoom in");
     case NamedIntent::ZoomOutIntent: return QCoreApplication::translate("Hotkeys", "Zoom out");
     case NamedIntent::ZoomResetIntent: return QCoreApplication::translate("Hotkeys", "Normal size");
+    case NamedIntent::OpenUserManualIntent: return QCoreApplication::translate("Hotkeys", "User manual");
+    case NamedIntent::QuitIntent: return QCoreApplication::translate("Hotkeys", "Quit");
     }
     return {};
 }
@@ -45,6 +47,17 @@ const QList<ShortcutBinding> &readerShortcutsMap()
         {{Qt::Key_Control, Qt::Key_Equal}, NamedIntent::ZoomInIntent},
         {{Qt::Key_Control, Qt::Key_Minus}, NamedIntent::ZoomOutIntent},
         {{Qt::Key_Control, Qt::Key_0}, NamedIntent::ZoomResetIntent},
+    };
+    return map;
+}
+
+const QList<ShortcutBinding> &moreShortcutsMap()
+{
+    static const QList<ShortcutBinding> map = {
+        {{Qt::Key_Alt, Qt::Key_Left}, NamedIntent::BackTopicTabIntent},
+        {{Qt::Key_Alt, Qt::Key_Right}, NamedIntent::ForwardTopicTabIntent},
+        {{Qt::Key_F1}, NamedIntent::OpenUserManualIntent},
+        {{Qt::Key_Control, Qt::Key_Q}, NamedIntent::QuitIntent},
     };
     return map;
 }

@@ -18,6 +18,8 @@ enum class NamedIntent {
     ZoomInIntent,
     ZoomOutIntent,
     ZoomResetIntent,
+    OpenUserManualIntent,
+    QuitIntent,
 };
 
 QString intentName(NamedIntent intent);
@@ -34,6 +36,9 @@ const QList<ShortcutBinding> &globalShortcutsMap();
 // Keys of the page itself: find in page and zoom. Bound like the table above
 // but kept out of its help list.
 const QList<ShortcutBinding> &readerShortcutsMap();
+// Keys every desktop reader expects besides those (browser history keys, F1
+// for help, Control+Q to quit); listed below them as "More keys".
+const QList<ShortcutBinding> &moreShortcutsMap();
 // The same bindings as key sequences, one per binding, in map order.
 QList<QKeySequence> globalShortcuts();
 QKeySequence toKeySequence(const ShortcutBinding &binding);

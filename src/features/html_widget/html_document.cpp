@@ -112,6 +112,14 @@ HtmlDocument HtmlDocument::parse(const QString &html)
         root = xmlNewDocNode(doc, nullptr, X("html"), nullptr);
         xmlDocSetRootElement(doc, root);
     }
+    // The wrapper is whole, as a browser's parser gives it: html, head, body.
+    if (!findChild(root, "head")) {
+        xmlNode *head = xmlNewDocNode(doc, nullptr, X("head"), nullptr);
+        if (root->children)
+            HtmlNodes::linkBefore(root->children, head);
+        else
+            xmlAddChild(root, head);
+    }
     if (!findChild(root, "body"))
         xmlAddChild(root, xmlNewDocNode(doc, nullptr, X("body"), nullptr));
     releaseVoidContent(root);

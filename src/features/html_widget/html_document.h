@@ -10,7 +10,7 @@
 namespace quillion::features {
 
 // An owned libxml2 HTML document. Parsing never fails: bad markup is recovered and
-// an empty text still gives <html><body></body></html>.
+// an empty text still gives <html><head></head><body></body></html>.
 class HtmlDocument
 {
 public:

@@ -8,8 +8,9 @@ SearchStatement LocalDbIndexServiceImpl::sql(const QString &query) const
     if (query.isEmpty()) {
         statement.sql = QStringLiteral("SELECT data_id AS id, title FROM xenon_index ORDER BY title");
     } else {
-        statement.sql = QStringLiteral("SELECT data_id AS id, title FROM xenon_index WHERE title LIKE ? ORDER BY title");
-        statement.arguments << (query + QLatin1Char('%'));
+        statement.sql = QStringLiteral("SELECT data_id AS id, title FROM xenon_index WHERE title LIKE ? ESCAPE '\\' ORDER BY title");
+        // What the reader typed is literal; only the trailing wildcard is ours.
+        statement.arguments << (likeLiteral(query) + QLatin1Char('%'));
     }
     return statement;
 }

@@ -121,7 +121,7 @@ bool structureIntact(sqlite3 *db)
 const QString &SearchIndexWorker::plainStatement()
 {
     static const QString sql = QStringLiteral(
-        "SELECT id, title FROM xenon_data WHERE title LIKE ?1 OR body LIKE ?2 ORDER BY title");
+        "SELECT id, title FROM xenon_data WHERE title LIKE ?1 ESCAPE '\\' OR body LIKE ?2 ESCAPE '\\' ORDER BY title");
     return sql;
 }
 
@@ -131,22 +131,23 @@ const QString &SearchIndexWorker::plainStatement()
 const QString &SearchIndexWorker::phraseStatement()
 {
     // A phrase of the trigram table finds rows whose case-folded text holds the
-    // case-folded query: for an ASCII query without wildcards that is exactly
-    // LIKE, except in rows with characters folding to ASCII, checked by LIKE.
+    // case-folded query: for an ASCII query that is exactly the literal LIKE,
+    // except in rows with characters folding to ASCII, checked by LIKE.
     static const QString sql = QStringLiteral(
-        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 "
+        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 ESCAPE '\\' "
         "OR (doc IN (SELECT rowid FROM xenon_search WHERE xenon_search MATCH ?3) "
         "AND (special = 0 OR doc IN (SELECT rowid FROM xenon_search WHERE "
-        "rowid IN (SELECT doc FROM xenon_search_rows WHERE special = 1) AND +text LIKE ?2)))");
+        "rowid IN (SELECT doc FROM xenon_search_rows WHERE special = 1) AND +text LIKE ?2 ESCAPE '\\')))");
     return sql;
 }
 
 const QString &SearchIndexWorker::indexedStatement()
 {
-    // With three plain characters in a row the trigram table answers LIKE
-    // exactly as plain LIKE would.
+    // With three characters the trigram table answers LIKE exactly as plain
+    // LIKE would. It takes LIKE without ESCAPE only, so this statement serves
+    // queries that hold no "%", "_" or backslash (their pattern needs none).
     static const QString sql = QStringLiteral(
-        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 "
+        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 ESCAPE '\\' "
         "OR doc IN (SELECT rowid FROM xenon_search WHERE text LIKE ?2)");
     return sql;
 }
@@ -156,20 +157,20 @@ const QString &SearchIndexWorker::scanStatement()
     // The unary plus keeps the LIKE away from the trigram table, so SQLite
     // itself compares every stored text.
     static const QString sql = QStringLiteral(
-        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 "
-        "OR doc IN (SELECT rowid FROM xenon_search WHERE +text LIKE ?2)");
+        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 ESCAPE '\\' "
+        "OR doc IN (SELECT rowid FROM xenon_search WHERE +text LIKE ?2 ESCAPE '\\')");
     return sql;
 }
 
-bool SearchIndexWorker::hasTrigram(const QString &pattern)
+bool SearchIndexWorker::hasTrigram(const QString &query)
 {
-    int run = 0;
-    for (const uint c : pattern.toUcs4()) {
-        run = (c == '%' || c == '_') ? 0 : run + 1;
-        if (run >= 3)
-            return true;
+    if (query.toUcs4().size() < 3)
+        return false;
+    for (const QChar c : query) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            return false;
     }
-    return false;
+    return true;
 }
 
 bool SearchIndexWorker::isPhrase(const QString &query)
@@ -177,7 +178,7 @@ bool SearchIndexWorker::isPhrase(const QString &query)
     if (query.size() < 3)
         return false;
     for (const QChar c : query) {
-        if (c.unicode() > 0x7F || c == QLatin1Char('%') || c == QLatin1Char('_') || c.unicode() == 0)
+        if (c.unicode() > 0x7F || c.unicode() == 0)
             return false;
     }
     return true;
@@ -194,9 +195,10 @@ DbRows idAndTitleRows(sqlite3 *db, const QString &sql, const QString &query)
     static const QString idKey = QStringLiteral("id");
     static const QString titleKey = QStringLiteral("title");
     Statement statement(db, sql.toUtf8().constData());
-    const QByteArray pattern = query.toUtf8();
+    // The reader's characters are literal: "%" and "_" are escaped.
+    const QByteArray pattern = likeLiteral(query).toUtf8();
     const QByteArray contains = '%' + pattern + '%';
-    QByteArray phrase = pattern;
+    QByteArray phrase = query.toUtf8();
     phrase.replace('"', "\"\"");
     phrase = '"' + phrase + '"';
     sqlite3_bind_text(statement.get(), 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
@@ -226,9 +228,84 @@ DbRows idAndTitleRows(sqlite3 *db, const QString &sql, const QString &query)
 
 } // namespace
 
+namespace {
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// LIKE's case rule on UTF-8: A to Z equal to a to z, every other byte exact.
+bool equalsFolded(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+bool containsFolded(QByteArrayView text, const QByteArray &foldedNeedle)
+{
+    if (foldedNeedle.isEmpty())
+        return true;
+    const qsizetype last = text.size() - foldedNeedle.size();
+    const char first = foldedNeedle[0];
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (asciiLower(text[i]) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < foldedNeedle.size() && asciiLower(text[i + k]) == foldedNeedle[k])
+            ++k;
+        if (k == foldedNeedle.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 DbRows SearchIndexWorker::searchPlain(sqlite3 *db, const QString &query)
 {
-    return idAndTitleRows(db, plainStatement(), query);
+    if (!db)
+        throw SqliteException(SqliteException::Kind::closed, SQLITE_MISUSE, QStringLiteral("database is closed"));
+    // The index is not there yet: read every topic and match its visible text,
+    // so the answer is the one the index will give, never the mark-up's.
+    static const QString idKey = QStringLiteral("id");
+    static const QString titleKey = QStringLiteral("title");
+    const QByteArray needle = query.toUtf8();
+    QByteArray foldedNeedle = needle;
+    for (char &c : foldedNeedle)
+        c = asciiLower(c);
+    Statement statement(db, "SELECT id, title, body FROM xenon_data");
+    sqlite3_stmt *st = statement.get();
+    DbRows rows;
+    while (statement.step()) {
+        bool hit = false;
+        if (sqlite3_column_type(st, 1) != SQLITE_NULL) {
+            const auto *title = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+            hit = equalsFolded(QByteArrayView(title, sqlite3_column_bytes(st, 1)), needle);
+        }
+        if (!hit && sqlite3_column_type(st, 2) != SQLITE_NULL) {
+            const auto *body = reinterpret_cast<const char *>(sqlite3_column_text(st, 2));
+            hit = containsFolded(visibleText(QByteArrayView(body, sqlite3_column_bytes(st, 2))), foldedNeedle);
+        }
+        if (!hit)
+            continue;
+        DbRow row;
+        switch (sqlite3_column_type(st, 0)) {
+        case SQLITE_INTEGER: row.insert(idKey, qint64(sqlite3_column_int64(st, 0))); break;
+        case SQLITE_NULL: row.insert(idKey, QVariant()); break;
+        default:
+            row.insert(idKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                                sqlite3_column_bytes(st, 0)));
+        }
+        if (sqlite3_column_type(st, 1) == SQLITE_NULL)
+            row.insert(titleKey, QVariant());
+        else
+            row.insert(titleKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
+                                                   sqlite3_column_bytes(st, 1)));
+        rows.append(std::move(row));
+    }
+    return rows;
 }
 
 DbRows SearchIndexWorker::searchIndexed(sqlite3 *db, const QString &query)

@@ -55,16 +55,19 @@ public:
     // and, through SQLite's progress handler, while its statements run.
     Answer search(sqlite3 *db, const QString &query, const std::function<bool()> &isCurrent);
 
+    // Every topic read and its visible text matched: the answer while the
+    // index is not usable yet.
     static DbRows searchPlain(sqlite3 *db, const QString &query);
     static DbRows searchIndexed(sqlite3 *db, const QString &query);
     static const QString &plainStatement();
     static const QString &indexedStatement();
     static const QString &phraseStatement();
-    // ASCII, no wildcards, three characters or more: a phrase of the trigram table.
+    // ASCII, three characters or more: a phrase of the trigram table.
     static bool isPhrase(const QString &query);
     static const QString &scanStatement();
-    // Whether the pattern has three characters in a row that are not wildcards.
-    static bool hasTrigram(const QString &pattern);
+    // Three characters or more and none that its LIKE pattern must escape: the
+    // trigram table's own LIKE answers it.
+    static bool hasTrigram(const QString &query);
 
 private:
     void rebuildStructure(sqlite3 *db);

@@ -10,7 +10,8 @@ SearchStatement LocalDbSearchServiceImpl::sql(const QString &query) const
 {
     SearchStatement statement;
     statement.sql = SearchIndexWorker::plainStatement();
-    statement.arguments << query << (QLatin1Char('%') + query + QLatin1Char('%'));
+    const QString literal = likeLiteral(query);
+    statement.arguments << literal << (QLatin1Char('%') + literal + QLatin1Char('%'));
     return statement;
 }
 

@@ -1,5 +1,8 @@
 #include "features/search_list/search_list_models.h"
 
+#include <QSet>
+#include <algorithm>
+
 #include <QHash>
 
 namespace quillion::features {
@@ -37,6 +40,61 @@ QList<GroupByFirstLetterRawTopic> groupByFirstLetter(const QList<RawTopic> &topi
         groups[*it].topics.append(topic);
     }
     return groups;
+}
+
+namespace {
+
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber(); }
+
+// 0: equal, 1: starts with, 2: holds it as a word, -1: none of these.
+int matchKind(const QString &title, const QString &query)
+{
+    if (title.compare(query, Qt::CaseInsensitive) == 0)
+        return 0;
+    if (title.startsWith(query, Qt::CaseInsensitive))
+        return 1;
+    for (qsizetype at = title.indexOf(query, 0, Qt::CaseInsensitive); at >= 0;
+         at = title.indexOf(query, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + query.size();
+        const bool startsWord = at == 0 || !isWordCharacter(title.at(at - 1)) || !isWordCharacter(query.front());
+        const bool endsWord = end == title.size() || !isWordCharacter(title.at(end)) || !isWordCharacter(query.back());
+        if (startsWord && endsWord)
+            return 2;
+    }
+    return -1;
+}
+
+} // namespace
+
+QList<RawTopic> bestMatches(const QString &rawQuery, const QList<GroupByFirstLetterRawTopic> &groups, int limit)
+{
+    const QString query = rawQuery.trimmed();
+    if (query.isEmpty() || limit <= 0)
+        return {};
+    struct Candidate {
+        int kind;
+        RawTopic topic;
+    };
+    QList<Candidate> found;
+    QSet<int> seen;
+    for (const auto &group : groups) {
+        for (const RawTopic &topic : group.topics) {
+            const int kind = matchKind(topic.text, query);
+            if (kind >= 0 && !seen.contains(topic.id)) {
+                seen.insert(topic.id);
+                found.append({kind, topic});
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Candidate &a, const Candidate &b) {
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        return a.topic.text.size() < b.topic.text.size();
+    });
+    QList<RawTopic> best;
+    for (const Candidate &c : found.mid(0, limit))
+        best.append(c.topic);
+    return best;
 }
 
 SearchListState SearchListState::initial() { return SearchListState(); }

@@ -24,6 +24,11 @@ struct GroupByFirstLetterRawTopic {
 // Groups in the order their letter first occurs; each keeps the input order.
 QList<GroupByFirstLetterRawTopic> groupByFirstLetter(const QList<RawTopic> &topics);
 
+// The few results a reader most likely meant, at most `limit`: titles equal to
+// the query, then titles starting with it, then titles holding it as a whole
+// word; letter case ignored, shorter titles first within each kind.
+QList<RawTopic> bestMatches(const QString &query, const QList<GroupByFirstLetterRawTopic> &groups, int limit = 10);
+
 // The four states of a searchable list. Immutable: every change makes a new value.
 class SearchListState {
 public:

@@ -18,6 +18,18 @@ QString searchableQuery(const QString &query)
     return cleaned;
 }
 
+QString likeLiteral(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            escaped.append(QLatin1Char('\\'));
+        escaped.append(c);
+    }
+    return escaped;
+}
+
 QCoro::Task<QList<RawTopic>> LocalDbSearchListServiceImpl::search(QString query)
 {
     const bool given = !query.isEmpty();

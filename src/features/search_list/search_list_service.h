@@ -19,6 +19,10 @@ public:
 // text) dropped.
 QString searchableQuery(const QString &query);
 
+// The text as a LIKE pattern that matches it literally, for "ESCAPE '\\'":
+// "%", "_" and the backslash each get a backslash before them.
+QString likeLiteral(const QString &text);
+
 // Longest query searched, in characters; a longer one is refused with a message.
 constexpr qsizetype kMaxQueryLength = 500;
 

@@ -7,10 +7,14 @@
 #include "utils/assets.h"
 #include "utils/logger.h"
 #include "utils/run_async.h"
+#include "utils/url_launcher.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
-#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -23,14 +27,13 @@ bool usableReply(const std::optional<QString> &reply)
     return reply && *reply != u"null" && *reply != u"undefined";
 }
 
-QCoro::Task<void> openPrintPage(AsyncValue<QString> availability)
+// The print document without the script that prints and closes the browser window.
+QString pdfHtml(QString html)
 {
-    if (availability.hasData()) {
-        QDesktopServices::openUrl(QUrl(availability.value()));
-    } else if (availability.hasError()) {
-        std::rethrow_exception(availability.error());
-    }
-    co_return;
+    static const QRegularExpression scripts(QStringLiteral("<script\\b[^>]*>.*?</script>"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::DotMatchesEverythingOption);
+    return html.remove(scripts);
 }
 
 // Marks in the body that no stored row covers (a write cut short before the fix
@@ -156,8 +159,71 @@ void TopicController::preparePrinting(const Topic &topic)
 QCoro::Task<void> TopicController::print()
 {
     const AsyncValue<QString> availability = m_state.printAvaibility;
-    LoadingAction action = [availability](LoadingProgressState &) { return openPrintPage(availability); };
+    QPointer<TopicController> self(this);
+    LoadingAction action = [availability, self](LoadingProgressState &) -> QCoro::Task<void> {
+        if (availability.hasError())
+            std::rethrow_exception(availability.error());
+        if (!availability.hasData() || launchUrl(QUrl(availability.value())))
+            co_return;
+        // No browser to print through: say so, and offer the PDF instead.
+        if (self) {
+            self->showCustomSnackbar(AppSnackbar::withAction(
+                QCoreApplication::translate("TopicController",
+                                            "No web browser could be started to print this topic."),
+                AppSnackbarType::error, QCoreApplication::translate("TopicController", "Save as PDF…"), [self] {
+                    if (self)
+                        Q_EMIT self->pdfRequested();
+                }));
+        }
+        co_return;
+    };
     QCoro::Task<void> running = runAsync(action, QStringLiteral("print"));
+    co_await std::move(running);
+}
+
+QString TopicController::suggestedPdfName() const
+{
+    QString name = m_state.topic.hasData() ? m_state.topic.value().title : QStringLiteral("Topic %1").arg(m_topicId);
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]+"));
+    name = name.replace(unsafe, QStringLiteral(" ")).simplified();
+    return (name.isEmpty() ? QStringLiteral("topic") : name) + QStringLiteral(".pdf");
+}
+
+QCoro::Task<void> TopicController::savePdf(QString path)
+{
+    QPointer<TopicController> self(this);
+    LoadingAction action = [self, path](LoadingProgressState &) -> QCoro::Task<void> {
+        if (!self || !self->m_state.topic.hasData())
+            throw AppException(QCoreApplication::translate("TopicController", "The topic has not loaded yet"));
+        const Topic topic = self->m_state.topic.value();
+        QString html = self->m_printHtml;
+        if (html.isEmpty()) {
+            QString css;
+            try {
+                css = self->m_services.assets->loadString(QStringLiteral("assets/css.css"));
+            } catch (...) {
+            }
+            html = composePrintHtml(topic.title, topic.body, css, self->m_services.websiteName);
+        }
+        {
+            // The same document the browser would print, laid out by Qt's PDF writer.
+            QPdfWriter writer(path);
+            writer.setTitle(topic.title);
+            writer.setCreator(QCoreApplication::applicationName());
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+            QTextDocument document;
+            document.setHtml(pdfHtml(html));
+            document.print(&writer);
+        }
+        const QFileInfo written(path);
+        if (!written.exists() || written.size() == 0)
+            throw AppException(QCoreApplication::translate("TopicController", "The PDF could not be written to %1").arg(path));
+        if (self)
+            self->showSnackbar(QCoreApplication::translate("TopicController", "Saved as %1").arg(written.fileName()));
+        co_return;
+    };
+    QCoro::Task<void> running = runAsync(action, QStringLiteral("savePdf"));
     co_await std::move(running);
 }
 

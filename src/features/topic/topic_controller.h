@@ -66,8 +66,13 @@ public:
     const QString &printHtml() const { return m_printHtml; }
     bool isPrintServerRunning() const;
 
-    // Opens the print document in the system's browser once it is served.
+    // Opens the print document in the system's browser once it is served;
+    // when no browser starts, an error snack bar offers the PDF instead.
     QCoro::Task<void> print();
+    // Writes the print document as a PDF file; a snack bar reports the outcome.
+    QCoro::Task<void> savePdf(QString path);
+    // A file name for the PDF: the title without characters file systems refuse.
+    QString suggestedPdfName() const;
 
     void onHtmlWidgetControllerCreated(std::shared_ptr<HtmlWidgetController> controller);
     std::shared_ptr<HtmlWidgetController> htmlWidgetController() const { return m_htmlWidgetController.lock(); }
@@ -91,6 +96,9 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    // The reader asked for a PDF from outside the page (a snack bar's button);
+    // a page showing this topic asks where to save it.
+    void pdfRequested();
 
 protected:
     QString controllerName() const override { return QStringLiteral("TopicController"); }

@@ -13,6 +13,7 @@ QString storedKey(LocalStorageKeys key)
     case LocalStorageKeys::sawTutorial: return QStringLiteral("saw_tutorial");
     case LocalStorageKeys::feedbackSender: return QStringLiteral("feedback_sender");
     case LocalStorageKeys::pageZoom: return QStringLiteral("page_zoom");
+    case LocalStorageKeys::openedTabs: return QStringLiteral("opened_tabs");
     }
     return {};
 }

@@ -16,6 +16,7 @@ enum class LocalStorageKeys {
     sawTutorial,
     feedbackSender, // name and e-mail address of the feedback form (a JSON record)
     pageZoom,       // text size of topic pages, in percent (a JSON record)
+    openedTabs,     // the open tabs, their histories and places (a JSON record)
 };
 QString storedKey(LocalStorageKeys key);
 

@@ -3,9 +3,11 @@
 #include "utils/theme.h"
 
 #include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <cmath>
 
 namespace quillion::shared {
@@ -19,6 +21,27 @@ AppSnackbarView::AppSnackbarView(QWidget *root, AppSnackbar snackbar, int durati
 {
     setFont(AppTheme::font(TextStyle::bodyMedium));
     setCursor(Qt::ArrowCursor);
+    setAccessibleName(m_snackbar.text);
+    if (!m_snackbar.actionLabel.isEmpty()) {
+        m_actionButton = new QPushButton(m_snackbar.actionLabel, this);
+        m_actionButton->setObjectName(QStringLiteral("snackbarAction"));
+        m_actionButton->setCursor(Qt::PointingHandCursor);
+        QFont bold = AppTheme::font(TextStyle::labelLarge);
+        bold.setBold(true);
+        m_actionButton->setFont(bold);
+        m_actionButton->setStyleSheet(QStringLiteral(
+            "QPushButton { color: white; background: transparent; border: 1px solid rgba(255,255,255,0.6);"
+            " border-radius: 4px; padding: 4px 10px; }"
+            "QPushButton:hover { background: rgba(255,255,255,0.15); }"
+            "QPushButton:focus { border: 2px solid white; }"));
+        connect(m_actionButton, &QPushButton::clicked, this, [this] {
+            const auto action = m_snackbar.action;
+            dismiss();
+            if (action)
+                action();
+        });
+        durationMs *= 2;
+    }
     relayout();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &AppSnackbarView::dismiss);
@@ -34,11 +57,29 @@ QColor AppSnackbarView::colorFor(AppSnackbarType type)
 
 int AppSnackbarView::barWidthIn(int rootWidth) const { return std::max(0, std::min(barWidth, rootWidth - 2 * 8)); }
 
+int AppSnackbarView::actionWidth() const
+{
+    return m_actionButton ? m_actionButton->sizeHint().width() + padH / 2 : 0;
+}
+
 QRectF AppSnackbarView::textRect(int w) const
 {
     const QFontMetrics fm(font());
-    const QRect r = fm.boundingRect(QRect(0, 0, w - 2 * padH, 10000), Qt::TextWordWrap, m_snackbar.text);
-    return {qreal(padH), qreal(padV), qreal(w - 2 * padH), qreal(std::max(r.height(), fm.height()))};
+    const int textWidth = std::max(40, w - 2 * padH - actionWidth());
+    const QRect r = fm.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, m_snackbar.text);
+    const int minHeight = std::max(fm.height(), m_actionButton ? m_actionButton->sizeHint().height() : 0);
+    return {qreal(padH), qreal(padV), qreal(textWidth), qreal(std::max(r.height(), minHeight))};
+}
+
+void AppSnackbarView::resizeEvent(QResizeEvent *event)
+{
+    RootOverlay::resizeEvent(event);
+    if (!m_actionButton)
+        return;
+    const QRect bar = barRect();
+    const QSize hint = m_actionButton->sizeHint();
+    m_actionButton->setGeometry(bar.right() - padH + 1 - hint.width(), bar.center().y() - hint.height() / 2, hint.width(),
+                                hint.height());
 }
 
 QRect AppSnackbarView::geometryIn(const QRect &rootRect) const
@@ -63,6 +104,15 @@ void AppSnackbarView::dismiss()
 void AppSnackbarView::setFadeOpacity(double opacity)
 {
     m_opacity = opacity;
+    // The button is a widget of its own: it fades with the bar.
+    if (m_actionButton) {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_actionButton->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(m_actionButton);
+            m_actionButton->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    }
     update();
 }
 

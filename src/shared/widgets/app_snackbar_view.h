@@ -5,12 +5,15 @@
 
 #include <QTimer>
 
+class QPushButton;
+
 namespace quillion::shared {
 
 // A snack bar floating at the bottom centre of the root window: 400 wide
 // (less in a narrower window), white text on green #4CAF50 for success or the
 // theme's error colour for errors, rounded; it fades in, stays 4 seconds and
-// fades out. Dragging it down dismisses it early.
+// fades out (twice as long when it offers an action button). Dragging it down
+// dismisses it early.
 class AppSnackbarView : public RootOverlay {
     Q_OBJECT
 public:
@@ -31,6 +34,8 @@ public:
     static QColor textColor() { return Qt::white; }
     // The bar itself, inside the widget's shadow margin.
     QRect barRect() const;
+    // The button of the bar's action; null without one.
+    QPushButton *actionButton() const { return m_actionButton; }
 
     void dismiss();
 
@@ -48,8 +53,11 @@ protected:
 private:
     QRectF textRect(int w) const;
     int barWidthIn(int rootWidth) const;
+    int actionWidth() const;
+    void resizeEvent(QResizeEvent *event) override;
 
     AppSnackbar m_snackbar;
+    QPushButton *m_actionButton = nullptr;
     QTimer m_timer;
     double m_opacity = 1;
     int m_drag = 0;

@@ -97,6 +97,8 @@ void AppTextField::buildEditor()
     }
     ed->setStyleSheet(QString::fromLatin1(bareEditorStyle));
     ed->setFont(m_textFont);
+    // The floating label is painted, not a widget: the editor carries it.
+    ed->setAccessibleName(m_label);
     ed->installEventFilter(this);
     setFocusProxy(ed);
     setFocusPolicy(ed->focusPolicy());
@@ -119,6 +121,8 @@ QWidget *AppTextField::editor() const
 void AppTextField::setLabelText(const QString &text)
 {
     m_label = text;
+    if (QWidget *ed = editor())
+        ed->setAccessibleName(text);
     update();
 }
 

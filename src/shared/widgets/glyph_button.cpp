@@ -1,6 +1,7 @@
 #include "shared/widgets/glyph_button.h"
 #include "utils/theme.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace quillion::shared {
@@ -66,6 +67,15 @@ void GlyphButton::paintEvent(QPaintEvent *)
     p.setFont(AppTheme::iconFont(m_iconSize, m_solid));
     p.setPen(isEnabled() ? m_color : withOpacity(c.onSurface, 0.38));
     p.drawText(rect(), Qt::AlignCenter, QString::fromUcs4(&m_glyph, 1));
+}
+
+bool GlyphButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTipChange && (accessibleName().isEmpty() || accessibleName() == m_announced)) {
+        m_announced = toolTip();
+        setAccessibleName(m_announced);
+    }
+    return QAbstractButton::event(event);
 }
 
 } // namespace quillion::shared

@@ -19,11 +19,14 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    // An icon-only button is announced by its tooltip.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
+    QString m_announced;
     char32_t m_glyph;
     int m_iconSize;
     int m_padding;

@@ -8,6 +8,8 @@
 #include "utils/theme.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -77,6 +79,13 @@ public:
         const QRect textRect = content.adjusted(6, 0, -8, 0);
         p->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                     QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, textRect.width()));
+        if (option.state & QStyle::State_HasFocus) {
+            // The keyboard's place in the tree.
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(QPen(c.primary, 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(r).adjusted(1, 2, -2, -2), 4, 4);
+        }
         p->restore();
     }
 };
@@ -127,6 +136,8 @@ BrowseView::BrowseView(FindingContext &registry, QWidget *parent) : QWidget(pare
     connect(gestures, &RowGestures::longPressed, this, onNewTab);
     // Installed after the gestures, so it sees presses first: the chevron box toggles.
     m_tree->viewport()->installEventFilter(this);
+    m_tree->installEventFilter(this);
+    m_tree->setAccessibleName(QCoreApplication::translate("BrowseView", "Topics"));
 
     connect(m_model, &BrowseTreeModel::collapseRequested, m_tree, [this](const QModelIndex &index) {
         m_tree->collapse(index);
@@ -158,8 +169,50 @@ void BrowseView::toggle(const QModelIndex &index)
         m_tree->collapse(index);
 }
 
+bool BrowseView::handleKey(QKeyEvent *event)
+{
+    const QModelIndex current = m_tree->currentIndex();
+    if (!current.isValid() || current.data(BrowseTreeModel::PlaceholderRole).toBool())
+        return false;
+    const bool hasChevron = BrowseTreeModel::Leading(current.data(BrowseTreeModel::LeadingRole).toInt())
+                            == BrowseTreeModel::Leading::chevron;
+    const bool expanded = current.data(BrowseTreeModel::ExpandedRole).toBool();
+    switch (event->key()) {
+    case Qt::Key_Right:
+        // Closed: open it; open: into its first child.
+        if (hasChevron && !expanded)
+            toggle(current);
+        else if (expanded && m_model->rowCount(current) > 0)
+            m_tree->setCurrentIndex(m_model->index(0, 0, current));
+        return true;
+    case Qt::Key_Left:
+        // Open: close it; otherwise up to the parent.
+        if (expanded)
+            toggle(current);
+        else if (current.parent().isValid())
+            m_tree->setCurrentIndex(current.parent());
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (const QVariant id = current.data(BrowseTreeModel::TopicIdRole); id.isValid()) {
+            if (event->modifiers() & Qt::ControlModifier)
+                m_registry.homeController()->openTopicOnNewTab(id.toInt());
+            else
+                m_registry.homeController()->openTopic(id.toInt());
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool BrowseView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_tree && event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent *>(event));
+    if (watched == m_tree && event->type() == QEvent::FocusIn && !m_tree->currentIndex().isValid()
+        && m_model->rowCount() > 0)
+        m_tree->setCurrentIndex(m_model->index(0, 0));
     if (watched != m_tree->viewport())
         return false;
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease

@@ -3,6 +3,7 @@
 #include <QTreeView>
 #include <QWidget>
 
+class QKeyEvent;
 class QTimer;
 
 namespace quillion::features {
@@ -40,6 +41,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Arrows open, close and move through the tree; Enter opens the topic
+    // (Control+Enter on a new tab).
+    bool handleKey(QKeyEvent *event);
+
     FindingContext &m_registry;
     BrowseTree *m_tree;
     BrowseTreeModel *m_model;

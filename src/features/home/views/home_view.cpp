@@ -1,6 +1,7 @@
 #include "features/home/views/home_view.h"
 #include "features/home/home_context.h"
 #include "features/home/home_plugins.h"
+#include "features/home/home_session_keeper.h"
 #include "utils/event_bus.h"
 #include "features/home/home_controller.h"
 #include "features/home/views/home_view_navigator_body.h"
@@ -56,6 +57,7 @@ HomeView::HomeView(HomeContext &registry, QWidget *parent)
     setObjectName(QStringLiteral("homeView"));
     setAutoFillBackground(true);
     setPalette(AppTheme::palette());
+    m_session = new HomeSessionKeeper(m_home, registry.localStorage(), registry.homePlugins(), this);
     m_home->setTickerProvider(this);
 
     m_appBar = new HomeViewSmallScreenAppbar(m_home, this);
@@ -82,7 +84,10 @@ HomeView::HomeView(HomeContext &registry, QWidget *parent)
     auto *back = new QShortcut(QKeySequence(Qt::Key_Back), this);
     connect(back, &QShortcut::activated, this, [this] { runDetached(handleBackRequest()); });
 
-    relayout();}
+    relayout();
+    // The tabs of the last run come back once the page can show them.
+    m_session->restore();
+}
 
 HomeView::~HomeView() = default;
 

@@ -12,6 +12,7 @@ namespace quillion { using namespace shared; }
 
 namespace quillion::features {
 class HomeController;
+class HomeSessionKeeper;
 class HomeViewNavigatorBody;
 class HomeViewNotesSidebar;
 class HomeViewSideBar;
@@ -42,6 +43,7 @@ public:
     HomeViewSideBar *sideBar() const { return m_sideBar; }
     HomeViewNavigatorBody *body() const { return m_body; }
     HomeViewNotesSidebar *notesSidebar() const { return m_notes; }
+    HomeSessionKeeper *session() const { return m_session; }
     // Holds the side menu and side bar; on small windows it fades and slides.
     FadeSlideTransition *sideMenuLayer() const { return m_menuLayer; }
 
@@ -56,6 +58,7 @@ private:
 
     HomeContext &m_registry;
     std::shared_ptr<HomeController> m_home;
+    HomeSessionKeeper *m_session;
     WidthClass m_widthClass = WidthClass::large;
     bool m_laidOut = false;
     HomeViewSmallScreenAppbar *m_appBar;

@@ -2,6 +2,7 @@
 #include "features/home/home_context.h"
 #include "features/home/home_controller.h"
 #include "features/home/home_plugins.h"
+#include "features/home/reading_place.h"
 #include "features/home/views/home_placeholders.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/glyph_button.h"
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillion::features {
 
@@ -36,6 +38,7 @@ HomeViewNavigatorBody::HomeViewNavigatorBody(HomeContext &registry, std::shared_
     column->addWidget(m_pages, 1);
 
     connect(m_home.get(), &HomeController::stateChanged, this, &HomeViewNavigatorBody::syncPages);
+    connect(m_home.get(), &HomeController::placesWanted, this, &HomeViewNavigatorBody::recordPlaces);
     connect(m_home.get(), &HomeController::tabControllerChanged, this, &HomeViewNavigatorBody::showCurrent);
     connect(m_home.get(), &HomeController::currentTabChanged, this, &HomeViewNavigatorBody::showCurrent);
     syncPages();
@@ -45,40 +48,67 @@ void HomeViewNavigatorBody::setTitleBarHeight(int height) { m_tabBar->setFixedHe
 
 QWidget *HomeViewNavigatorBody::currentPage() const { return m_pages->currentWidget(); }
 
+void HomeViewNavigatorBody::recordPlaces()
+{
+    for (int i = 0; i < m_pageEntries.size() && i + 1 < m_pages->count(); ++i) {
+        if (auto *page = dynamic_cast<ReadingPlace *>(m_pages->widget(i + 1)))
+            m_home->rememberPlace(m_pageEntries.at(i).first, m_pageEntries.at(i).second, page->readingPlace());
+    }
+}
+
 void HomeViewNavigatorBody::syncPages()
 {
     QList<int> wanted;
-    for (const OpenedTab &tab : m_home->state().openedTabs)
+    QList<std::pair<int, int>> entries;
+    for (const OpenedTab &tab : m_home->state().openedTabs) {
         wanted << tab.openedTopic();
-    if (wanted == m_pageTopics) {
+        entries.append({tab.key, tab.index});
+    }
+    if (wanted == m_pageTopics && entries == m_pageEntries) {
         showCurrent();
         return;
     }
     // Pages follow their topic: a page whose topic is still shown is kept,
     // wherever its tab moved.
-    QList<std::pair<int, QWidget *>> pool;
+    struct Pooled {
+        int topicId;
+        std::pair<int, int> entry;
+        QWidget *page;
+    };
+    QList<Pooled> pool;
     for (int i = 0; i < m_pageTopics.size(); ++i)
-        pool.append({m_pageTopics.at(i), m_pages->widget(i + 1)});
+        pool.append({m_pageTopics.at(i), m_pageEntries.value(i), m_pages->widget(i + 1)});
     for (const auto &entry : std::as_const(pool))
-        m_pages->removeWidget(entry.second);
-    for (int topicId : std::as_const(wanted)) {
+        m_pages->removeWidget(entry.page);
+    for (int k = 0; k < wanted.size(); ++k) {
+        const int topicId = wanted.at(k);
         QWidget *page = nullptr;
-        for (auto it = pool.begin(); it != pool.end(); ++it) {
-            if (it->first == topicId) {
-                page = it->second;
-                pool.erase(it);
-                break;
-            }
+        std::optional<std::pair<int, int>> was;
+        // The page of this very entry first, then any page of the topic.
+        auto it = std::find_if(pool.begin(), pool.end(),
+                               [&](const Pooled &p) { return p.topicId == topicId && p.entry == entries.at(k); });
+        if (it == pool.end())
+            it = std::find_if(pool.begin(), pool.end(), [&](const Pooled &p) { return p.topicId == topicId; });
+        if (it != pool.end()) {
+            page = it->page;
+            was = it->entry;
+            pool.erase(it);
         }
         if (!page)
             page = makeTopicView(m_registry, topicId);
+        // A page that now shows another history entry goes to that entry's place.
+        if (was != entries.at(k)) {
+            if (auto *place = dynamic_cast<ReadingPlace *>(page))
+                place->setReadingPlace(m_home->place(entries.at(k).first, entries.at(k).second));
+        }
         m_pages->addWidget(page);
     }
     for (const auto &entry : std::as_const(pool)) {
-        entry.second->hide();
-        entry.second->deleteLater();
+        entry.page->hide();
+        entry.page->deleteLater();
     }
     m_pageTopics = wanted;
+    m_pageEntries = entries;
     showCurrent();
 }
 

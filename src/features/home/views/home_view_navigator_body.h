@@ -25,12 +25,16 @@ public:
 private:
     void syncPages();
     void showCurrent();
+    // Tells the controller how far each topic page is scrolled.
+    void recordPlaces();
 
     HomeContext &m_registry;
     std::shared_ptr<HomeController> m_home;
     HomeViewTabBar *m_tabBar;
     QStackedWidget *m_pages;
     QList<int> m_pageTopics;
+    // The tab key and history index each topic page shows, parallel to m_pageTopics.
+    QList<std::pair<int, int>> m_pageEntries;
 };
 
 } // namespace quillion::features

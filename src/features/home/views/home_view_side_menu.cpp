@@ -155,6 +155,8 @@ HomeViewSideMenu::HomeViewSideMenu(HomeContext &registry, std::shared_ptr<HomeCo
 
     m_scroll = new QScrollArea(content);
     m_scroll->setObjectName(QStringLiteral("railScroll"));
+    // The destinations inside take the focus; the scrolling frame around them does not.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -10,8 +10,10 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -52,6 +54,11 @@ void HomeViewTabLabel::sync()
         return;
     }
     const AsyncValue<QString> &value = m_title->value();
+    const QString before = m_label->text();
+    const auto announce = qScopeGuard([this, before] {
+        if (m_label->text() != before)
+            Q_EMIT textChanged();
+    });
     if (value.hasData()) {
         m_label->setText(value.value());
         setToolTip(value.value());
@@ -65,6 +72,7 @@ HomeViewTab::HomeViewTab(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("homeTab"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     m_closeButton = new GlyphButton(Glyphs::xmark, 16, 2, this);
     m_closeButton->setObjectName(QStringLiteral("tabClose"));
     m_closeButton->setToolTip(QCoreApplication::translate("HomeViewTab", "Close"));
@@ -135,6 +143,17 @@ void HomeViewTab::setCloseAction(std::function<void()> close)
 
 void HomeViewTab::setTapAction(std::function<void()> tap) { m_tap = std::move(tap); }
 
+int HomeViewTab::fullWidth() const
+{
+    auto *text = qobject_cast<ElidedLabel *>(m_label.data());
+    if (!text && m_label)
+        text = m_label->findChild<ElidedLabel *>();
+    int width = 2 + 2 * padding + (text ? text->naturalWidth() : 0);
+    if (m_close)
+        width += m_closeButton->sizeHint().width() + 2;
+    return width;
+}
+
 bool HomeViewTab::closeButtonShown() const { return !m_closeButton->isHidden(); }
 
 void HomeViewTab::setTargetWidth(double width, bool animate)
@@ -191,6 +210,21 @@ void HomeViewTab::mousePressEvent(QMouseEvent *event)
         return QWidget::mousePressEvent(event);
     m_pressed = true;
     update();
+}
+
+void HomeViewTab::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        if (auto tap = m_tap)
+            tap();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && m_close) {
+        if (auto close = m_close)
+            close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HomeViewTab::mouseReleaseEvent(QMouseEvent *event)

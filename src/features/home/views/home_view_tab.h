@@ -36,6 +36,9 @@ public:
     int topicId() const { return m_topicId; }
     QString text() const;
 
+Q_SIGNALS:
+    void textChanged();
+
 private:
     void sync();
 
@@ -65,6 +68,9 @@ public:
     GlyphButton *closeButton() const { return m_closeButton; }
     bool closeButtonShown() const;
 
+    // The width at which the label shows whole, with the close button a
+    // selected tab carries.
+    int fullWidth() const;
     double currentWidth() const { return m_width; }
     double targetWidth() const { return m_target; }
     void setTargetWidth(double width, bool animate);
@@ -76,6 +82,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

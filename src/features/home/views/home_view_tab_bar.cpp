@@ -33,9 +33,11 @@ HomeViewTabBar::HomeViewTabBar(HomeContext &registry, std::shared_ptr<HomeContro
     m_back = new GlyphButton(Glyphs::arrowLeft, 18, 9, content);
     m_back->setObjectName(QStringLiteral("topicBack"));
     m_back->setToolTip(QCoreApplication::translate("HomeViewTabBar", "Back"));
+    m_back->setAccessibleName(m_back->toolTip());
     m_forward = new GlyphButton(Glyphs::arrowRight, 18, 9, content);
     m_forward->setObjectName(QStringLiteral("topicForward"));
     m_forward->setToolTip(QCoreApplication::translate("HomeViewTabBar", "Forward"));
+    m_forward->setAccessibleName(m_forward->toolTip());
     connect(m_back, &QAbstractButton::clicked, this, [this] { m_home->openedTopicGoBack(); });
     connect(m_forward, &QAbstractButton::clicked, this, [this] { m_home->openedTopicGoForward(); });
     row->addWidget(m_back, 0, Qt::AlignVCenter);
@@ -54,9 +56,11 @@ HomeViewTabBar::HomeViewTabBar(HomeContext &registry, std::shared_ptr<HomeContro
     m_previous = new GlyphButton(Glyphs::chevronUp, 12, 4, content);
     m_previous->setObjectName(QStringLiteral("previousTab"));
     m_previous->setToolTip(QCoreApplication::translate("HomeViewTabBar", "Previous tab"));
+    m_previous->setAccessibleName(m_previous->toolTip());
     m_next = new GlyphButton(Glyphs::chevronDown, 12, 4, content);
     m_next->setObjectName(QStringLiteral("nextTab"));
     m_next->setToolTip(QCoreApplication::translate("HomeViewTabBar", "Next tab"));
+    m_next->setAccessibleName(m_next->toolTip());
     connect(m_previous, &QAbstractButton::clicked, this, [this] { m_home->previousTab(); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { m_home->nextTab(); });
     chevrons->addStretch(1);
@@ -104,9 +108,20 @@ void HomeViewTabBar::rebuild()
         } else {
             const int topicId = state.openedTabs.at(p - 1).openedTopic();
             auto *label = qobject_cast<HomeViewTabLabel *>(tab->label());
-            if (!label || label->topicId() != topicId)
-                tab->setLabel(new HomeViewTabLabel(m_registry, topicId));
+            if (!label || label->topicId() != topicId) {
+                label = new HomeViewTabLabel(m_registry, topicId);
+                // A title that arrives changes the width the current tab needs.
+                connect(label, &HomeViewTabLabel::textChanged, this, [tab, label, this] {
+                    tab->setAccessibleName(label->text());
+                    applyWidths(true);
+                });
+                tab->setLabel(label);
+            }
         }
+        if (auto *topic = qobject_cast<HomeViewTabLabel *>(tab->label()))
+            tab->setAccessibleName(topic->text());
+        else
+            tab->setAccessibleName(QCoreApplication::translate("HomeViewTabBar", "Navigator"));
         tab->setSelected(p == current);
         HomeController *home = m_home.get();
         if (p > 0)
@@ -121,6 +136,7 @@ void HomeViewTabBar::rebuild()
         });
     }
     m_strip->setTabs(m_tabs);
+    m_strip->setCurrent(current);
     applyWidths(true);
 
     m_back->setEnabled(m_home->canTopicGoBack());
@@ -140,8 +156,18 @@ void HomeViewTabBar::applyWidths(bool animate)
         return;
     const int current = m_home->currentPosition();
     const double width = tabWidth(m_strip->width(), int(m_tabs.size()) - 1);
-    for (int p = 0; p < m_tabs.size(); ++p)
-        m_tabs.at(p)->setTargetWidth(p == 0 && current != 0 ? collapsedNavigatorWidth : width, animate);
+    for (int p = 0; p < m_tabs.size(); ++p) {
+        HomeViewTab *tab = m_tabs.at(p);
+        double target = p == 0 ? collapsedNavigatorWidth : width;
+        if (p == current) {
+            // The current tab never shrinks below what its title needs (up to
+            // the widest tab and the strip itself): a crowded strip scrolls
+            // instead of cutting it to a letter.
+            const double full = std::min<double>({double(tab->fullWidth()), double(maxTabWidth), double(m_strip->width())});
+            target = std::max(width, full);
+        }
+        tab->setTargetWidth(target, animate);
+    }
     m_strip->relayout();
 }
 

@@ -41,6 +41,7 @@ HomeViewTabStrip::HomeViewTabStrip(QWidget *parent) : QWidget(parent)
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
         if (int(std::lround(m_offset)) != value) {
             m_scrollAnimation.stop();
+            m_following = false;
             setOffset(value);
         }
     });
@@ -87,8 +88,31 @@ std::pair<double, double> HomeViewTabStrip::targetSpan(int position, double *tot
     return {start, end};
 }
 
+void HomeViewTabStrip::setCurrent(int position)
+{
+    if (position != m_current)
+        m_following = true;
+    m_current = position;
+}
+
+void HomeViewTabStrip::followCurrent()
+{
+    if (!m_following || m_scrollAnimation.state() == QAbstractAnimation::Running || m_current < 0
+        || m_current >= m_tabs.size())
+        return;
+    double start = 0;
+    for (int i = 0; i < m_current; ++i)
+        start += m_tabs.at(i)->currentWidth();
+    const double end = start + m_tabs.at(m_current)->currentWidth();
+    if (end > m_offset + width())
+        m_offset = end - width();
+    if (start < m_offset)
+        m_offset = start;
+}
+
 void HomeViewTabStrip::scrollToTab(int position, bool animate)
 {
+    m_following = true;
     double total = 0;
     const double end = targetSpan(position, &total).second;
     const double target = std::clamp(end - width(), 0.0, std::max(0.0, total - width()));
@@ -118,17 +142,20 @@ void HomeViewTabStrip::keepTabVisible(int position)
 void HomeViewTabStrip::relayout()
 {
     const double maxOffset = maximumOffset();
+    followCurrent();
     if (m_offset > maxOffset && m_scrollAnimation.state() != QAbstractAnimation::Running)
         m_offset = maxOffset;
+    const int range = int(std::ceil(maxOffset));
+    // The bar takes a row of its own: it never lies over a label.
+    const int tabHeight = range > 0 ? height() - kScrollBarHeight : height();
     const int shift = int(std::lround(m_offset));
     double x = 0;
     for (HomeViewTab *tab : std::as_const(m_tabs)) {
         const int left = int(std::lround(x));
         x += tab->currentWidth();
         const int right = int(std::lround(x));
-        tab->setGeometry(left - shift, 0, right - left, height());
+        tab->setGeometry(left - shift, 0, right - left, tabHeight);
     }
-    const int range = int(std::ceil(maxOffset));
     {
         const QSignalBlocker block(m_scrollBar);
         m_scrollBar->setRange(0, range);
@@ -157,6 +184,7 @@ void HomeViewTabStrip::wheelEvent(QWheelEvent *event)
     else
         delta = (std::abs(degrees.x()) > std::abs(degrees.y()) ? degrees.x() : degrees.y()) / 120.0 * 60;
     m_scrollAnimation.stop();
+    m_following = false;
     setOffset(m_offset - delta);
     event->accept();
 }

@@ -8,7 +8,9 @@ class QScrollBar;
 
 namespace quillion::features {
 
-// The scrolling row of tabs, with a thin scroll bar laid over its bottom edge.
+// The scrolling row of tabs, with a thin scroll bar below them while the tabs
+// do not fit. The current tab is kept wholly in view whenever the tabs or the
+// strip change size; the reader's own scrolling is left alone.
 class HomeViewTabStrip : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +27,9 @@ public:
     void scrollToTab(int position, bool animate = true);
     // Scrolls only when the tab is not wholly visible.
     void keepTabVisible(int position);
+    // The tab kept in view.
+    void setCurrent(int position);
+    int current() const { return m_current; }
     void relayout();
 
 Q_SIGNALS:
@@ -36,11 +41,14 @@ protected:
 
 private:
     void setOffset(double offset);
+    void followCurrent();
     std::pair<double, double> targetSpan(int position, double *total = nullptr) const;
 
     QList<HomeViewTab *> m_tabs;
     QScrollBar *m_scrollBar;
     double m_offset = 0;
+    int m_current = 0;
+    bool m_following = true; // false once the reader scrolled by hand
     QVariantAnimation m_scrollAnimation;
 };
 

@@ -9,7 +9,7 @@ namespace quillion::features {
 
 GlobalShortcuts::GlobalShortcuts(const ActionRegistry &actions, QWidget *host) : QObject(host), m_actions(actions)
 {
-    QList<ShortcutBinding> bindings = globalShortcutsMap();
+    QList<ShortcutBinding> bindings = globalShortcutsMap() + moreShortcutsMap();
     bindings << readerShortcutsMap();
     for (const ShortcutBinding &binding : std::as_const(bindings)) {
         auto *shortcut = new QShortcut(toKeySequence(binding), host);

@@ -2,6 +2,7 @@
 #include "features/hotkeys/hotkeys.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -62,9 +63,9 @@ HotKeysHelp::HotKeysHelp(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     const ColorScheme &c = AppTheme::scheme();
-    for (const ShortcutBinding &binding : globalShortcutsMap()) {
+    const auto addEntry = [&](const ShortcutBinding &binding, const QString &objectName) {
         auto *entry = new QWidget(this);
-        entry->setObjectName(QStringLiteral("hotKeyEntry"));
+        entry->setObjectName(objectName);
         auto *row = new QHBoxLayout(entry);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
@@ -81,12 +82,28 @@ HotKeysHelp::HotKeysHelp(QWidget *parent) : QWidget(parent)
         name->setFont(AppTheme::font(TextStyle::bodyMedium));
         name->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(c.onSurface)));
         rest->addWidget(name);
-        for (Qt::Key key : binding.keys)
+        QStringList caps;
+        for (Qt::Key key : binding.keys) {
             rest->addWidget(new KeyCap(keyboardSpecialKeys(key), entry));
+            caps << keyboardSpecialKeys(key);
+        }
+        entry->setAccessibleName(intentName(binding.intent) + QLatin1Char(' ') + caps.join(QLatin1Char('+')));
         rest->addStretch(1);
         row->addLayout(rest, 1);
         column->addWidget(entry);
-    }
+    };
+    for (const ShortcutBinding &binding : globalShortcutsMap())
+        addEntry(binding, QStringLiteral("hotKeyEntry"));
+    column->addSpacing(8);
+    auto *more = new QLabel(QCoreApplication::translate("HotKeysHelp", "More keys"), this);
+    more->setObjectName(QStringLiteral("moreKeysTitle"));
+    QFont title = AppTheme::font(TextStyle::titleSmall);
+    title.setBold(true);
+    more->setFont(title);
+    more->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(c.onSurface)));
+    column->addWidget(more);
+    for (const ShortcutBinding &binding : moreShortcutsMap())
+        addEntry(binding, QStringLiteral("moreKeyEntry"));
     // The last entry is followed by a gap too.
     column->addSpacing(8);
 }

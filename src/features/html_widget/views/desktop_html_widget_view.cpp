@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QWheelEvent>
@@ -185,8 +186,12 @@ void DesktopHtmlWidgetView::preparationPass()
     if (m_onCreated)
         m_onCreated(m_controller);
     m_controller->init(m_html);
-    if (m_home && m_home->state().navigationRailIndex == 1)
+    m_highlightedQuery.reset();
+    if (m_home && m_home->state().navigationRailIndex == 1) {
         m_controller->highlightSearch(m_lastQuery);
+        if (m_lastQuery && m_lastQuery->size() >= 2)
+            m_highlightedQuery = m_lastQuery;
+    }
     m_controller->fixHtml(renderOptions().colors);
 }
 
@@ -379,11 +384,29 @@ void DesktopHtmlWidgetView::finishRender(std::optional<int> scroll)
     m_rendering = false;
     m_progress->hide();
     ++m_renderCount;
+    showFirstHit();
     if (first) {
         // Registered once the page has content, so a pending target lands.
         m_controller->addScrollListener([this](const QString &id) { scrollToAnchor(id); }, this);
     }
     Q_EMIT rendered();
+}
+
+// A page opened from the search results shows its first highlighted hit, once
+// per query (it may lie far down, in a table).
+void DesktopHtmlWidgetView::showFirstHit()
+{
+    if (!m_highlightedQuery || m_highlightedQuery == m_hitShownFor)
+        return;
+    m_hitShownFor = m_highlightedQuery;
+    const QTextCursor hit = document()->find(*m_highlightedQuery);
+    if (hit.isNull())
+        return;
+    const QRect r = cursorRect(hit);
+    if (r.top() >= 0 && r.bottom() < viewport()->height())
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + r.top() - viewport()->height() / 3);
 }
 
 void DesktopHtmlWidgetView::resizeEvent(QResizeEvent *event)

@@ -100,6 +100,7 @@ private:
     void preparationPass();
     std::optional<QString> effectiveQuery() const;
     void scheduleRender();
+    void showFirstHit();
     void render();
     void applyRendered(const QString &html);
     void applySlices(QStringList slices, quint64 generation);
@@ -125,6 +126,10 @@ private:
     ControllerCallback m_onCreated;
     MenuExtender m_menuExtender;
     std::optional<QString> m_lastQuery;
+    // The query highlighted by the last pass, and the one whose first hit the
+    // page last scrolled to.
+    std::optional<QString> m_highlightedQuery;
+    std::optional<QString> m_hitShownFor;
     bool m_prepared = false;
     bool m_renderScheduled = false;
     bool m_rendering = false;

@@ -22,9 +22,12 @@ constexpr int kHeight = 32;
 class SelectionMenuButton : public QAbstractButton {
 public:
     SelectionMenuButton(const SelectionMenuEntry &entry, QWidget *parent)
-        : QAbstractButton(parent), m_plain(entry.text), m_bold(entry.boldText)
+        : QAbstractButton(parent), m_plain(entry.text), m_bold(entry.boldText), m_note(entry.note)
     {
         setText(entry.label());
+        setAccessibleName(m_note.isEmpty() ? entry.label() : entry.label() + QLatin1Char(' ') + m_note);
+        if (!entry.toolTip.isEmpty())
+            setToolTip(entry.toolTip);
         setEnabled(entry.enabled);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
@@ -33,7 +36,8 @@ public:
 
     QSize sizeHint() const override
     {
-        const qreal w = QFontMetricsF(regular()).horizontalAdvance(m_plain) + QFontMetricsF(bold()).horizontalAdvance(m_bold);
+        const qreal w = QFontMetricsF(regular()).horizontalAdvance(m_plain) + QFontMetricsF(bold()).horizontalAdvance(m_bold)
+                      + (m_note.isEmpty() ? 0 : QFontMetricsF(quiet()).horizontalAdvance(QLatin1Char(' ') + m_note));
         return {std::min(int(std::ceil(w)) + 2, 420) + 2 * kPaddingH, kHeight};
     }
 
@@ -42,7 +46,7 @@ protected:
     {
         const ColorScheme &c = AppTheme::scheme();
         QPainter p(this);
-        if (isEnabled() && (underMouse() || hasFocus()))
+        if (isEnabled() && underMouse())
             p.fillRect(rect(), withOpacity(c.onSurface, 0.08));
         p.setPen(isEnabled() ? c.onSurface : withOpacity(c.onSurface, 0.38));
         const QRect area = rect().adjusted(kPaddingH, 0, -kPaddingH, 0);
@@ -51,11 +55,26 @@ protected:
         p.setFont(regular());
         p.drawText(QRect(area.left(), area.top(), plainWidth, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    rm.elidedText(m_plain, Qt::ElideRight, plainWidth));
+        int x = area.left() + plainWidth;
         if (!m_bold.isEmpty()) {
             const QFontMetricsF bm(bold());
-            const QRect rest(area.left() + plainWidth, area.top(), area.width() - plainWidth, area.height());
+            const int boldWidth = std::min(int(std::ceil(bm.horizontalAdvance(m_bold))) + 1, area.right() + 1 - x);
+            const QRect rest(x, area.top(), boldWidth, area.height());
             p.setFont(bold());
             p.drawText(rest, Qt::AlignVCenter | Qt::AlignLeft, bm.elidedText(m_bold, Qt::ElideRight, rest.width()));
+            x += boldWidth;
+        }
+        if (!m_note.isEmpty() && x < area.right()) {
+            const QFontMetricsF qm(quiet());
+            const QRect rest(x, area.top(), area.right() + 1 - x, area.height());
+            p.setFont(quiet());
+            p.setPen(isEnabled() ? c.onSurfaceVariant : withOpacity(c.onSurface, 0.38));
+            p.drawText(rest, Qt::AlignVCenter | Qt::AlignLeft,
+                       qm.elidedText(QLatin1Char(' ') + m_note, Qt::ElideRight, rest.width()));
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(c.primary, 2));
+            p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
         }
     }
 
@@ -68,9 +87,25 @@ private:
         f.setFamilies({QStringLiteral("Poppins SemiBold"), AppTheme::fontFamily()});
         return f;
     }
+    static QFont quiet() { return AppTheme::font(TextStyle::bodySmall); }
     QString m_plain;
     QString m_bold;
+    QString m_note;
 };
+}
+
+QString menuExcerpt(const QString &passage, int maxChars)
+{
+    const QString text = passage.simplified();
+    if (text.size() <= maxChars)
+        return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
+    QString cut = text.left(maxChars);
+    const qsizetype space = cut.lastIndexOf(QLatin1Char(' '));
+    if (space >= maxChars / 2)
+        cut.truncate(space);
+    while (!cut.isEmpty() && !cut.back().isLetterOrNumber())
+        cut.chop(1);
+    return QStringLiteral("\u201C") + cut + QStringLiteral("\u2026\u201D");
 }
 
 SelectionMenu::SelectionMenu(const QList<SelectionMenuEntry> &entries, QWidget *parent)
@@ -130,6 +165,16 @@ QAbstractButton *SelectionMenu::button(const QString &label) const
             return b;
     }
     return nullptr;
+}
+
+QList<QAbstractButton *> SelectionMenu::buttonsLabelled(const QString &label) const
+{
+    QList<QAbstractButton *> out;
+    for (QAbstractButton *b : m_buttons) {
+        if (b->text() == label)
+            out << b;
+    }
+    return out;
 }
 
 QStringList SelectionMenu::labels() const

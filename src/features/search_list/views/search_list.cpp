@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QEasingCurve>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -62,6 +64,13 @@ public:
         const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                                            textRect.width());
         p->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
+        if (option.state & QStyle::State_HasFocus) {
+            // The keyboard's place in the list.
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(QPen(c.primary, 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 4, 4);
+        }
         p->restore();
     }
 };
@@ -150,6 +159,13 @@ QWidget *SearchList::buildHeader(FieldWrapper wrapField)
     slotLayout->setContentsMargins(0, 0, 0, 0);
     slotLayout->addWidget(m_progress);
     headerLayout->addWidget(progressSlot);
+    m_count = new QLabel;
+    m_count->setObjectName(QStringLiteral("resultCount"));
+    m_count->setFont(AppTheme::font(TextStyle::labelMedium));
+    m_count->setStyleSheet(QStringLiteral("color: %1; padding: 0 8px 4px 8px;").arg(cssColor(c.onSurfaceVariant)));
+    m_count->hide();
+    headerLayout->addWidget(m_count);
+    m_field->lineEdit()->installEventFilter(this);
     return new CardWithoutElevation(header);
 }
 
@@ -170,6 +186,8 @@ QWidget *SearchList::buildResultsPage()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setItemDelegate(new ResultDelegate(m_list));
+    m_list->setAccessibleName(QCoreApplication::translate("SearchList", "Results"));
+    m_list->installEventFilter(this);
     m_model = new SearchResultsModel(m_list);
     m_model->setOpenedTest([home = std::weak_ptr<HomeController>(m_home)](int id) {
         const auto h = home.lock();
@@ -285,6 +303,17 @@ void SearchList::render()
         };
         m_fullGroupMode = m_controller->groupedView() && (selected || groups.size() == 1);
         if (!m_controller->groupedView()) {
+            const QList<RawTopic> best = bestMatches(state.query().value_or(QString()), groups);
+            if (!best.isEmpty()) {
+                SearchResultsModel::Row header;
+                header.kind = SearchResultsModel::Kind::header;
+                header.text = QCoreApplication::translate("SearchList", "Best matches");
+                rows << header;
+                for (const RawTopic &t : best)
+                    rows << topicRow(t, -1);
+                header.text = QCoreApplication::translate("SearchList", "All results");
+                rows << header;
+            }
             for (int g = 0; g < groups.size(); ++g)
                 for (const RawTopic &t : groups[g].topics)
                     rows << topicRow(t, g);
@@ -320,8 +349,77 @@ void SearchList::render()
         else
             m_list->verticalScrollBar()->setValue(scrollBefore);
     }
+    qsizetype total = 0;
+    for (const auto &g : state.topics())
+        total += g.topics.size();
+    m_count->setVisible(!m_controller->groupedView() && state.isSearched() && total > 0);
+    m_count->setText(total == 1 ? QCoreApplication::translate("SearchList", "1 topic")
+                                : QCoreApplication::translate("SearchList", "%1 topics").arg(total));
     renderLetterBar(state);
     syncField(state);
+}
+
+void SearchList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Opening the destination puts the cursor in its field.
+    if (!m_focusedOnce) {
+        m_focusedOnce = true;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                m_field->editor()->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+void SearchList::moveIntoResults()
+{
+    if (m_stack->currentWidget() != m_resultsPage || m_model->rowCount() == 0)
+        return;
+    int row = 0;
+    while (row < m_model->rowCount()
+           && SearchResultsModel::Kind(m_model->index(row).data(SearchResultsModel::KindRole).toInt())
+                  == SearchResultsModel::Kind::header)
+        ++row;
+    if (row >= m_model->rowCount())
+        return;
+    m_list->setFocus(Qt::TabFocusReason);
+    m_list->setCurrentIndex(m_model->index(row));
+    m_list->scrollTo(m_model->index(row));
+}
+
+bool SearchList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == m_field->lineEdit() && key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+        moveIntoResults();
+        return true;
+    }
+    if (watched == m_list) {
+        const QModelIndex current = m_list->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current.isValid()) {
+            if (key->modifiers() & Qt::ControlModifier)
+                onOpenOnNewTab(current);
+            else
+                onTapped(current);
+            return true;
+        }
+        if (key->key() == Qt::Key_Up && key->modifiers() == Qt::NoModifier) {
+            // Above the first result lies the field.
+            int row = current.isValid() ? current.row() - 1 : -1;
+            while (row >= 0
+                   && SearchResultsModel::Kind(m_model->index(row).data(SearchResultsModel::KindRole).toInt())
+                          == SearchResultsModel::Kind::header)
+                --row;
+            if (row < 0) {
+                m_field->editor()->setFocus(Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SearchList::renderLetterBar(const SearchListState &state)

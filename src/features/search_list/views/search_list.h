@@ -84,11 +84,18 @@ public:
     QStringList letterBarLabels() const;
     void tapLetter(const QString &label);
     bool isScrollingToTop() const;
+    // "238 topics" above the results of a search; hidden otherwise.
+    QLabel *countLabel() const { return m_count; }
 
     static QString displayLetter(const QString &letter);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildHeader(FieldWrapper wrapField);
+    void moveIntoResults();
     QWidget *buildResultsPage();
     void connectInput(EventBus &bus);
     void bind();
@@ -108,6 +115,7 @@ private:
 
     AppTextField *m_field;
     QProgressBar *m_progress;
+    QLabel *m_count;
     QStackedWidget *m_stack;
     QLabel *m_message;
     QWidget *m_spinner;
@@ -119,6 +127,7 @@ private:
     QVariantAnimation *m_scroll;
     RowGestures *m_gestures;
     bool m_fullGroupMode = false;
+    bool m_focusedOnce = false;
     std::optional<SearchListState> m_rendered;
 };
 

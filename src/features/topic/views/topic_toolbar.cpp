@@ -10,13 +10,21 @@
 #include "utils/theme.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
+#include <QStandardPaths>
 
 namespace quillion::features {
 
 namespace {
-constexpr int kIconSize = 16;
+TopicToolbar::PdfPathChooser &pdfPathChooser()
+{
+    static TopicToolbar::PdfPathChooser chooser;
+    return chooser;
+}
 
 // A thin vertical line in a 4 wide gap.
 class ToolbarDivider : public QWidget {
@@ -59,6 +67,12 @@ void TopicToolbarItem::setCrossedOut(bool crossed)
     update();
 }
 
+void TopicToolbarItem::setGlyphSize(int pixels)
+{
+    m_glyphSize = pixels;
+    update();
+}
+
 void TopicToolbarItem::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
@@ -78,13 +92,19 @@ void TopicToolbarItem::paintEvent(QPaintEvent *)
     const ColorScheme &c = AppTheme::scheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (isEnabled() && (m_hovered || isDown() || hasFocus())) {
+    const QRectF round = QRectF(rect()).adjusted(2, 2, -2, -2);
+    if (isEnabled() && (m_hovered || isDown())) {
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(c.onSurface, isDown() ? 0.12 : 0.08));
-        p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+        p.drawEllipse(round);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(c.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(round.adjusted(1, 1, -1, -1));
     }
     const QColor color = isEnabled() ? c.onSurfaceVariant : withOpacity(c.onSurface, 0.38);
-    p.setFont(AppTheme::iconFont(kIconSize, m_solid));
+    p.setFont(AppTheme::iconFont(m_glyphSize, m_solid));
     p.setPen(color);
     p.drawText(rect(), Qt::AlignCenter, QString::fromUcs4(&m_glyph, 1));
     if (m_crossed) {
@@ -116,6 +136,22 @@ TopicToolbar::TopicToolbar(TopicContext &registry, std::shared_ptr<TopicControll
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_print = new TopicToolbarItem(TopicGlyphs::print, true, QCoreApplication::translate("TopicToolbar", "Print"), this);
     m_print->setObjectName(QStringLiteral("printItem"));
+    m_printMenu = new TopicToolbarItem(TopicGlyphs::menu, true, QCoreApplication::translate("TopicToolbar", "Print options"), this);
+    m_printMenu->setObjectName(QStringLiteral("printMenuItem"));
+    m_printMenu->setFixedWidth(18);
+    m_printMenu->setGlyphSize(10);
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("printMenu"));
+    m_printAction = m_menu->addAction(QCoreApplication::translate("TopicToolbar", "Print"));
+    m_pdfAction = m_menu->addAction(QCoreApplication::translate("TopicToolbar", "Save as PDF…"));
+    connect(m_printAction, &QAction::triggered, this, [this] { runDetached(m_controller->print()); });
+    connect(m_pdfAction, &QAction::triggered, this, &TopicToolbar::saveAsPdf);
+    m_printMenu->setAction([this] { m_menu->popup(m_printMenu->mapToGlobal(QPoint(0, m_printMenu->height()))); });
+    // A snack bar's "Save as PDF…" reaches the page the reader is looking at.
+    connect(m_controller.get(), &TopicController::pdfRequested, this, [this] {
+        if (isVisible())
+            saveAsPdf();
+    });
 
     const int topicId = m_controller->topicId();
     // The bookmark and translate slots belong to other features; a pending
@@ -150,6 +186,7 @@ TopicToolbar::TopicToolbar(TopicContext &registry, std::shared_ptr<TopicControll
 
     row->addWidget(m_spinnerBox);
     row->addWidget(m_print);
+    row->addWidget(m_printMenu);
     row->addWidget(new ToolbarDivider(this));
     row->addWidget(m_bookmark);
     row->addWidget(new ToolbarDivider(this));
@@ -161,9 +198,32 @@ TopicToolbar::TopicToolbar(TopicContext &registry, std::shared_ptr<TopicControll
     sync();
 }
 
+void TopicToolbar::setPdfPathChooser(PdfPathChooser chooser) { pdfPathChooser() = std::move(chooser); }
+
+void TopicToolbar::saveAsPdf()
+{
+    const QString suggested = m_controller->suggestedPdfName();
+    QString path;
+    if (const PdfPathChooser &choose = pdfPathChooser()) {
+        path = choose(this, suggested);
+    } else {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        path = QFileDialog::getSaveFileName(this, QCoreApplication::translate("TopicToolbar", "Save as PDF"),
+                                            QDir(folder).filePath(suggested),
+                                            QCoreApplication::translate("TopicToolbar", "PDF files (*.pdf)"));
+        if (!path.isEmpty() && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+    }
+    if (!path.isEmpty())
+        runDetached(m_controller->savePdf(path));
+}
+
 void TopicToolbar::sync()
 {
     const AsyncValue<QString> &print = m_controller->state().printAvaibility;
+    m_printAction->setEnabled(print.hasData());
+    m_pdfAction->setEnabled(m_controller->state().topic.hasData());
+    m_printMenu->setEnabled(true);
     m_spinnerBox->setVisible(print.isLoading());
     m_print->setVisible(!print.isLoading());
     if (print.hasData()) {

@@ -3,7 +3,11 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+
+class QAction;
+class QMenu;
 
 namespace quillion::shared {
 class ProgressRing;
@@ -19,6 +23,7 @@ inline constexpr char32_t print = U'\uF02F';
 inline constexpr char32_t bookmark = U'\uF02E'; // regular: outlined
 inline constexpr char32_t translate = U'\uF1AB';
 inline constexpr char32_t notes = U'\uF27A'; // regular: outlined speech bubble
+inline constexpr char32_t menu = U'\uF078';  // chevron down
 }
 
 // One toolbar button: a glyph with its label as tooltip; disabled without an
@@ -31,6 +36,7 @@ public:
 
     void setAction(std::function<void()> action);
     void setCrossedOut(bool crossed);
+    void setGlyphSize(int pixels);
     bool isCrossedOut() const { return m_crossed; }
     char32_t glyph() const { return m_glyph; }
 
@@ -46,6 +52,7 @@ private:
     bool m_solid;
     bool m_crossed = false;
     bool m_hovered = false;
+    int m_glyphSize = 16;
     std::function<void()> m_action;
 };
 
@@ -62,6 +69,15 @@ public:
     // The print position: a spinner, or the item.
     ProgressRing *printSpinner() const { return m_spinner; }
     TopicToolbarItem *printItem() const { return m_print; }
+    // Beside print: a menu of "Print" and "Save as PDF…".
+    TopicToolbarItem *printMenuItem() const { return m_printMenu; }
+    QMenu *printMenu() const { return m_menu; }
+    // Asks where to save and writes the PDF there.
+    void saveAsPdf();
+    // Where the PDF goes: given the page and a suggested file name, a path or
+    // nothing. A file dialog unless replaced (tests).
+    using PdfPathChooser = std::function<QString(QWidget *parent, const QString &suggestedName)>;
+    static void setPdfPathChooser(PdfPathChooser chooser);
     QWidget *bookmarkItem() const { return m_bookmark; }
     QWidget *translateItem() const { return m_translate; }
     TopicToolbarItem *notesItem() const { return m_notes; }
@@ -76,6 +92,10 @@ private:
     QWidget *m_spinnerBox;
     ProgressRing *m_spinner;
     TopicToolbarItem *m_print;
+    TopicToolbarItem *m_printMenu;
+    QMenu *m_menu;
+    QAction *m_printAction;
+    QAction *m_pdfAction;
     QWidget *m_bookmark;
     QWidget *m_translate;
     TopicToolbarItem *m_notes;

@@ -7,6 +7,7 @@
 #include "features/home/home_controller.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/views/find_bar.h"
+#include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/html_widget/views/html_widget_view.h"
 #include "features/html_widget/views/selection_menu.h"
 #include "features/topic/topic_controller.h"
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QShortcut>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace quillion::features {
@@ -83,11 +86,14 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
         }
         if (state.annotations) {
             for (const Annotation &annotation : *state.annotations) {
+                // Which mark it removes: a short excerpt, the whole passage as tooltip.
                 entries << SelectionMenuEntry{QCoreApplication::translate("TopicView", "Remove "), annotationTypeLabel(annotation.type),
                                               [weak, annotation] {
                                                   if (auto c = weak.lock())
                                                       runDetached(c->removeAnnotation(annotation));
-                                              }};
+                                              },
+                                              true, QStringLiteral("\u2014 ") + menuExcerpt(annotation.text),
+                                              annotation.text.simplified()};
             }
         }
     });
@@ -163,6 +169,35 @@ TopicView::TopicView(TopicContext &registry, int topicId, QWidget *parent)
 
 TopicView::~TopicView() = default;
 
+int TopicView::readingPlace() const
+{
+    if (m_pendingPlace)
+        return *m_pendingPlace;
+    const TopicPageView *p = page();
+    return p ? p->htmlView()->verticalScrollBar()->value() : 0;
+}
+
+void TopicView::setReadingPlace(int place)
+{
+    m_pendingPlace = std::max(0, place);
+    applyPlace();
+}
+
+void TopicView::applyPlace()
+{
+    TopicPageView *p = page();
+    if (!m_pendingPlace || !p)
+        return;
+    QScrollBar *bar = p->htmlView()->verticalScrollBar();
+    // Until the body is laid out far enough, the place stays pending.
+    if (bar->maximum() < *m_pendingPlace && p->htmlView()->document()->isEmpty())
+        return;
+    const int target = *m_pendingPlace;
+    if (bar->maximum() >= target)
+        m_pendingPlace.reset();
+    bar->setValue(target);
+}
+
 TopicPageView *TopicView::page() const { return qobject_cast<TopicPageView *>(m_content); }
 
 void TopicView::sync()
@@ -185,7 +220,13 @@ void TopicView::sync()
         label->setFont(AppTheme::font(TextStyle::bodyLarge));
         next = label;
     } else {
-        next = new TopicPageView(m_registry, m_controller, topic.value(), this);
+        auto *page = new TopicPageView(m_registry, m_controller, topic.value(), this);
+        QScrollBar *bar = page->htmlView()->verticalScrollBar();
+        connect(page->htmlView(), &DesktopHtmlWidgetView::rendered, this, &TopicView::applyPlace);
+        // Queued: the view puts its own scroll back right after it sets new
+        // content; the place is applied after that.
+        connect(bar, &QScrollBar::rangeChanged, this, &TopicView::applyPlace, Qt::QueuedConnection);
+        next = page;
     }
     if (m_content) {
         layout()->removeWidget(m_content);
@@ -208,6 +249,7 @@ void registerTopic(TopicContext &context, HomePlugins &plugins)
 {
     TopicContext *c = &context;
     plugins.provideTopicPage([c](int topicId) -> QWidget * { return new TopicView(*c, topicId); });
+    plugins.provideTopicCheck([c](int topicId) { return c->topicService().isTopic(topicId); });
     plugins.provideTopicTitle([c](int topicId) {
         TopicService *service = &c->topicService();
         auto provider = makeQObjectShared<AsyncProvider<QString>>(

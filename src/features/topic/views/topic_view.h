@@ -1,9 +1,11 @@
 #pragma once
 
+#include "features/home/reading_place.h"
 #include "shared/models/topic.h"
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace quillion::features {
 class DesktopHtmlWidgetController;
@@ -52,11 +54,16 @@ private:
 
 // The body of a topic tab: a spinner while the topic loads, "No data found"
 // when it cannot be read, else the page.
-class TopicView : public QWidget {
+class TopicView : public QWidget, public ReadingPlace {
     Q_OBJECT
 public:
     TopicView(TopicContext &context, int topicId, QWidget *parent = nullptr);
     ~TopicView() override;
+
+    // How far the body is scrolled; a place set before the body is laid out
+    // is reached once it is.
+    int readingPlace() const override;
+    void setReadingPlace(int place) override;
 
     int topicId() const { return m_topicId; }
     const std::shared_ptr<TopicController> &controller() const { return m_controller; }
@@ -65,8 +72,10 @@ public:
 
 private:
     void sync();
+    void applyPlace();
 
     TopicContext &m_registry;
+    std::optional<int> m_pendingPlace;
     int m_topicId;
     std::shared_ptr<TopicController> m_controller;
     QWidget *m_content = nullptr;

@@ -218,6 +218,13 @@ void UserManualView::build(const QString &assetsRoot)
     listPalette.setColor(QPalette::Window, AppTheme::scheme().surface);
     list->setPalette(listPalette);
     scroll->viewport()->setPalette(listPalette);
+    scroll->viewport()->setBackgroundRole(QPalette::Window);
+    scroll->viewport()->setAutoFillBackground(true);
+    // An opaque list is moved by copying pixels, and in a dialog with rounded
+    // corners the copy carries the corners' edge into the page: left and
+    // right edges then show a trail of corner pieces. A list that does not
+    // fill its own background is repainted instead; the viewport fills it.
+    list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 }
 
