@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Quillion: set up, build and run, or set up, build and test.
 #   ./quillion.sh run    installs what is missing, builds a Release build in build/ and starts the app
-#   ./quillion.sh test   the same set-up, then every test through CTest, in the Release build and
-#                        again in an address/undefined-sanitizer build (build-asan/)
+#   ./quillion.sh test   the same set-up, then every test through CTest
 #   ./quillion.sh package    the .deb (in build/package/)
 #   ./quillion.sh sanitize   the whole suite in an address/undefined-sanitizer build
 set -euo pipefail
@@ -89,8 +88,7 @@ run_sanitized_tests() {
 
 case "${1:-}" in
   run) install_missing; build; run_app ;;
-  # The Release suite, then the same suite in the sanitizer build.
-  test) install_missing; build; run_tests "$build_dir"; build_sanitized; run_sanitized_tests ;;
+  test) install_missing; build; run_tests "$build_dir" ;;
   sanitize) install_missing; build_sanitized; run_sanitized_tests ;;
   package) install_missing; build; cmake --build "$build_dir" --target package ;;
   *) echo "usage: $0 run|test|package|sanitize" >&2; exit 2 ;;
