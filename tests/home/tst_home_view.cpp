@@ -45,7 +45,6 @@ QString labelText(HomeViewTab *tab)
     return {};
 }
 
-QPoint centreIn(QWidget *w, QWidget *ancestor) { return w->mapTo(ancestor, w->rect().center()); }
 }
 
 void TestHomeView::screenshots()

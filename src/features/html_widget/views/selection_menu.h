@@ -15,8 +15,8 @@ struct SelectionMenuEntry {
     QString boldText;
     std::function<void()> action;
     bool enabled = true;
-    QString note;
-    QString toolTip;
+    QString note = {};    // quieter text after the label
+    QString toolTip = {};
 
     QString label() const { return text + boldText; }
 };
