@@ -188,12 +188,32 @@ namespace {
 
 // Rows of id and title for a search statement: a tight loop of its own, since
 // a common word returns thousands of rows and executeSql names every cell anew.
+
+// The id and title columns of a result row, typed as the plain statement gives them.
+DbRow idAndTitle(sqlite3_stmt *st)
+{
+    static const QString idKey = QStringLiteral("id");
+    static const QString titleKey = QStringLiteral("title");
+    DbRow row;
+    switch (sqlite3_column_type(st, 0)) {
+    case SQLITE_INTEGER: row.insert(idKey, qint64(sqlite3_column_int64(st, 0))); break;
+    case SQLITE_NULL: row.insert(idKey, QVariant()); break;
+    default:
+        row.insert(idKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                            sqlite3_column_bytes(st, 0)));
+    }
+    if (sqlite3_column_type(st, 1) == SQLITE_NULL)
+        row.insert(titleKey, QVariant());
+    else
+        row.insert(titleKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
+                                               sqlite3_column_bytes(st, 1)));
+    return row;
+}
+
 DbRows idAndTitleRows(sqlite3 *db, const QString &sql, const QString &query)
 {
     if (!db)
         throw SqliteException(SqliteException::Kind::closed, SQLITE_MISUSE, QStringLiteral("database is closed"));
-    static const QString idKey = QStringLiteral("id");
-    static const QString titleKey = QStringLiteral("title");
     Statement statement(db, sql.toUtf8().constData());
     // The reader's characters are literal: "%" and "_" are escaped.
     const QByteArray pattern = likeLiteral(query).toUtf8();
@@ -208,20 +228,7 @@ DbRows idAndTitleRows(sqlite3 *db, const QString &sql, const QString &query)
     DbRows rows;
     while (statement.step()) {
         sqlite3_stmt *st = statement.get();
-        DbRow row;
-        switch (sqlite3_column_type(st, 0)) {
-        case SQLITE_INTEGER: row.insert(idKey, qint64(sqlite3_column_int64(st, 0))); break;
-        case SQLITE_NULL: row.insert(idKey, QVariant()); break;
-        default:
-            row.insert(idKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                                sqlite3_column_bytes(st, 0)));
-        }
-        if (sqlite3_column_type(st, 1) == SQLITE_NULL)
-            row.insert(titleKey, QVariant());
-        else
-            row.insert(titleKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
-                                                   sqlite3_column_bytes(st, 1)));
-        rows.append(std::move(row));
+        rows.append(idAndTitle(st));
     }
     return rows;
 }
@@ -269,8 +276,6 @@ DbRows SearchIndexWorker::searchPlain(sqlite3 *db, const QString &query)
         throw SqliteException(SqliteException::Kind::closed, SQLITE_MISUSE, QStringLiteral("database is closed"));
     // The index is not there yet: read every topic and match its visible text,
     // so the answer is the one the index will give, never the mark-up's.
-    static const QString idKey = QStringLiteral("id");
-    static const QString titleKey = QStringLiteral("title");
     const QByteArray needle = query.toUtf8();
     QByteArray foldedNeedle = needle;
     for (char &c : foldedNeedle)
@@ -290,20 +295,7 @@ DbRows SearchIndexWorker::searchPlain(sqlite3 *db, const QString &query)
         }
         if (!hit)
             continue;
-        DbRow row;
-        switch (sqlite3_column_type(st, 0)) {
-        case SQLITE_INTEGER: row.insert(idKey, qint64(sqlite3_column_int64(st, 0))); break;
-        case SQLITE_NULL: row.insert(idKey, QVariant()); break;
-        default:
-            row.insert(idKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                                sqlite3_column_bytes(st, 0)));
-        }
-        if (sqlite3_column_type(st, 1) == SQLITE_NULL)
-            row.insert(titleKey, QVariant());
-        else
-            row.insert(titleKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
-                                                   sqlite3_column_bytes(st, 1)));
-        rows.append(std::move(row));
+        rows.append(idAndTitle(st));
     }
     return rows;
 }
