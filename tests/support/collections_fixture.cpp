@@ -1,6 +1,5 @@
 #include "collections_fixture.h"
-#include "app/ui/features.h"
-#include "features/hotkeys/views/global_shortcuts.h"
+#include "home_window.h"
 #include "utils/navigation_events.h"
 #include "shared/services/local_storage.h"
 
@@ -57,24 +56,8 @@ int CollectionsApp::count(const QString &statement, const QVariantList &argument
 
 HomeView &CollectionsApp::showHome(int width, int height)
 {
-    registerFeatures(*registry);
-    home = std::make_unique<HomeView>(*registry);
-    // The window's shortcuts, as the root window installs them.
-    new GlobalShortcuts(registry->actions(), home.get());
-    home->resize(width, height);
-    home->show();
-    if (!QTest::qWaitForWindowExposed(home.get()))
-        qWarning("home view not exposed");
-    home->activateWindow();
-    if (!QTest::qWaitForWindowActive(home.get()))
-        qWarning("home view not active");
+    home = showHomeWindow(*registry, width, height, true);
     return *home;
 }
 
-void CollectionsApp::closeHome()
-{
-    if (!home)
-        return;
-    home.reset();
-    QTest::qWait(1);
-}
+void CollectionsApp::closeHome() { closeHomeWindow(home); }

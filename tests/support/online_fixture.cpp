@@ -1,7 +1,6 @@
 #include "online_fixture.h"
-#include "app/ui/features.h"
+#include "home_window.h"
 #include "features/device/device_service.h"
-#include "features/hotkeys/views/global_shortcuts.h"
 #include "shared/services/local_storage.h"
 #include "utils/navigation_events.h"
 
@@ -72,20 +71,8 @@ void OnlineApp::restart()
 
 HomeView &OnlineApp::showHome(int width, int height)
 {
-    registerFeatures(*registry);
-    home = std::make_unique<HomeView>(*registry);
-    new GlobalShortcuts(registry->actions(), home.get());
-    home->resize(width, height);
-    home->show();
-    if (!QTest::qWaitForWindowExposed(home.get()))
-        qWarning("home view not exposed");
+    home = showHomeWindow(*registry, width, height, false);
     return *home;
 }
 
-void OnlineApp::closeHome()
-{
-    if (!home)
-        return;
-    home.reset();
-    QTest::qWait(1);
-}
+void OnlineApp::closeHome() { closeHomeWindow(home); }

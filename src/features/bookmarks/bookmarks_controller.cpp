@@ -34,18 +34,23 @@ QCoro::Task<void> BookmarksController::load(quint64 generation)
     Q_EMIT self->stateChanged();
 }
 
+void BookmarksController::changed(QPointer<BookmarksController> self, QPointer<EventBus> bus, const QString &message)
+{
+    if (self)
+        self->invalidate();
+    if (bus)
+        bus->emitNew<BookmarksRefreshEvent>();
+    if (self)
+        self->showSnackbar(message);
+}
+
 QCoro::Task<void> BookmarksController::addBookmark(int dataId)
 {
     QPointer<BookmarksController> self(this);
     const QPointer<EventBus> bus(eventBus());
     QCoro::Task<void> task = _service.addBookmark(dataId);
     co_await std::move(task);
-    if (self)
-        self->invalidate();
-    if (bus)
-        bus->emitNew<BookmarksRefreshEvent>();
-    if (self)
-        self->showSnackbar(QCoreApplication::translate("BookmarksController", "Topic has been Added to Bookmarks"));
+    changed(self, bus, QCoreApplication::translate("BookmarksController", "Topic has been Added to Bookmarks"));
 }
 
 QCoro::Task<void> BookmarksController::removeBookmark(int dataId)
@@ -54,12 +59,7 @@ QCoro::Task<void> BookmarksController::removeBookmark(int dataId)
     const QPointer<EventBus> bus(eventBus());
     QCoro::Task<void> task = _service.removeBookmark(dataId);
     co_await std::move(task);
-    if (self)
-        self->invalidate();
-    if (bus)
-        bus->emitNew<BookmarksRefreshEvent>();
-    if (self)
-        self->showSnackbar(QCoreApplication::translate("BookmarksController", "Topic has been Removed from Bookmarks"));
+    changed(self, bus, QCoreApplication::translate("BookmarksController", "Topic has been Removed from Bookmarks"));
 }
 
 QCoro::Task<void> BookmarksController::addOrRemoveBookmark(int dataId)

@@ -6,6 +6,7 @@
 #include "utils/event_bus.h"
 #include "utils/navigation.h"
 
+#include <QPointer>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -40,6 +41,9 @@ protected:
 
 private:
     QCoro::Task<void> load(quint64 generation);
+    // After a change: reload, tell the other lists, say what happened. Either
+    // pointer may be gone by then.
+    static void changed(QPointer<BookmarksController> self, QPointer<EventBus> bus, const QString &message);
 
     BookmarksService &_service;
     AsyncValue<QList<Bookmark>> m_state;
