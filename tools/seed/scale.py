@@ -63,7 +63,8 @@ def expand(content, topics, index_rows):
                 size += grow
             new_body = body.replace('<p>&nbsp;</p><div class="ref-container">',
                                     ''.join(extra) + '<p>&nbsp;</p><div class="ref-container">', 1)
-            new_parent = parent if parent in FIXED else k * ID_STRIDE + parent
+            # Topics outside the tree (no parent) stay outside it in every volume.
+            new_parent = parent if parent is None or parent in FIXED else k * ID_STRIDE + parent
             out.append((k * ID_STRIDE + tid, new_parent, f'{title} (volume {k + 1})',
                         HREF.sub(remap, new_body)))
         for data_id, term in index_rows:
