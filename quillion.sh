@@ -15,6 +15,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-svg-dev libqt6svg6 libgl-dev
   qcoro-qt6-dev libsqlite3-dev libxml2-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick ccache python3
+  xdotool dbus-daemon at-spi2-core python3-pyatspi
   dpkg-dev file appstream desktop-file-utils
 )
 
