@@ -113,7 +113,7 @@ run_fuzzers() {
         -artifact_prefix="$fuzz_dir/findings/$target/" \
         "$corpus/$target" "$corpus.seed/$target" "$here/tests/fuzz/seeds/$target" \
         "$here/tests/fuzz/regressions/$target" >"$fuzz_dir/$target.log" 2>&1
-    echo "$target: exit $?; $(grep -E '^#[0-9]+ +DONE' "$fuzz_dir/$target.log" | tail -1)"
+    echo "$target: exit $?; $(grep -E '^#[0-9]+[[:space:]]+DONE' "$fuzz_dir/$target.log" | tail -1)"
   }
   local running=0 status=0
   for target in html_prepare visible_text annotations render_adapter language_list; do
@@ -129,7 +129,10 @@ run_fuzzers() {
     running=$((running - 1))
   done
   echo "Logs: $fuzz_dir/<target>.log; findings: $fuzz_dir/findings/"
-  ls -A "$fuzz_dir"/findings/*/ 2>/dev/null | grep -q . && status=1
+  if find "$fuzz_dir/findings" -type f | grep -q .; then
+    echo "Findings:"; find "$fuzz_dir/findings" -type f
+    status=1
+  fi
   return "$status"
 }
 
