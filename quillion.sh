@@ -105,15 +105,15 @@ run_fuzzers() {
   rm -rf "$corpus.seed"
   python3 "$here/tests/fuzz/make_corpus.py" "$here/assets/radon0.12" "$here/assets/language.csv" "$corpus.seed" 200
   run_one() {
-    local target="$1" seconds="$2"
+    local target="$1" seconds="$2" rc=0
     mkdir -p "$corpus/$target" "$fuzz_dir/findings/$target" "$here/tests/fuzz/regressions/$target"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       nice "$fuzz_dir/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
         -dict="$here/tests/fuzz/html.dict" -print_final_stats=1 \
         -artifact_prefix="$fuzz_dir/findings/$target/" \
         "$corpus/$target" "$corpus.seed/$target" "$here/tests/fuzz/seeds/$target" \
-        "$here/tests/fuzz/regressions/$target" >"$fuzz_dir/$target.log" 2>&1
-    echo "$target: exit $?; $(grep -E '^#[0-9]+[[:space:]]+DONE' "$fuzz_dir/$target.log" | tail -1)"
+        "$here/tests/fuzz/regressions/$target" >"$fuzz_dir/$target.log" 2>&1 || rc=$?
+    echo "$target: exit $rc; $(grep -E '^#[0-9]+[[:space:]]+DONE' "$fuzz_dir/$target.log" | tail -1)"
   }
   local running=0 status=0
   for target in html_prepare visible_text annotations render_adapter language_list; do
