@@ -4,11 +4,14 @@
 #   ./quillion.sh test   the same set-up, then every test through CTest
 #   ./quillion.sh package    the .deb (in build/package/)
 #   ./quillion.sh sanitize   the whole suite in an address/undefined-sanitizer build
+#   ./quillion.sh fuzz [seconds]   builds the parsers' libFuzzer targets (clang, build-fuzz/)
+#                                  and runs each for the given seconds (default 600)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build_dir="$here/build"
 asan_dir="$here/build-asan"
+fuzz_dir="$here/build-fuzz"
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -17,6 +20,7 @@ packages=(
   xvfb xauth x11-apps imagemagick ccache python3
   xdotool dbus-daemon at-spi2-core python3-pyatspi
   dpkg-dev file appstream desktop-file-utils
+  clang-14 libclang-rt-14-dev
 )
 
 as_root() {
@@ -87,10 +91,56 @@ run_sanitized_tests() {
     run_tests "$asan_dir"
 }
 
+build_fuzzers() {
+  CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUILLION_FUZZ=ON >/dev/null
+  cmake --build "$fuzz_dir" -j"$(nproc)"
+}
+
+# Each target runs niced for the given seconds, two at a time. New inputs stay
+# in build-fuzz/corpus/<target>, findings in build-fuzz/findings/<target>; a
+# finding worth keeping goes to tests/fuzz/regressions/<target>/.
+run_fuzzers() {
+  local seconds="$1" corpus="$fuzz_dir/corpus" target
+  rm -rf "$corpus.seed"
+  python3 "$here/tests/fuzz/make_corpus.py" "$here/assets/radon0.12" "$here/assets/language.csv" "$corpus.seed" 200
+  run_one() {
+    local target="$1" seconds="$2" rc=0
+    mkdir -p "$corpus/$target" "$fuzz_dir/findings/$target" "$here/tests/fuzz/regressions/$target"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      nice "$fuzz_dir/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+        -dict="$here/tests/fuzz/html.dict" -print_final_stats=1 \
+        -artifact_prefix="$fuzz_dir/findings/$target/" \
+        "$corpus/$target" "$corpus.seed/$target" "$here/tests/fuzz/seeds/$target" \
+        "$here/tests/fuzz/regressions/$target" >"$fuzz_dir/$target.log" 2>&1 || rc=$?
+    echo "$target: exit $rc; $(grep -E '^#[0-9]+[[:space:]]+DONE' "$fuzz_dir/$target.log" | tail -1)"
+  }
+  local running=0 status=0
+  for target in html_prepare visible_text annotations render_adapter language_list; do
+    run_one "$target" "$seconds" &
+    running=$((running + 1))
+    if [ "$running" -ge 2 ]; then
+      wait -n || status=1
+      running=$((running - 1))
+    fi
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || status=1
+    running=$((running - 1))
+  done
+  echo "Logs: $fuzz_dir/<target>.log; findings: $fuzz_dir/findings/"
+  if find "$fuzz_dir/findings" -type f | grep -q .; then
+    echo "Findings:"; find "$fuzz_dir/findings" -type f
+    status=1
+  fi
+  return "$status"
+}
+
 case "${1:-}" in
   run) install_missing; build; run_app ;;
   test) install_missing; build; run_tests "$build_dir" ;;
   sanitize) install_missing; build_sanitized; run_sanitized_tests ;;
   package) install_missing; build; cmake --build "$build_dir" --target package ;;
-  *) echo "usage: $0 run|test|package|sanitize" >&2; exit 2 ;;
+  fuzz) install_missing; build_fuzzers; run_fuzzers "${2:-600}" ;;
+  *) echo "usage: $0 run|test|package|sanitize|fuzz [seconds]" >&2; exit 2 ;;
 esac
