@@ -2,7 +2,7 @@
 // seed topics on ten tabs, five rounds of opening and closing them, then one
 // 5 MB body on a tab of its own. Prints resident memory (VmRSS), the process
 // peak (VmHWM) and the heap in use (malloc statistics) after each step, and
-// the heap's peak while the pages open.
+// the heap's peak while the pages open. Options: --rounds N, --no-large.
 #include "app/ui/app.h"
 #include "app/ui/root_window.h"
 #include "features/home/home_controller.h"
@@ -27,7 +27,7 @@ using namespace quillion;
 namespace {
 
 struct Memory {
-    double rss = 0, hwm = 0, heap = 0; // MB
+    double rss = 0, hwm = 0, heap = 0, sqlite = 0; // MB
 };
 
 double statusMb(const QByteArray &status, const char *key)
@@ -51,7 +51,8 @@ Memory sample()
     QFile file(QStringLiteral("/proc/self/status"));
     file.open(QIODevice::ReadOnly);
     const QByteArray status = file.readAll();
-    return {statusMb(status, "VmRSS:"), statusMb(status, "VmHWM:"), heapMb()};
+    return {statusMb(status, "VmRSS:"), statusMb(status, "VmHWM:"), heapMb(),
+            double(sqlite3_memory_used()) / (1024.0 * 1024.0)};
 }
 
 // Samples the heap every few milliseconds while a step runs.
@@ -89,10 +90,13 @@ bool waitFor(Done done, int timeoutMs = 60000)
     return true;
 }
 
-// Lets closed tabs go: their deferred deletions and the turns after them.
+// Lets closed tabs go: their deferred deletions and a second of turns after
+// them, in which the app hands freed memory back.
 void settle()
 {
-    for (int i = 0; i < 5; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -182,8 +186,8 @@ void closeAll(HomeController &home, int tabs)
 
 void print(const char *label, const Memory &m, const Memory &base)
 {
-    std::printf("%-44s rss %7.1f MB (%+7.1f)  heap %7.1f MB (%+7.1f)  peak rss %7.1f MB\n", label, m.rss,
-                m.rss - base.rss, m.heap, m.heap - base.heap, m.hwm);
+    std::printf("%-44s rss %7.1f MB (%+7.1f)  heap %7.1f MB (%+7.1f)  of it SQLite %5.1f MB  peak rss %7.1f MB\n",
+                label, m.rss, m.rss - base.rss, m.heap, m.heap - base.heap, m.sqlite, m.hwm);
 }
 
 } // namespace
@@ -247,7 +251,10 @@ int main(int argc, char **argv)
 
     HeapPeak peak;
     QList<Memory> opened, closed;
-    const int rounds = app.arguments().contains(QStringLiteral("--large-only")) ? 0 : 5;
+    // --rounds N (default 5); --no-large leaves out the 5 MB body.
+    const QStringList args = app.arguments();
+    const int roundsAt = args.indexOf(QStringLiteral("--rounds"));
+    const int rounds = roundsAt > 0 ? args.value(roundsAt + 1).toInt() : 5;
     for (int round = 1; round <= rounds; ++round) {
         peak.start();
         for (const auto &row : largest) {
@@ -270,6 +277,11 @@ int main(int argc, char **argv)
         std::printf("growth from round 1 to %lld after closing: rss %+.1f MB, heap %+.1f MB\n", qint64(closed.size()),
                     closed.last().rss - closed.first().rss, closed.last().heap - closed.first().heap);
 
+    if (args.contains(QStringLiteral("--no-large"))) {
+        window.close();
+        App::shutdown(registry);
+        return 0;
+    }
     const Memory beforeBig = sample();
     peak.start();
     double bigSeconds = 0;

@@ -574,6 +574,10 @@ QCoro::Task<void> SearchIndex::catchUp()
                         return;
                     try {
                         *remaining = worker->drain(connection, 40);
+                        // Indexing read every topic through the page cache;
+                        // searches refill it with what they need.
+                        if (*remaining == 0)
+                            sqlite3_db_release_memory(connection);
                     } catch (const std::exception &e) {
                         logWarning(QStringLiteral("Search index catch-up failed: ") + QString::fromUtf8(e.what()));
                         *ok = false;

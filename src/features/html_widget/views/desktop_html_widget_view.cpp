@@ -15,6 +15,7 @@
 #include "utils/worker.h"
 #include "utils/html_strings.h"
 #include "utils/logger.h"
+#include "utils/memory_release.h"
 #include "utils/run_async.h"
 #include "utils/theme.h"
 
@@ -143,7 +144,10 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     QTimer::singleShot(0, this, [this] { preparationPass(); });
 }
 
-DesktopHtmlWidgetView::~DesktopHtmlWidgetView() = default;
+DesktopHtmlWidgetView::~DesktopHtmlWidgetView()
+{
+    releaseFreedMemorySoon();
+}
 
 void DesktopHtmlWidgetView::setSourceHtml(const QString &html)
 {
