@@ -1,49 +1,126 @@
-// Launch to home screen, first start (seed copy) and second start, with the
-// real seed database. Prints milliseconds; the one-second splash is included.
+// Launch to home screen, first start (seed copy, search index built in the
+// background) and second start, on the shipped seed and on the scale corpus
+// (tools/out/scale.db, from tools/seed/generate.py --scale) when present.
+// Prints milliseconds to the home screen (the one-second splash included),
+// when the background index work ended, and the longest UI-thread stall
+// between the two: the home screen must not wait for the index.
 #include "app/ui/app.h"
 #include "app/ui/root_window.h"
+#include "features/search/search_index.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 using namespace quillion;
 
-int main(int argc, char **argv)
+namespace {
+
+// The longest time between two turns of the event loop.
+struct StallWatchdog {
+    QElapsedTimer clock;
+    QTimer timer;
+    qint64 last = 0;
+    double longest = 0;
+    StallWatchdog()
+    {
+        clock.start();
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, double(now - last) / 1e6);
+            last = now;
+        });
+    }
+    void start()
+    {
+        last = clock.nsecsElapsed();
+        longest = 0;
+        timer.start();
+    }
+};
+
+// An assets folder that is the shipped one with another content file.
+bool assetsWithContent(const QString &root, const QString &content)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    App::prepareToolkit();
+    const QDir shipped(QStringLiteral(QUILLION_SOURCE_DIR "/assets"));
+    QDir().mkpath(root + QStringLiteral("/assets"));
+    for (const QFileInfo &entry : shipped.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString target = entry.fileName() == QStringLiteral("radon0.12") ? content : entry.absoluteFilePath();
+        if (!QFile::link(target, root + QStringLiteral("/assets/") + entry.fileName()))
+            return false;
+    }
+    return true;
+}
+
+void startTwice(const char *corpus, const QString &assetsRoot)
+{
     QTemporaryDir dir;
-    const QString assets = QStringLiteral(QUILLION_SOURCE_DIR);
     Registry::Options options;
     options.databasePath = dir.path() + QStringLiteral("/QLN/radon0.12");
     options.settingsPath = dir.path() + QStringLiteral("/settings.ini");
-    options.assetsRoot = assets;
+    options.assetsRoot = assetsRoot;
 
-    for (const char *label : {"first start (copies the seed)", "second start"}) {
+    for (const char *label : {"first start", "second start"}) {
         RootWindow window;
         window.resize(1280, 800);
         window.show();
         std::unique_ptr<Registry> registry;
         QElapsedTimer clock;
         clock.start();
-        bool done = false;
+        bool home = false;
         QObject::connect(&window, &RootWindow::rootChanged, [&](QWidget *root) {
             if (!qobject_cast<SplashView *>(root))
-                done = true;
+                home = true;
         });
         App::start(&window, options, registry);
-        while (!done)
+        while (!home)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const qint64 toHome = clock.elapsed();
+
+        // The index catch-up starts at start-up; wait for it with a watchdog on.
+        StallWatchdog watchdog;
+        watchdog.start();
+        SearchIndex *index = registry ? registry->searchIndex() : nullptr;
+        while (index && index->isCatchingUp())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const qint64 indexed = clock.elapsed();
         QCoreApplication::processEvents();
-        std::printf("%-32s %5lld ms to the home screen (splash 1000 ms included)\n", label, toHome);
-        registry.reset();
+        std::printf("%-14s %-13s %6lld ms to the home screen; index work ended at %6lld ms; "
+                    "longest UI stall after home %6.1f ms\n",
+                    corpus, label, toHome, indexed, watchdog.longest);
+        window.close();
+        App::shutdown(registry);
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    App::prepareToolkit();
+    std::printf("(the splash shows for 1000 ms of each start)\n");
+    startTwice("seed", QStringLiteral(QUILLION_SOURCE_DIR));
+
+    const QString scale = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                   : QStringLiteral(QUILLION_SOURCE_DIR "/tools/out/scale.db");
+    if (!QFileInfo::exists(scale)) {
+        std::printf("scale corpus: %s missing (python3 tools/seed/generate.py --scale)\n", qPrintable(scale));
+        return 0;
+    }
+    QTemporaryDir root;
+    if (!assetsWithContent(root.path(), QFileInfo(scale).absoluteFilePath())) {
+        std::fprintf(stderr, "cannot lay out the assets for the scale corpus\n");
+        return 1;
+    }
+    startTwice("scale corpus", root.path());
     return 0;
 }

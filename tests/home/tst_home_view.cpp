@@ -83,10 +83,12 @@ void TestHomeView::screenshots()
 }
 
 namespace {
-QCoro::Task<std::optional<int>> gatedCount(std::shared_ptr<QTimer> gate, std::optional<int> n)
+// Polls instead of awaiting a timer's private signal, which the undefined
+// behaviour sanitizer reports as a null reference inside the toolkit.
+QCoro::Task<std::optional<int>> gatedCount(std::shared_ptr<bool> open, std::optional<int> n)
 {
-    auto fired = qCoro(gate.get(), &QTimer::timeout);
-    co_await std::move(fired);
+    while (!*open)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     co_return n;
 }
 
@@ -589,8 +591,7 @@ void TestHomeView::updatesBadge()
 {
     ViewFixture f;
     // The count arrives when the test says so, however slow the machine.
-    auto gate = std::make_shared<QTimer>();
-    gate->setSingleShot(true);
+    auto gate = std::make_shared<bool>(false);
     auto count = makeQObjectShared<AsyncProvider<std::optional<int>>>(QStringLiteral("updatesCount"),
                                                                       [gate] { return gatedCount(gate, 3); });
     f.base.registry->homePlugins().provideUpdatesCount([count] { return count; });
@@ -599,7 +600,7 @@ void TestHomeView::updatesBadge()
     QVERIFY(updates->item().hasUpdatesBadge);
     QTest::qWait(20);
     QCOMPARE(updates->badge(), std::nullopt); // still loading
-    gate->start(0);
+    *gate = true;
     QTRY_COMPARE(updates->badge(), std::optional<int>(3));
     for (int i : {0, 1, 2, 3, 4, 6})
         QCOMPARE(view.sideMenu()->destination(i)->badge(), std::nullopt);

@@ -245,7 +245,14 @@ void TestSearchIndex::indexedSearchEqualsBruteForceOnSeed()
                         "%", "_", "__", "%a%", "_ro_", "i%n", "vitamin c", "Vitamin%acid", "%ron", "Iro_", "%%", QString::fromUtf8("é"),
                         QString::fromUtf8("É"), QString::fromUtf8("ü"), QString::fromUtf8("µg"), QString::fromUtf8("ß"), QString::fromUtf8("naïve"),
                         QString::fromUtf8("café"), QString::fromUtf8("α"), QString::fromUtf8("–"), "  ", "x y", "\n"};
-    for (int i = 0; queries.size() < 320; ++i) {
+#ifdef QUILLION_SANITIZED
+    // The reference scan runs several times slower under the sanitizers; the
+    // Release run checks the full set.
+    const qsizetype total = 100;
+#else
+    const qsizetype total = 320;
+#endif
+    for (int i = 0; queries.size() < total; ++i) {
         const QString word = words[pick(words.size())];
         switch (i % 9) {
         case 0: queries << word; break;

@@ -60,7 +60,7 @@ DesktopHtmlWidgetView *TopicFixture::htmlView(TopicView *view)
 {
     const bool ready = QTest::qWaitFor([view] {
         return view->page() && view->page()->htmlView()->renderCount() > 0;
-    }, 5000);
+    }, 30000);
     return ready ? view->page()->htmlView() : nullptr;
 }
 

@@ -177,6 +177,7 @@ LocalDbSqfliteImpl::LocalDbSqfliteImpl(Options options) : m_options(std::move(op
 
 LocalDbSqfliteImpl::~LocalDbSqfliteImpl()
 {
+    *m_alive = false;
     m_pool.waitForDone();
     if (m_db)
         sqlite3_close_v2(m_db);
@@ -246,6 +247,10 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
 {
     const QString path = m_options.databasePath;
     const bool exists = QFileInfo::exists(path);
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto closedWhileOpening = [] {
+        return AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "The database was closed while opening"));
+    };
 
     bool ok = false;
     const int version = m_options.buildNumber.trimmed().toInt(&ok, 10);
@@ -266,6 +271,8 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
         DbOutcome<bool> copied = co_await copying;
         if (copied.failure)
             std::rethrow_exception(copied.failure);
+        if (!*alive)
+            throw closedWhileOpening();
     }
 
     // Failures of init reach start-up as they are, not mapped.
@@ -326,6 +333,11 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
     DbOutcome<sqlite3 *> opened = co_await opening;
     if (opened.failure)
         std::rethrow_exception(opened.failure);
+    if (!*alive) {
+        // The gateway went while the file opened: nobody is left to close it.
+        sqlite3_close_v2(opened.value);
+        throw closedWhileOpening();
+    }
     m_db = opened.value;
     if (m_onOpened)
         m_onOpened();

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QThreadPool>
+#include <memory>
 #include <exception>
 #include <functional>
 
@@ -74,17 +75,21 @@ public:
 private:
     // Runs work on the worker; unwrap re-raises its failure mapped to an
     // AppException. Not coroutines themselves: GCC 12 mishandles moved-from
-    // coroutine parameters.
+    // coroutine parameters. unwrap and rethrowMapped are static: a statement
+    // may finish after the gateway is gone, and its coroutine then resumes
+    // without a gateway to touch.
     template <class R>
     QFuture<DbOutcome<R>> submit(std::function<R(sqlite3 *)> work);
     template <class R>
-    R unwrap(DbOutcome<R> outcome, const QString &label);
-    [[noreturn]] void rethrowMapped(std::exception_ptr failure, const QString &label);
+    static R unwrap(DbOutcome<R> outcome, const QString &label);
+    [[noreturn]] static void rethrowMapped(std::exception_ptr failure, const QString &label);
 
     Options m_options;
     QThreadPool m_pool;
     sqlite3 *m_db = nullptr;
     std::function<void()> m_onOpened;
+    // Cleared by the destructor; init checks it after its last wait.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The gateway's statements on one connection, on the calling (worker) thread.
