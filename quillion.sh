@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Quillion: set up, build and run, or set up, build and test.
 #   ./quillion.sh run    installs what is missing, builds a Release build in build/ and starts the app
-#   ./quillion.sh test   the same set-up, then every test through CTest
+#   ./quillion.sh test   the same set-up, then every test through CTest, in the Release
+#                        build and again in an address/undefined-sanitizer build (build-asan/)
 #   ./quillion.sh package    the .deb (in build/package/)
 #   ./quillion.sh sanitize   the whole suite in an address/undefined-sanitizer build
 #   ./quillion.sh fuzz [seconds]   builds the parsers' libFuzzer targets (clang, build-fuzz/)
@@ -138,7 +139,7 @@ run_fuzzers() {
 
 case "${1:-}" in
   run) install_missing; build; run_app ;;
-  test) install_missing; build; run_tests "$build_dir" ;;
+  test) install_missing; build; run_tests "$build_dir"; build_sanitized; run_sanitized_tests ;;
   sanitize) install_missing; build_sanitized; run_sanitized_tests ;;
   package) install_missing; build; cmake --build "$build_dir" --target package ;;
   fuzz) install_missing; build_fuzzers; run_fuzzers "${2:-600}" ;;
