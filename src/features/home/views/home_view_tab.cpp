@@ -28,7 +28,7 @@ ElidedLabel *homeTabText(const QString &text, QWidget *parent)
     auto *label = new ElidedLabel(text, parent);
     label->setMaxLines(1);
     label->setFont(AppTheme::font(TextStyle::bodyMedium));
-    label->setColor(AppTheme::scheme().onSurface);
+    AppTheme::follow(label, [label] { label->setColor(AppTheme::scheme().onSurface); });
     return label;
 }
 
