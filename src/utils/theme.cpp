@@ -346,7 +346,9 @@ QColor tintColor(const QColor &color, double opacity, const QColor &tint)
 QColor surfaceTintColor()
 {
     const ColorScheme &c = AppTheme::scheme();
-    return tintColor(c.surface, 0.5, c.surfaceTint.isValid() ? c.surfaceTint : c.primary);
+    // Half the light tint over a dark surface would be a mid tone that light
+    // text cannot be read on; a quarter keeps the tint and the contrast.
+    return tintColor(c.surface, AppTheme::isDark() ? 0.25 : 0.5, c.surfaceTint.isValid() ? c.surfaceTint : c.primary);
 }
 
 QColor withOpacity(const QColor &color, double opacity)

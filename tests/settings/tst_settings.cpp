@@ -405,7 +405,6 @@ void SettingsTest::appearanceSwitchesAtOnceAndIsKept()
     QVERIFY(qApp->styleSheet() != lightSheet);
     QTest::qWait(400);
     saveScreenshot(&home, QStringLiteral("dark_settings_1280"));
-
     // Kept: after a restart the reader finds dark again.
     QVariant stored = waitTask(env.app->registry->localStorage().get(
         LocalStorageKeys::appearance, QVariant(), [](const QJsonObject &json) { return json.value("mode").toVariant(); }));
@@ -418,11 +417,16 @@ void SettingsTest::appearanceSwitchesAtOnceAndIsKept()
     HomeView &again = env.app->showHome(1280);
     QTRY_VERIFY(AppTheme::isDark());
     QCOMPARE(Appearance::instance().mode(), AppearanceMode::dark);
+    if (!screenshotFolder().isEmpty()) {
+        QTest::qWait(1000);
+        saveScreenshot(&again, QStringLiteral("dark_home"));
+    }
     AppearanceChoice *after = showSettings();
     QVERIFY(after);
     QVERIFY(after->button(AppearanceMode::dark)->isChecked());
-    saveScreenshot(&again, QStringLiteral("dark_home_settings"));
     if (!screenshotFolder().isEmpty()) {
+        QTest::qWait(600);
+        saveScreenshot(&again, QStringLiteral("dark_home_settings"));
         const DbRows refs = waitTask(env.app->registry->localDb().rawQuery(
             QStringLiteral("SELECT id FROM xenon_reference ORDER BY id LIMIT 1"), {}));
         QVERIFY(!refs.isEmpty());

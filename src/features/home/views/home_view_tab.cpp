@@ -94,6 +94,12 @@ HomeViewTab::HomeViewTab(QWidget *parent) : QWidget(parent)
         m_background = v.value<QColor>();
         update();
     });
+    // The selected tab's colour is the theme's: a switch sets it at once.
+    connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, [this] {
+        m_backgroundAnimation.stop();
+        m_background = m_selected ? surfaceTintColor() : QColor(Qt::transparent);
+        update();
+    });
 }
 
 void HomeViewTab::setLabel(QWidget *label)

@@ -209,6 +209,9 @@ void DesktopHtmlWidgetView::applyPagePalette()
     pal.setColor(QPalette::Text, colors.pageText);
     pal.setColor(QPalette::Link, colors.link);
     setPalette(pal);
+    // A re-polish by the new style sheet gives the viewport a palette of its
+    // own, which no longer follows the view's.
+    viewport()->setPalette(pal);
 }
 
 void DesktopHtmlWidgetView::applyTheme()
