@@ -158,6 +158,16 @@ void PageThemeTest::darkPagesAreReadable()
     if (!failures.isEmpty())
         qWarning().noquote() << failures.join(u'\n');
     QVERIFY(failures.isEmpty());
+    {
+        const PageColours all = pageColours(colors, dialogSurface());
+        double text = 21, link = 21;
+        for (const auto &[where, bg] : all.backgrounds) {
+            for (const auto &[what, fg] : all.texts)
+                text = std::min(text, contrastRatio(fg, bg));
+            link = std::min(link, contrastRatio(colors.link, bg));
+        }
+        qInfo("lowest text contrast %.2f, lowest link contrast %.2f", text, link);
+    }
 
     // Every colour the table writes has a dark counterpart: nothing light is left to show.
     const PageColours all = pageColours(colors, dialogSurface());

@@ -420,6 +420,10 @@ void SettingsTest::appearanceSwitchesAtOnceAndIsKept()
     if (!screenshotFolder().isEmpty()) {
         QTest::qWait(1000);
         saveScreenshot(&again, QStringLiteral("dark_home"));
+        again.controller()->previousTab(); // the navigator's pictures on the dark page
+        QTest::qWait(1000);
+        saveScreenshot(&again, QStringLiteral("dark_home_navigator"));
+        again.controller()->nextTab();
     }
     AppearanceChoice *after = showSettings();
     QVERIFY(after);
