@@ -1,5 +1,6 @@
 #include "app/registry.h"
 #include "features/html_widget/page_zoom.h"
+#include "features/settings/appearance.h"
 #include "app/platform.h"
 #include "build_settings.h"
 #include "features/home/home_controller.h"
@@ -93,6 +94,7 @@ Registry::~Registry()
 {
     // The page zoom saves into this registry's preference store.
     PageZoom::instance().detach();
+    Appearance::instance().detach();
     if (g_instance == this)
         g_instance = nullptr;
 }

@@ -177,11 +177,10 @@ const CssDeclarations *htmlStyle(const QString &key)
     return it == idx.byKey.cend() ? nullptr : &idx.rows[*it].declarations;
 }
 
-CssDeclarations htmlStyleRules(const QString &classAttribute, const HtmlThemeColors &colors)
+namespace {
+// Only the first of these applies: an element both bold and italic is only bold.
+const std::pair<QStringView, CssDeclaration> &mark(qsizetype i)
 {
-    if (classAttribute.isEmpty())
-        return {};
-    // Only the first of these applies: an element both bold and italic is only bold.
     static const std::pair<QStringView, CssDeclaration> marks[] = {
         {u"highlight", {QStringLiteral("background"), QStringLiteral("#ff0")}},
         {u"bold", {QStringLiteral("font-weight"), QStringLiteral("bold")}},
@@ -189,16 +188,64 @@ CssDeclarations htmlStyleRules(const QString &classAttribute, const HtmlThemeCol
         {u"strikethrough", {QStringLiteral("text-decoration"), QStringLiteral("line-through")}},
         {u"underline", {QStringLiteral("text-decoration"), QStringLiteral("underline")}},
     };
-    for (const auto &[name, declaration] : marks) {
+    return marks[i];
+}
+constexpr qsizetype kMarkCount = 5;
+
+// Swaps the colours of a value ("1px solid #ccc", "#333!important") one token at a time.
+QString swapColors(const QString &value, const QHash<QString, QColor> &swaps)
+{
+    if (swaps.isEmpty())
+        return value;
+    QStringList tokens = value.split(u' ');
+    bool changed = false;
+    for (QString &token : tokens) {
+        QString colour = token;
+        QString suffix;
+        if (const qsizetype bang = colour.indexOf(u'!'); bang >= 0) {
+            suffix = colour.mid(bang);
+            colour.truncate(bang);
+        }
+        const auto it = swaps.constFind(colour.toLower());
+        if (it == swaps.cend())
+            continue;
+        token = toHex(*it) + suffix;
+        changed = true;
+    }
+    return changed ? tokens.join(u' ') : value;
+}
+
+CssDeclarations themed(CssDeclarations declarations, const HtmlThemeColors &colors)
+{
+    for (auto &[property, value] : declarations)
+        value = swapColors(value, property == u"color" ? colors.textColors : colors.fillColors);
+    return declarations;
+}
+} // namespace
+
+QStringList htmlMarkClasses()
+{
+    QStringList names;
+    for (qsizetype i = 0; i < kMarkCount; ++i)
+        names << mark(i).first.toString();
+    return names;
+}
+
+CssDeclarations htmlStyleRules(const QString &classAttribute, const HtmlThemeColors &colors)
+{
+    if (classAttribute.isEmpty())
+        return {};
+    for (qsizetype i = 0; i < kMarkCount; ++i) {
+        const auto &[name, declaration] = mark(i);
         if (hasClass(classAttribute, name))
-            return {declaration};
+            return themed({declaration}, colors);
     }
     const CssDeclarations *row = htmlStyle(classAttribute);
     if (!row)
         return {};
     const QString tint = toHex(colors.surfaceTint);
     const QString onSurface = toHex(colors.onSurface);
-    CssDeclarations out = *row;
+    CssDeclarations out = themed(*row, colors);
     for (auto &declaration : out) {
         declaration.second.replace(QStringLiteral("#424242"), tint);
         declaration.second.replace(QStringLiteral("on-surface"), onSurface);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QMarginsF>
 #include <QString>
@@ -22,7 +23,18 @@ struct HtmlThemeColors {
     QColor onBackground; // replaces "#FFFFFF" in bodies
     QColor surfaceTint;  // surface blended half-and-half with its tint; replaces "#424242"
     QColor onSurface;    // replaces "on-surface"
+    // The page itself: its background, the text without a colour of its own, links.
+    QColor pageBackground{}, pageText{}, link{};
+    // Colours written in the style table and the marks (lower case, as written)
+    // and what this theme shows instead: one table for text ("color"), one for
+    // everything else (backgrounds, borders). Empty tables keep the colours as
+    // written, which is what the light pages show.
+    QHash<QString, QColor> textColors{};
+    QHash<QString, QColor> fillColors{};
 };
+
+// The marks the renderer puts before the table rows, in the order they are tried.
+QStringList htmlMarkClasses();
 
 // The class-to-style table in its order, values as stored (placeholders intact).
 const QList<HtmlStyleRow> &htmlStyles();

@@ -68,7 +68,13 @@ struct Palette {
 
 } // namespace
 
-ColorScheme AppTheme::colorSchemeFrom(QColor seed)
+namespace {
+
+struct SeedPalettes {
+    Palette p, s, t, n, nv;
+};
+
+SeedPalettes palettesOf(QColor seed)
 {
     const Lab lab = toLab(seed);
     double hue = std::atan2(lab.b, lab.a) * 180 / M_PI;
@@ -76,13 +82,24 @@ ColorScheme AppTheme::colorSchemeFrom(QColor seed)
         hue += 360;
     const double seedChroma = std::hypot(lab.a, lab.b);
     // Chroma levels of a tonal-spot scheme, scaled to the L*a*b* range.
-    const Palette p{hue, std::max(seedChroma, 48.0)};
-    const Palette s{hue, 16};
-    const Palette t{std::fmod(hue + 60, 360), 24};
-    const Palette n{hue, 4};
-    const Palette nv{hue, 8};
+    return {Palette{hue, std::max(seedChroma, 48.0)}, Palette{hue, 16}, Palette{std::fmod(hue + 60, 360), 24},
+            Palette{hue, 4}, Palette{hue, 8}};
+}
 
+double hueOf(const QColor &color)
+{
+    const Lab lab = toLab(color);
+    const double hue = std::atan2(lab.b, lab.a) * 180 / M_PI;
+    return hue < 0 ? hue + 360 : hue;
+}
 
+bool gDark = false;
+
+} // namespace
+
+ColorScheme AppTheme::colorSchemeFrom(QColor seed)
+{
+    const auto [p, s, t, n, nv] = palettesOf(seed);
     ColorScheme c;
     c.primary = p(40); c.onPrimary = p(100); c.primaryContainer = p(90); c.onPrimaryContainer = p(10);
     c.secondary = s(40); c.onSecondary = s(100); c.secondaryContainer = s(90); c.onSecondaryContainer = s(10);
@@ -98,11 +115,77 @@ ColorScheme AppTheme::colorSchemeFrom(QColor seed)
     return c;
 }
 
-const ColorScheme &AppTheme::scheme()
+ColorScheme AppTheme::darkColorSchemeFrom(QColor seed)
+{
+    const auto [p, s, t, n, nv] = palettesOf(seed);
+    ColorScheme c;
+    c.primary = p(80); c.onPrimary = p(20); c.primaryContainer = p(30); c.onPrimaryContainer = p(90);
+    c.secondary = s(80); c.onSecondary = s(20); c.secondaryContainer = s(30); c.onSecondaryContainer = s(90);
+    c.tertiary = t(80); c.onTertiary = t(20); c.tertiaryContainer = t(30); c.onTertiaryContainer = t(90);
+    c.error = QColor(0xFF, 0xB4, 0xAB); c.onError = QColor(0x69, 0x00, 0x05);
+    c.errorContainer = QColor(0x93, 0x00, 0x0A); c.onErrorContainer = QColor(0xFF, 0xDA, 0xD6);
+    c.background = n(10); c.onBackground = n(90);
+    c.surface = n(10); c.onSurface = n(90);
+    c.surfaceVariant = nv(30); c.onSurfaceVariant = nv(80);
+    c.outline = nv(60); c.outlineVariant = nv(30); c.shadow = Qt::black;
+    c.inverseSurface = n(90); c.onInverseSurface = n(20); c.inversePrimary = p(40);
+    c.surfaceTint = c.primary;
+    return c;
+}
+
+const ColorScheme &AppTheme::lightScheme()
 {
     static const ColorScheme s = colorSchemeFrom(QColor::fromRgba(seedColor));
     return s;
 }
+
+const ColorScheme &AppTheme::darkScheme()
+{
+    static const ColorScheme s = darkColorSchemeFrom(QColor::fromRgba(seedColor));
+    return s;
+}
+
+namespace {
+// The desktop's palette, as it was before the program set its own.
+const QPalette &platformPalette()
+{
+    static const QPalette platform = QGuiApplication::palette();
+    return platform;
+}
+}
+
+bool AppTheme::isDark() { return gDark; }
+
+ThemeNotifier &AppTheme::notifier()
+{
+    static ThemeNotifier instance;
+    return instance;
+}
+
+void AppTheme::setDark(bool dark)
+{
+    if (dark == gDark)
+        return;
+    platformPalette(); // remembered while the desktop's palette is still the application's
+    gDark = dark;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setPalette(palette());
+    Q_EMIT notifier().changed();
+}
+
+void AppTheme::follow(QObject *context, std::function<void()> apply)
+{
+    apply();
+    QObject::connect(&notifier(), &ThemeNotifier::changed, context, std::move(apply));
+}
+
+bool AppTheme::platformPrefersDark()
+{
+    const QPalette &platform = platformPalette();
+    return platform.color(QPalette::Window).lightnessF() < platform.color(QPalette::WindowText).lightnessF();
+}
+
+const ColorScheme &AppTheme::scheme() { return gDark ? darkScheme() : lightScheme(); }
 
 void AppTheme::loadFonts()
 {
@@ -159,7 +242,9 @@ QFont AppTheme::iconFont(int pixelSize, bool solid)
 QPalette AppTheme::palette()
 {
     const ColorScheme &c = scheme();
-    QPalette pal;
+    // Roles not set below (bevels of the style) come from the desktop's
+    // palette in light, from the dark surfaces in dark.
+    QPalette pal = gDark ? QPalette(c.surfaceVariant, c.background) : platformPalette();
     pal.setColor(QPalette::Window, c.background);
     pal.setColor(QPalette::WindowText, c.onBackground);
     pal.setColor(QPalette::Base, c.surface);
@@ -184,7 +269,37 @@ QPalette AppTheme::palette()
 FindColors AppTheme::findColors()
 {
     // Orange, not the yellow of highlights and search terms, so both stay legible.
-    return {QColor(0xFFD8A8), QColor(0x1C1B17), QColor(0xFF8C1A), QColor(Qt::black)};
+    if (!gDark)
+        return {QColor(0xFFD8A8), QColor(0x1C1B17), QColor(0xFF8C1A), QColor(Qt::black)};
+    // A dim orange for every match, and the bright one for the current match.
+    const ColorScheme &c = darkScheme();
+    return {tone(hueOf(QColor(0xFF8C1A)), 40, 28), c.onSurface, QColor(0xFF8C1A), QColor(Qt::black)};
+}
+
+HtmlThemeColors AppTheme::pageColors()
+{
+    const ColorScheme &c = scheme();
+    HtmlThemeColors colors{c.onBackground, surfaceTintColor(), c.onSurface, c.background, c.onSurface, c.primary, {}, {}};
+    if (!gDark)
+        return colors;
+    // The style table was written for white pages; each of its colours gets a
+    // dark counterpart in the theme's own hues, light text staying readable on it.
+    const auto [p, s, t, n, nv] = palettesOf(QColor::fromRgba(seedColor));
+    const QColor panel = n(20);
+    colors.fillColors = {
+        {QStringLiteral("#eee"), panel},
+        {QStringLiteral("#ccc"), c.outlineVariant},
+        {QStringLiteral("#feefb3"), tone(hueOf(QColor(0xFEEFB3)), 24, 22)}, // side notes stay amber
+        {QStringLiteral("#fcfcfc"), c.background},
+        {QStringLiteral("#ff0"), tone(hueOf(QColor(0xFFFF00)), 40, 26)}, // marks and search terms
+        {QStringLiteral("rgba(0,0,0,.1)"), nv(25)},
+        {QStringLiteral("#424242"), p(25)},
+    };
+    colors.textColors = {
+        {QStringLiteral("#333"), c.onSurface},
+        {QStringLiteral("#424242"), p(90)},
+    };
+    return colors;
 }
 
 QString AppTheme::styleSheet()
@@ -231,7 +346,9 @@ QColor tintColor(const QColor &color, double opacity, const QColor &tint)
 QColor surfaceTintColor()
 {
     const ColorScheme &c = AppTheme::scheme();
-    return tintColor(c.surface, 0.5, c.surfaceTint.isValid() ? c.surfaceTint : c.primary);
+    // Half the light tint over a dark surface would be a mid tone that light
+    // text cannot be read on; a quarter keeps the tint and the contrast.
+    return tintColor(c.surface, AppTheme::isDark() ? 0.25 : 0.5, c.surfaceTint.isValid() ? c.surfaceTint : c.primary);
 }
 
 QColor withOpacity(const QColor &color, double opacity)
@@ -244,6 +361,18 @@ QColor withOpacity(const QColor &color, double opacity)
 QString cssColor(const QColor &color)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+double relativeLuminance(const QColor &color)
+{
+    const QColor c = color.toRgb();
+    return 0.2126 * srgbToLinear(c.redF()) + 0.7152 * srgbToLinear(c.greenF()) + 0.0722 * srgbToLinear(c.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace quillion::utils

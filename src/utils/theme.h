@@ -1,9 +1,13 @@
 #pragma once
 
+#include "utils/html_styles.h"
+
 #include <QColor>
 #include <QFont>
+#include <QObject>
 #include <QPalette>
 #include <QString>
+#include <functional>
 
 namespace quillion::utils {
 
@@ -29,12 +33,35 @@ enum class TextStyle {
     bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium, labelSmall
 };
 
+// Tells whoever built colours from the theme that light and dark switched.
+class ThemeNotifier : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void changed();
+};
+
 class AppTheme {
 public:
     static constexpr quint32 seedColor = 0xFFD1CBB8;
 
-    static ColorScheme colorSchemeFrom(QColor seed);
-    static const ColorScheme &scheme(); // the light scheme of the seed
+    static ColorScheme colorSchemeFrom(QColor seed);     // light tones
+    static ColorScheme darkColorSchemeFrom(QColor seed); // the same palettes at dark tones
+    static const ColorScheme &lightScheme();
+    static const ColorScheme &darkScheme();
+    // The scheme in use; light until setDark(true).
+    static const ColorScheme &scheme();
+
+    static bool isDark();
+    // Switches the whole program: the application palette at once, then
+    // everyone following the notifier rebuilds what it coloured.
+    static void setDark(bool dark);
+    static ThemeNotifier &notifier();
+    // Runs apply now and after every switch for as long as context lives.
+    static void follow(QObject *context, std::function<void()> apply);
+    // Whether the desktop's own palette is dark (window darker than its text).
+    // Qt 6.4 has no colour-scheme query, so this reads the platform palette,
+    // remembered from the first call: make it before the program sets its own.
+    static bool platformPrefersDark();
 
     // Registers the shipped fonts; call once after the GUI application exists.
     static void loadFonts();
@@ -48,6 +75,8 @@ public:
     static FindColors findColors();
     // Widget style sheet: outlined inputs with radius 8, buttons, scroll bars.
     static QString styleSheet();
+    // What topic pages and the reference dialog are drawn with.
+    static HtmlThemeColors pageColors();
 };
 
 // tint at opacity blended over color.
@@ -56,6 +85,20 @@ QColor tintColor(const QColor &color, double opacity, const QColor &tint);
 QColor surfaceTintColor();
 QColor withOpacity(const QColor &color, double opacity);
 QString cssColor(const QColor &color);
+// WCAG relative luminance and contrast ratio (1 to 21).
+double relativeLuminance(const QColor &color);
+double contrastRatio(const QColor &a, const QColor &b);
+
+// Keeps a widget's text colour ("color: ..." style sheet) on a role of the
+// scheme in use, through every switch.
+template <class Widget>
+void followTextColor(Widget *widget, QColor ColorScheme::*role, double opacity = 1.0)
+{
+    AppTheme::follow(widget, [widget, role, opacity] {
+        widget->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(withOpacity(AppTheme::scheme().*role, opacity))));
+    });
+}
+
 
 } // namespace quillion::utils
 

@@ -54,3 +54,13 @@ private slots:
     void nestedTypesAndOrders();
     void removeLeavesForeignSpans();
 };
+
+class PageThemeTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void lightThemeIsAsBefore();
+    void darkPagesAreReadable();
+    void lightPagesPassOutsideTheImageButtonRows();
+};

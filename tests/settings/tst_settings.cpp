@@ -5,18 +5,24 @@
 #include "features/app_info/package_info_repository.h"
 #include "features/app_info/views/package_info_widget.h"
 #include "features/home/home_controller.h"
+#include "features/reference/views/reference_view.h"
+#include "features/settings/appearance.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_service.h"
 #include "features/settings/views/about_settings.h"
+#include "features/settings/views/appearance_choice.h"
 #include "features/settings/views/send_feedback.h"
 #include "features/settings/views/settings_option.h"
 #include "features/settings/views/settings_view.h"
 #include "features/user_manual/views/user_manual_view.h"
 #include "publisher_server.h"
+#include "shared/services/local_db.h"
+#include "shared/services/local_storage.h"
 #include "shared/widgets/adaptive_dialog.h"
 #include "shared/widgets/app_text_field_input.h"
 #include "utils/exception.h"
 #include "utils/http_client.h"
+#include "utils/theme.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroTimer>
@@ -27,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -146,6 +153,7 @@ private Q_SLOTS:
     void senderIsKeptInPreferences();
     void versionLabel();
     void settingsDestination();
+    void appearanceSwitchesAtOnceAndIsKept();
 };
 
 void SettingsTest::feedbackBodyIsExact_data()
@@ -293,8 +301,8 @@ void SettingsTest::settingsDestination()
     QStringList sections;
     for (const SettingsSection &s : settingsSections())
         sections << s.name;
-    QCOMPARE(sections, (QStringList{QStringLiteral("userManual"), QStringLiteral("feedback"), QStringLiteral("hotkeys"),
-                                    QStringLiteral("about")}));
+    QCOMPARE(sections, (QStringList{QStringLiteral("userManual"), QStringLiteral("appearance"), QStringLiteral("feedback"),
+                                    QStringLiteral("hotkeys"), QStringLiteral("about")}));
     for (const QString &name : sections)
         QVERIFY2(view->section(name), qPrintable(name));
     auto *hotkeys = qobject_cast<SettingsOption *>(view->section(QStringLiteral("hotkeys")));
@@ -353,6 +361,94 @@ void SettingsTest::settingsDestination()
         home.controller()->toggleSideBar(true);
     QTest::qWait(400);
     saveScreenshot(&home, QStringLiteral("settings_500"));
+}
+
+void SettingsTest::appearanceSwitchesAtOnceAndIsKept()
+{
+    Env env;
+    HomeView &home = env.app->showHome(1280);
+    const auto showSettings = [&env]() -> AppearanceChoice * {
+        HomeView &h = *env.app->home;
+        h.controller()->onDestinationSelected(int(SideMenuDestination::settingsDestination));
+        if (!QTest::qWaitFor([&h] { return h.findChild<AppearanceChoice *>() != nullptr; }, 5000))
+            return nullptr;
+        return h.findChild<AppearanceChoice *>();
+    };
+    AppearanceChoice *choice = showSettings();
+    QVERIFY(choice);
+    auto *section = qobject_cast<SettingsOption *>(home.findChild<SettingsView *>()->section(QStringLiteral("appearance")));
+    QVERIFY(section);
+    QCOMPARE(section->title(), QStringLiteral("Appearance"));
+    QCOMPARE(choice->button(AppearanceMode::light)->text(), QStringLiteral("Light"));
+    QCOMPARE(choice->button(AppearanceMode::dark)->text(), QStringLiteral("Dark"));
+    QCOMPARE(choice->button(AppearanceMode::system)->text(), QStringLiteral("System"));
+    // Nothing stored: the desktop decides, and the offscreen desktop is light.
+    QTRY_VERIFY(choice->button(AppearanceMode::system)->isChecked());
+    QVERIFY(!AppTheme::platformPrefersDark());
+    QVERIFY(!AppTheme::isDark());
+    const QPalette lightPalette = QApplication::palette();
+    const QString lightSheet = qApp->styleSheet();
+
+    // A topic open behind it, so the home screen shows a page.
+    const DbRows rows = waitTask(env.app->registry->localDb().rawQuery(
+        QStringLiteral("SELECT id FROM xenon_data WHERE length(body) > 0 ORDER BY id LIMIT 1"), {}));
+    QVERIFY(!rows.isEmpty());
+    home.controller()->openTopic(rows.first().value(QStringLiteral("id")).toInt());
+
+    QTest::mouseClick(choice->button(AppearanceMode::dark), Qt::LeftButton);
+    QVERIFY(choice->button(AppearanceMode::dark)->isChecked());
+    QVERIFY(AppTheme::isDark());
+    const ColorScheme &dark = AppTheme::darkScheme();
+    QCOMPARE(QApplication::palette().color(QPalette::Window), dark.background);
+    QCOMPARE(home.palette().color(QPalette::Window), dark.background);
+    QCOMPARE(qApp->styleSheet(), AppTheme::styleSheet());
+    QVERIFY(qApp->styleSheet() != lightSheet);
+    QTest::qWait(400);
+    saveScreenshot(&home, QStringLiteral("dark_settings_1280"));
+    // Kept: after a restart the reader finds dark again.
+    QVariant stored = waitTask(env.app->registry->localStorage().get(
+        LocalStorageKeys::appearance, QVariant(), [](const QJsonObject &json) { return json.value("mode").toVariant(); }));
+    QCOMPARE(stored.toString(), QStringLiteral("dark"));
+    env.app->closeHome();
+    Appearance::instance().detach();
+    Appearance::instance().setMode(AppearanceMode::light); // not saved: no store attached
+    QVERIFY(!AppTheme::isDark());
+    env.app->restart();
+    HomeView &again = env.app->showHome(1280);
+    QTRY_VERIFY(AppTheme::isDark());
+    QCOMPARE(Appearance::instance().mode(), AppearanceMode::dark);
+    if (!screenshotFolder().isEmpty()) {
+        QTest::qWait(1000);
+        saveScreenshot(&again, QStringLiteral("dark_home"));
+        again.controller()->previousTab(); // the navigator's pictures on the dark page
+        QTest::qWait(1000);
+        saveScreenshot(&again, QStringLiteral("dark_home_navigator"));
+        again.controller()->nextTab();
+    }
+    AppearanceChoice *after = showSettings();
+    QVERIFY(after);
+    QVERIFY(after->button(AppearanceMode::dark)->isChecked());
+    if (!screenshotFolder().isEmpty()) {
+        QTest::qWait(600);
+        saveScreenshot(&again, QStringLiteral("dark_home_settings"));
+        const DbRows refs = waitTask(env.app->registry->localDb().rawQuery(
+            QStringLiteral("SELECT id FROM xenon_reference ORDER BY id LIMIT 1"), {}));
+        QVERIFY(!refs.isEmpty());
+        ReferenceView::open(&again, *env.app->registry, refs.first().value(QStringLiteral("id")).toInt());
+        QTest::qWait(800);
+        saveScreenshot(&again, QStringLiteral("dark_reference"));
+    }
+
+    // Back to light: the palette and style sheet of before, exactly.
+    QTest::mouseClick(after->button(AppearanceMode::light), Qt::LeftButton);
+    QVERIFY(!AppTheme::isDark());
+    QCOMPARE(QApplication::palette(), lightPalette);
+    QCOMPARE(qApp->styleSheet(), lightSheet);
+    QTRY_VERIFY(waitTask(env.app->registry->localStorage().get(
+                             LocalStorageKeys::appearance, QVariant(),
+                             [](const QJsonObject &json) { return json.value("mode").toVariant(); }))
+                    .toString()
+                == QStringLiteral("light"));
 }
 
 QUILLION_TEST_MAIN(widgets, SettingsTest)

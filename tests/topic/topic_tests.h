@@ -129,6 +129,7 @@ private slots:
     void findCountsOnlyVisibleText();
     void findStepsWrapScrollAndEscapeClears();
     void zoomKeepsTopParagraphAndPersists();
+    void themeSwitchKeepsPlaceAndRecolours();
     void findBarScreenshots();
     void largeBodyArrivesWholeWithAnchorsAndMarks();
 

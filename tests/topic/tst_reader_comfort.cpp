@@ -7,6 +7,7 @@
 #include "features/html_widget/page_zoom.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/html_widget/views/find_bar.h"
+#include "features/settings/appearance.h"
 #include "features/topic/views/reader_comfort_plugin.h"
 #include "features/topic/views/topic_view.h"
 #include "shared/services/local_db.h"
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextTable>
 #include <QWheelEvent>
 
 using namespace quillion;
@@ -67,6 +69,7 @@ void ReaderComfortTest::init()
 
 void ReaderComfortTest::cleanup()
 {
+    Appearance::instance().setMode(AppearanceMode::light);
     PageZoom::instance().detach();
     PageZoom::instance().reset();
     m_f.reset();
@@ -197,6 +200,69 @@ void ReaderComfortTest::zoomKeepsTopParagraphAndPersists()
     QTRY_VERIFY_WITH_TIMEOUT((waitTask(restored.attach(storage)), restored.percent() == 110), 10000);
 }
 
+void ReaderComfortTest::themeSwitchKeepsPlaceAndRecolours()
+{
+    // A long page with a side note and a link near the paragraph read.
+    QString body = longBody(300);
+    body.replace(QStringLiteral("<p>Paragraph 121 "), QStringLiteral("<div class=\"sidenote\"><p>Side words.</p></div>"
+                                                                      "<p><a href=\"300\">Ginger link</a></p><p>Paragraph 121 "));
+    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
+                                               QVariantList() << body));
+    TopicView *topic = m_f->showTopic(301, {700, 500});
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    const auto place = [view] { return view->document()->find(QStringLiteral("Paragraph 120 ")).block(); };
+    view->verticalScrollBar()->setValue(qRound(view->document()->documentLayout()->blockBoundingRect(place()).top()));
+    QCOMPARE(topBlockText(view), QStringLiteral("Paragraph 120 tells of leaves and stems."));
+    topic->page()->findBar()->open();
+    QTest::keyClicks(topic->page()->findBar()->field(), QStringLiteral("leaves"));
+
+    struct Shown {
+        QColor base, text, link, sidenote, findMark;
+    };
+    const auto shown = [view] {
+        const QTextCursor side = view->document()->find(QStringLiteral("Side words."));
+        const QTextTable *box = side.currentTable();
+        const QList<QTextEdit::ExtraSelection> marks = view->extraSelections();
+        return Shown{view->palette().color(QPalette::Base), view->palette().color(QPalette::Text),
+                     view->document()->find(QStringLiteral("Ginger link")).charFormat().foreground().color(),
+                     box ? box->cellAt(side).format().background().color() : QColor(),
+                     marks.size() > 1 ? marks[1].format.background().color() : QColor()};
+    };
+    const Shown light = shown();
+    QCOMPARE(light.base, AppTheme::lightScheme().background);
+    QCOMPARE(light.link, AppTheme::lightScheme().primary);
+    QCOMPARE(light.sidenote, QColor(0xFE, 0xEF, 0xB3));
+    QCOMPARE(light.findMark, AppTheme::findColors().matchBackground);
+
+    // Dark from the settings: the page is drawn anew in place, no restart.
+    const int renders = view->renderCount();
+    Appearance::instance().setMode(AppearanceMode::dark);
+    QVERIFY(AppTheme::isDark());
+    QTRY_VERIFY(view->renderCount() > renders);
+    QCOMPARE(topBlockText(view), QStringLiteral("Paragraph 120 tells of leaves and stems."));
+    const HtmlThemeColors dark = AppTheme::pageColors();
+    const Shown now = shown();
+    QCOMPARE(now.base, dark.pageBackground);
+    QCOMPARE(now.text, dark.pageText);
+    QCOMPARE(now.link, dark.link);
+    QCOMPARE(now.sidenote.rgb(), dark.fillColors.value(QStringLiteral("#feefb3")).rgb());
+    QCOMPARE(now.findMark, AppTheme::findColors().matchBackground);
+    QVERIFY(now.findMark != light.findMark);
+    QVERIFY(now.base != light.base && now.link != light.link && now.sidenote != light.sidenote);
+
+    // And back to light: the very colours of before, the place still kept.
+    const int darkRenders = view->renderCount();
+    Appearance::instance().setMode(AppearanceMode::light);
+    QTRY_VERIFY(view->renderCount() > darkRenders);
+    QCOMPARE(topBlockText(view), QStringLiteral("Paragraph 120 tells of leaves and stems."));
+    const Shown back = shown();
+    QCOMPARE(back.base, light.base);
+    QCOMPARE(back.link, light.link);
+    QCOMPARE(back.sidenote, light.sidenote);
+    QCOMPARE(back.findMark, light.findMark);
+}
+
 void ReaderComfortTest::findBarScreenshots()
 {
     if (screenshotFolder().isEmpty())
@@ -216,21 +282,24 @@ void ReaderComfortTest::findBarScreenshots()
         QStringLiteral("SELECT id FROM xenon_data WHERE title = 'Potato'"), {}));
     QVERIFY(!rows.isEmpty());
     const int potato = rows.first().value(QStringLiteral("id")).toInt();
-    for (int width : {1280, 500}) {
-        QWidget window;
-        window.setPalette(AppTheme::palette());
-        window.setAutoFillBackground(true);
-        window.resize(width, 760);
-        auto *topic = new TopicView(*registry, potato, &window);
-        topic->setGeometry(window.rect());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(TopicFixture::htmlView(topic));
-        topic->page()->findBar()->open();
-        QTest::keyClicks(topic->page()->findBar()->field(), QStringLiteral("potato"));
-        press(topic->page()->findBar()->field(), Qt::Key_Return);
-        QTest::qWait(50);
-        saveScreenshot(&window, QStringLiteral("find_light_%1").arg(width));
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::instance().setMode(mode);
+        for (int width : {1280, 500}) {
+            QWidget window;
+            window.setPalette(AppTheme::palette());
+            window.setAutoFillBackground(true);
+            window.resize(width, 760);
+            auto *topic = new TopicView(*registry, potato, &window);
+            topic->setGeometry(window.rect());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(TopicFixture::htmlView(topic));
+            topic->page()->findBar()->open();
+            QTest::keyClicks(topic->page()->findBar()->field(), QStringLiteral("potato"));
+            press(topic->page()->findBar()->field(), Qt::Key_Return);
+            QTest::qWait(50);
+            saveScreenshot(&window, QStringLiteral("find_%1_%2").arg(Appearance::name(mode)).arg(width));
+        }
     }
 }
 

@@ -59,8 +59,18 @@ void App::prepareToolkit()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     AppTheme::loadFonts();
+    // Read the desktop's palette before the program's own replaces it.
+    AppTheme::platformPrefersDark();
     QApplication::setPalette(AppTheme::palette());
     qApp->setStyleSheet(AppTheme::styleSheet());
+    // setDark sets the palette; the widget style sheet follows here, before
+    // any window rebuilds its own colours.
+    static bool following = false;
+    if (!following) {
+        following = true;
+        QObject::connect(&AppTheme::notifier(), &ThemeNotifier::changed, qApp,
+                         [] { qApp->setStyleSheet(AppTheme::styleSheet()); });
+    }
     QApplication::setApplicationName(QStringLiteral("Quillion"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillion"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/logo_64.png")));

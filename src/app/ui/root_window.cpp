@@ -50,7 +50,7 @@ RootWindow::RootWindow(QWidget *parent) : QWidget(parent), m_stack(new QStackedL
     setWindowTitle(QStringLiteral("Quillion"));
     setWindowIcon(QIcon(QStringLiteral(":/assets/logo_64.png")));
     setAutoFillBackground(true);
-    setPalette(AppTheme::palette());
+    AppTheme::follow(this, [this] { setPalette(AppTheme::palette()); });
     resize(1280, 800);
     setMinimumSize(360, 480);
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -149,7 +149,9 @@ AppInitErrorView::AppInitErrorView(const QString &message, std::function<void()>
         failure->setTextFormat(Qt::PlainText);
         failure->setAlignment(Qt::AlignCenter);
         failure->setWordWrap(true);
-        failure->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::scheme().error.name()));
+        AppTheme::follow(failure, [failure] {
+            failure->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::scheme().error.name()));
+        });
         failure->hide();
         auto *button = new QPushButton(tr("Restore the original content"), this);
         button->setObjectName(QStringLiteral("restoreContent"));

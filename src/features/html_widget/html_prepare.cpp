@@ -3,7 +3,11 @@
 #include "features/html_widget/bullet_images.h"
 #include "utils/html_strings.h"
 
+#include <QBuffer>
+#include <QHash>
+#include <QImage>
 #include <QList>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <vector>
@@ -172,6 +176,37 @@ QString addImageToBullet(const QString &className, const QString &html, const QS
     return result;
 }
 
+namespace {
+// A bullet picture in one colour, its shape (alpha) kept: the near-black leaf
+// and the grey triangle vanish on a dark page.
+QString tintedBullet(const char *base64, const QColor &color)
+{
+    static QMutex mutex;
+    static QHash<QPair<const char *, QRgb>, QString> cache;
+    const QMutexLocker lock(&mutex);
+    const auto key = qMakePair(base64, color.rgb());
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    QImage image = QImage::fromData(QByteArray::fromBase64(QByteArray(base64))).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgba(color.red(), color.green(), color.blue(), qAlpha(line[x]));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return cache.insert(key, QString::fromLatin1(png.toBase64())).value();
+}
+
+bool isDarkPage(const HtmlThemeColors &colors)
+{
+    return colors.pageBackground.isValid() && colors.pageText.isValid()
+        && colors.pageBackground.lightnessF() < colors.pageText.lightnessF();
+}
+} // namespace
+
 QString fixHtml(const QString &text, const HtmlThemeColors &colors)
 {
     static const QString blackLeaf = QString::fromLatin1(kBulletBlackImage);
@@ -179,12 +214,15 @@ QString fixHtml(const QString &text, const HtmlThemeColors &colors)
     static const QString redLeaf = QString::fromLatin1(kBulletRedImage);
     static const QString triangle = QString::fromLatin1(kBulletInnerImage);
     static const QRegularExpression spacer(QStringLiteral("<[^>]*>&nbsp;<[^>]*>"));
+    const bool dark = isDarkPage(colors);
+    const QString black = dark ? tintedBullet(kBulletBlackImage, colors.pageText) : blackLeaf;
+    const QString inner = dark ? tintedBullet(kBulletInnerImage, colors.pageText) : triangle;
 
-    QString s = addImageToBullet(QStringLiteral("bullet_black"), text, blackLeaf);
+    QString s = addImageToBullet(QStringLiteral("bullet_black"), text, black);
     s = addImageToBullet(QStringLiteral("bullet_green"), s, greenLeaf);
     s = addImageToBullet(QStringLiteral("bullet_red"), s, redLeaf);
-    s = addImageToBullet(QStringLiteral("bullet_inner"), s, triangle);
-    s = addImageToBullet(QStringLiteral("inner_bullet"), s, triangle);
+    s = addImageToBullet(QStringLiteral("bullet_inner"), s, inner);
+    s = addImageToBullet(QStringLiteral("inner_bullet"), s, inner);
     s.replace(QStringLiteral("#FFFFFF"), toHex(colors.onBackground));
     s.replace(QStringLiteral("Images/"), QStringLiteral("assets/Images/"));
     s.replace(QStringLiteral("%20"), QStringLiteral(" "));

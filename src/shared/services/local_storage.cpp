@@ -14,6 +14,7 @@ QString storedKey(LocalStorageKeys key)
     case LocalStorageKeys::feedbackSender: return QStringLiteral("feedback_sender");
     case LocalStorageKeys::pageZoom: return QStringLiteral("page_zoom");
     case LocalStorageKeys::openedTabs: return QStringLiteral("opened_tabs");
+    case LocalStorageKeys::appearance: return QStringLiteral("appearance");
     }
     return {};
 }

@@ -17,6 +17,7 @@ enum class LocalStorageKeys {
     feedbackSender, // name and e-mail address of the feedback form (a JSON record)
     pageZoom,       // text size of topic pages, in percent (a JSON record)
     openedTabs,     // the open tabs, their histories and places (a JSON record)
+    appearance,     // light, dark or system (a JSON record)
 };
 QString storedKey(LocalStorageKeys key);
 

@@ -9,6 +9,13 @@
 namespace quillion::shared {
 
 namespace {
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
 QLabel *centredLabel(const QString &text, TextStyle style, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -17,9 +24,7 @@ QLabel *centredLabel(const QString &text, TextStyle style, const QColor &color, 
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
+    setTextColor(label, color);
     return label;
 }
 } // namespace
@@ -39,6 +44,12 @@ AppExceptionIndicator::AppExceptionIndicator(const QString &title, const QString
         m_message = centredLabel(message, TextStyle::bodyMedium, withOpacity(c.onBackground, 0.75), this);
         layout->addWidget(m_message);
     }
+    connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, [this] {
+        const ColorScheme &s = AppTheme::scheme();
+        setTextColor(m_title, s.onBackground);
+        if (m_message)
+            setTextColor(m_message, withOpacity(s.onBackground, 0.75));
+    });
     layout->addStretch();
 }
 

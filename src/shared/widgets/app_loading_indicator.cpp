@@ -11,7 +11,7 @@
 namespace quillion::shared {
 
 ProgressRing::ProgressRing(int diameter, qreal strokeWidth, QWidget *parent)
-    : QWidget(parent), m_diameter(diameter), m_stroke(strokeWidth), m_color(AppTheme::scheme().primary)
+    : QWidget(parent), m_diameter(diameter), m_stroke(strokeWidth)
 {
     setFixedSize(diameter, diameter);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -67,7 +67,7 @@ void ProgressRing::paintEvent(QPaintEvent *)
         p.setPen(QPen(m_trackColor, m_stroke));
         p.drawEllipse(r);
     }
-    QPen pen(m_color, m_stroke);
+    QPen pen(m_color.isValid() ? m_color : AppTheme::scheme().primary, m_stroke);
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
 

@@ -35,7 +35,7 @@ private:
     int m_diameter;
     qreal m_stroke;
     std::optional<double> m_value;
-    QColor m_color;
+    QColor m_color; // invalid: the theme's primary, whichever theme is on
     QColor m_trackColor;
     QTimer m_timer;
     QElapsedTimer m_clock;

@@ -52,7 +52,8 @@ AppSnackbarView::AppSnackbarView(QWidget *root, AppSnackbar snackbar, int durati
 
 QColor AppSnackbarView::colorFor(AppSnackbarType type)
 {
-    return type == AppSnackbarType::error ? AppTheme::scheme().error : QColor(0x4C, 0xAF, 0x50);
+    // White text on a strong colour in either theme (the dark scheme's error is a light pink).
+    return type == AppSnackbarType::error ? AppTheme::lightScheme().error : QColor(0x4C, 0xAF, 0x50);
 }
 
 int AppSnackbarView::barWidthIn(int rootWidth) const { return std::max(0, std::min(barWidth, rootWidth - 2 * 8)); }

@@ -36,7 +36,6 @@ const char *const bareEditorStyle =
 AppTextField::AppTextField(const QString &labelText, QWidget *parent)
     : QWidget(parent), m_label(labelText), m_textFont(AppTheme::font(TextStyle::bodyLarge)), m_clear(new QToolButton(this))
 {
-    const ColorScheme &c = AppTheme::scheme();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_clear->setText(QString(xmarkGlyph));
     m_clear->setFont(AppTheme::iconFont(14, true));
@@ -45,12 +44,15 @@ AppTextField::AppTextField(const QString &labelText, QWidget *parent)
     m_clear->setCursor(Qt::PointingHandCursor);
     m_clear->setToolTip(QCoreApplication::translate("AppTextField", "Clear"));
     m_clear->setAccessibleName(QCoreApplication::translate("AppTextField", "Clear"));
-    m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; color: %2; background: transparent; }"
-                                          "QToolButton:hover { background: %3; }"
-                                          "QToolButton:pressed { background: %4; }")
-                               .arg(clearSize / 2)
-                               .arg(cssColor(c.onSurfaceVariant), cssColor(withOpacity(c.onSurface, 0.08)),
-                                    cssColor(withOpacity(c.onSurface, 0.12))));
+    AppTheme::follow(m_clear, [clear = m_clear] {
+        const ColorScheme &c = AppTheme::scheme();
+        clear->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; color: %2; background: transparent; }"
+                                            "QToolButton:hover { background: %3; }"
+                                            "QToolButton:pressed { background: %4; }")
+                                 .arg(clearSize / 2)
+                                 .arg(cssColor(c.onSurfaceVariant), cssColor(withOpacity(c.onSurface, 0.08)),
+                                      cssColor(withOpacity(c.onSurface, 0.12))));
+    });
     m_clear->hide();
     connect(m_clear, &QToolButton::clicked, this, &AppTextField::clearPressed);
 

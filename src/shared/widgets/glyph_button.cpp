@@ -7,8 +7,7 @@
 namespace quillion::shared {
 
 GlyphButton::GlyphButton(char32_t glyph, int iconSize, int padding, QWidget *parent)
-    : QAbstractButton(parent), m_glyph(glyph), m_iconSize(iconSize), m_padding(padding),
-      m_color(AppTheme::scheme().onSurfaceVariant)
+    : QAbstractButton(parent), m_glyph(glyph), m_iconSize(iconSize), m_padding(padding)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -65,7 +64,7 @@ void GlyphButton::paintEvent(QPaintEvent *)
         p.drawEllipse(QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side));
     }
     p.setFont(AppTheme::iconFont(m_iconSize, m_solid));
-    p.setPen(isEnabled() ? m_color : withOpacity(c.onSurface, 0.38));
+    p.setPen(isEnabled() ? (m_color.isValid() ? m_color : c.onSurfaceVariant) : withOpacity(c.onSurface, 0.38));
     p.drawText(rect(), Qt::AlignCenter, QString::fromUcs4(&m_glyph, 1));
 }
 

@@ -32,7 +32,7 @@ private:
     int m_padding;
     bool m_solid = true;
     bool m_hovered = false;
-    QColor m_color;
+    QColor m_color; // invalid: the theme's on-surface-variant, whichever theme is on
 };
 
 namespace Glyphs {

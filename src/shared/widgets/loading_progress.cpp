@@ -20,16 +20,18 @@ LoadingProgress::LoadingProgress(std::shared_ptr<LoadingProgressState> state, QW
     : QWidget(parent), m_state(std::move(state)), m_ring(new ProgressRing(ringSize, 2, this)),
       m_percent(new QLabel(m_ring)), m_message(new ElidedLabel({}, this))
 {
-    const ColorScheme &c = AppTheme::scheme();
-    m_ring->setTrackColor(withOpacity(c.primary, 0.12));
     m_percent->setFont(AppTheme::font(TextStyle::titleSmall));
     m_percent->setAlignment(Qt::AlignCenter);
     m_percent->setGeometry(m_ring->rect());
-    QPalette pal = m_percent->palette();
-    pal.setColor(QPalette::WindowText, c.onSurface);
-    m_percent->setPalette(pal);
     m_message->setFont(AppTheme::font(TextStyle::bodyLarge));
-    m_message->setColor(c.onSurface);
+    AppTheme::follow(this, [this] {
+        const ColorScheme &c = AppTheme::scheme();
+        m_ring->setTrackColor(withOpacity(c.primary, 0.12));
+        QPalette pal = m_percent->palette();
+        pal.setColor(QPalette::WindowText, c.onSurface);
+        m_percent->setPalette(pal);
+        m_message->setColor(c.onSurface);
+    });
     m_message->setMaxLines(2);
     if (m_state)
         connect(m_state.get(), &LoadingProgressState::changed, this, &LoadingProgress::sync);

@@ -15,7 +15,9 @@ PackageInfoWidget::PackageInfoWidget(std::shared_ptr<AsyncProvider<PackageInfo>>
     m_label = new QLabel(this);
     m_label->setFont(AppTheme::font(TextStyle::bodySmall));
     m_label->setAlignment(Qt::AlignCenter);
-    m_label->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(withOpacity(AppTheme::scheme().onSurface, 0.38))));
+    AppTheme::follow(m_label, [label = m_label] {
+        label->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(withOpacity(AppTheme::scheme().onSurface, 0.38))));
+    });
     layout->addWidget(m_label);
     connect(m_packageInfo.get(), &ProviderBase::changed, this, &PackageInfoWidget::sync);
     sync();

@@ -20,10 +20,12 @@ ExportButton::ExportButton(LocalDb &db, EventBus &bus, QWidget *parent)
     setFlat(true);
     setFont(AppTheme::font(TextStyle::labelLarge));
     setToolTip(QCoreApplication::translate("ExportButton", "Save your bookmarks, notes and annotations to a Markdown file"));
-    const ColorScheme &c = AppTheme::scheme();
-    setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 12px; "
-                                 "border-radius: 16px; } QPushButton:hover { background: %2; }")
-                      .arg(cssColor(c.primary), cssColor(withOpacity(c.primary, 0.08))));
+    AppTheme::follow(this, [this] {
+        const ColorScheme &c = AppTheme::scheme();
+        setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 12px; "
+                                     "border-radius: 16px; } QPushButton:hover { background: %2; }")
+                          .arg(cssColor(c.primary), cssColor(withOpacity(c.primary, 0.08))));
+    });
     connect(this, &QPushButton::clicked, this, &ExportButton::start);
 }
 

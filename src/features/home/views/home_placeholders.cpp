@@ -15,7 +15,6 @@ HomePlaceholder::HomePlaceholder(const QString &title, const QString &descriptio
     : QWidget(parent), m_title(title), m_description(description)
 {
     setObjectName(QStringLiteral("homePlaceholder"));
-    const ColorScheme &c = AppTheme::scheme();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 24, 16, 24);
     layout->setSpacing(8);
@@ -23,20 +22,26 @@ HomePlaceholder::HomePlaceholder(const QString &title, const QString &descriptio
     heading->setFont(AppTheme::font(TextStyle::titleMedium));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(c.onSurface)));
     auto *text = m_text = new QLabel(description, this);
     text->setFont(AppTheme::font(TextStyle::bodyMedium));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(c.onSurfaceVariant)));
     layout->addStretch(1);
     layout->addWidget(heading);
     layout->addWidget(text);
     layout->addStretch(2);
+    AppTheme::follow(this, [this] {
+        if (m_ownColors)
+            return;
+        const ColorScheme &c = AppTheme::scheme();
+        m_heading->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(c.onSurface)));
+        m_text->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(c.onSurfaceVariant)));
+    });
 }
 
 void HomePlaceholder::setColors(const QColor &title, const QColor &description)
 {
+    m_ownColors = true;
     m_heading->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(title)));
     m_text->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(description)));
 }

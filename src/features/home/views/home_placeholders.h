@@ -20,6 +20,7 @@ private:
     QString m_description;
     QLabel *m_heading;
     QLabel *m_text;
+    bool m_ownColors = false; // set by setColors; otherwise the theme's
 };
 
 // The views the home screen shows: the plugged-in one from the registry's

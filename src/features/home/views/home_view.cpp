@@ -56,7 +56,7 @@ HomeView::HomeView(HomeContext &registry, QWidget *parent)
 {
     setObjectName(QStringLiteral("homeView"));
     setAutoFillBackground(true);
-    setPalette(AppTheme::palette());
+    AppTheme::follow(this, [this] { setPalette(AppTheme::palette()); });
     m_session = new HomeSessionKeeper(m_home, registry.localStorage(), registry.homePlugins(), this);
     m_home->setTickerProvider(this);
 

@@ -135,7 +135,9 @@ void HomeViewSideBar::sync()
     auto *title = new QLabel(sideMenuTabs().value(destination).title);
     title->setFont(AppTheme::font(TextStyle::bodyLarge));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(AppTheme::scheme().onSurface)));
+    AppTheme::follow(title, [title] {
+        title->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(AppTheme::scheme().onSurface)));
+    });
     QWidget *view = makeDestinationView(m_registry, destination);
     if (first) {
         // Nothing to animate from on the first build.

@@ -28,7 +28,7 @@ ElidedLabel *homeTabText(const QString &text, QWidget *parent)
     auto *label = new ElidedLabel(text, parent);
     label->setMaxLines(1);
     label->setFont(AppTheme::font(TextStyle::bodyMedium));
-    label->setColor(AppTheme::scheme().onSurface);
+    AppTheme::follow(label, [label] { label->setColor(AppTheme::scheme().onSurface); });
     return label;
 }
 
@@ -92,6 +92,12 @@ HomeViewTab::HomeViewTab(QWidget *parent) : QWidget(parent)
     m_backgroundAnimation.setDuration(animationMs);
     connect(&m_backgroundAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_background = v.value<QColor>();
+        update();
+    });
+    // The selected tab's colour is the theme's: a switch sets it at once.
+    connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, [this] {
+        m_backgroundAnimation.stop();
+        m_background = m_selected ? surfaceTintColor() : QColor(Qt::transparent);
         update();
     });
 }

@@ -30,13 +30,15 @@ HomeViewTabStrip::HomeViewTabStrip(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_scrollBar = new QScrollBar(Qt::Horizontal, this);
     m_scrollBar->setObjectName(QStringLiteral("tabStripScrollBar"));
-    m_scrollBar->setStyleSheet(QStringLiteral(
-        "QScrollBar:horizontal { height: %1px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 24px; margin: 1px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                                   .arg(kScrollBarHeight)
-                                   .arg(cssColor(withOpacity(AppTheme::scheme().onSurface, 0.35))));
+    AppTheme::follow(m_scrollBar, [bar = m_scrollBar] {
+        bar->setStyleSheet(QStringLiteral(
+            "QScrollBar:horizontal { height: %1px; background: transparent; margin: 0; }"
+            "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 24px; margin: 1px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                               .arg(kScrollBarHeight)
+                               .arg(cssColor(withOpacity(AppTheme::scheme().onSurface, 0.35))));
+    });
     m_scrollBar->hide();
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
         if (int(std::lround(m_offset)) != value) {

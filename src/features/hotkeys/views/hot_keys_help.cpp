@@ -62,7 +62,6 @@ HotKeysHelp::HotKeysHelp(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const ColorScheme &c = AppTheme::scheme();
     const auto addEntry = [&](const ShortcutBinding &binding, const QString &objectName) {
         auto *entry = new QWidget(this);
         entry->setObjectName(objectName);
@@ -80,7 +79,7 @@ HotKeysHelp::HotKeysHelp(QWidget *parent) : QWidget(parent)
         name->setObjectName(QStringLiteral("hotKeyName"));
         name->setWordWrap(true); // narrow side bars
         name->setFont(AppTheme::font(TextStyle::bodyMedium));
-        name->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(c.onSurface)));
+        followTextColor(name, &ColorScheme::onSurface);
         rest->addWidget(name);
         QStringList caps;
         for (Qt::Key key : binding.keys) {
@@ -100,7 +99,7 @@ HotKeysHelp::HotKeysHelp(QWidget *parent) : QWidget(parent)
     QFont title = AppTheme::font(TextStyle::titleSmall);
     title.setBold(true);
     more->setFont(title);
-    more->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(c.onSurface)));
+    followTextColor(more, &ColorScheme::onSurface);
     column->addWidget(more);
     for (const ShortcutBinding &binding : moreShortcutsMap())
         addEntry(binding, QStringLiteral("moreKeyEntry"));

@@ -57,9 +57,8 @@ QImage transparentPixel()
 
 HtmlRenderOptions renderOptions()
 {
-    const ColorScheme &c = AppTheme::scheme();
     HtmlRenderOptions options;
-    options.colors = HtmlThemeColors{c.onBackground, surfaceTintColor(), c.onSurface};
+    options.colors = AppTheme::pageColors();
     options.fontScale = PageZoom::instance().factor();
     options.baseFontPixelSize = qRound(kBaseFontPixelSize * options.fontScale);
     return options;
@@ -104,11 +103,7 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     document()->setDocumentMargin(kDocumentMargin);
     // Bullet rows are list items in all but name: keep them close together.
     document()->setDefaultStyleSheet(QStringLiteral(".hdkbullet1, .listcross { margin-top: 3px; margin-bottom: 3px; }"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, AppTheme::scheme().background);
-    pal.setColor(QPalette::Text, AppTheme::scheme().onSurface);
-    pal.setColor(QPalette::Link, AppTheme::scheme().primary);
-    setPalette(pal);
+    applyPagePalette();
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("renderProgress"));
@@ -121,6 +116,7 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     connect(this, &QTextEdit::selectionChanged, this, &DesktopHtmlWidgetView::reportSelection);
     connect(m_controller.get(), &DesktopHtmlWidgetController::changed, this, &DesktopHtmlWidgetView::scheduleRender);
     connect(&PageZoom::instance(), &PageZoom::changed, this, &DesktopHtmlWidgetView::applyZoom);
+    connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &DesktopHtmlWidgetView::applyTheme);
 
     // The search highlight follows the query while the search destination is shown.
     const auto queryMayHaveChanged = [this] {
@@ -206,6 +202,34 @@ void DesktopHtmlWidgetView::applyZoom()
         m_keepTop = topPlace();
     setFont(pageFont());
     m_renderedState.clear();
+    scheduleRender();
+}
+
+void DesktopHtmlWidgetView::applyPagePalette()
+{
+    const HtmlThemeColors colors = AppTheme::pageColors();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, colors.pageBackground);
+    pal.setColor(QPalette::Text, colors.pageText);
+    pal.setColor(QPalette::Link, colors.link);
+    setPalette(pal);
+    // A re-polish by the new style sheet gives the viewport a palette of its
+    // own, which no longer follows the view's.
+    viewport()->setPalette(pal);
+}
+
+void DesktopHtmlWidgetView::applyTheme()
+{
+    applyPagePalette();
+    // Not prepared yet: the first pass reads the new colours anyway.
+    if (!m_prepared)
+        return;
+    // The theme's colours are written into the page: prepare and draw it
+    // anew, the paragraph at the top staying at the top.
+    if (m_renderCount > 0 && !m_keepTop)
+        m_keepTop = topPlace();
+    m_renderedState.clear();
+    preparationPass();
     scheduleRender();
 }
 

@@ -108,6 +108,8 @@ private:
     void finishRender(std::optional<int> scroll);
     void applyFrameInsets();
     void applyZoom();
+    void applyPagePalette();
+    void applyTheme();
     // The block at the top of the page and how far into it the page is scrolled.
     struct TopPlace {
         int block = 0;

@@ -23,11 +23,13 @@ FindBar::FindBar(QTextEdit *page, QWidget *parent) : QFrame(parent), m_page(page
 {
     setObjectName(QStringLiteral("findBar"));
     setAutoFillBackground(true);
-    const ColorScheme &c = AppTheme::scheme();
-    setStyleSheet(QStringLiteral("#findBar { background: %1; border-top: 1px solid %2; }"
-                                 "#findField { padding: 4px 8px; border-radius: 6px; }"
-                                 "#findField:focus { padding: 3px 7px; }")
-                      .arg(cssColor(c.surface), cssColor(c.outlineVariant)));
+    AppTheme::follow(this, [this] {
+        const ColorScheme &c = AppTheme::scheme();
+        setStyleSheet(QStringLiteral("#findBar { background: %1; border-top: 1px solid %2; }"
+                                     "#findField { padding: 4px 8px; border-radius: 6px; }"
+                                     "#findField:focus { padding: 3px 7px; }")
+                          .arg(cssColor(c.surface), cssColor(c.outlineVariant)));
+    });
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 8, 6);

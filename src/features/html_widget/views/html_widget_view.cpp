@@ -27,9 +27,11 @@ HtmlWidgetView::HtmlWidgetView(HtmlWidgetContext &context, std::shared_ptr<Deskt
     m_failure->setWordWrap(true);
     m_failure->setMargin(24);
     m_failure->setFont(AppTheme::font(TextStyle::bodyLarge));
-    QPalette red = m_failure->palette();
-    red.setColor(QPalette::WindowText, AppTheme::scheme().error);
-    m_failure->setPalette(red);
+    AppTheme::follow(m_failure, [failure = m_failure] {
+        QPalette red = failure->palette();
+        red.setColor(QPalette::WindowText, AppTheme::scheme().error);
+        failure->setPalette(red);
+    });
     m_stack->addWidget(m_failure);
 
     connect(m_home.get(), &HomeController::stateChanged, this, &HtmlWidgetView::sourceMayHaveChanged);

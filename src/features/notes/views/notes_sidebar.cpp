@@ -142,7 +142,7 @@ NotesAddView::NotesAddView(NotesContext &context, int topicId, QWidget *parent) 
     auto *button = new GlyphButton(NotesGlyphs::send, 18, 8, this);
     button->setObjectName(QStringLiteral("sendNote"));
     button->setToolTip(QCoreApplication::translate("NotesSidebar", "Send"));
-    button->setColor(AppTheme::scheme().primary);
+    AppTheme::follow(button, [button] { button->setColor(AppTheme::scheme().primary); });
     button->setCursor(Qt::PointingHandCursor);
     m_send = button;
     row->addWidget(button, 0, Qt::AlignVCenter);

@@ -18,7 +18,6 @@ NoteTopicRow::NoteTopicRow(const RawTopic &entry, QWidget *parent) : QWidget(par
     setObjectName(QStringLiteral("noteTopicRow"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    const ColorScheme &c = AppTheme::scheme();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 4, 8, 4);
     row->setSpacing(8);
@@ -34,12 +33,11 @@ NoteTopicRow::NoteTopicRow(const RawTopic &entry, QWidget *parent) : QWidget(par
     title->setToolTip(entry.text);
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(c.onSurface)));
+    followTextColor(title, &ColorScheme::onSurface);
     row->addWidget(title, 1);
     auto *remove = new GlyphButton(NotesGlyphs::trash, 16, 8, this);
     remove->setObjectName(QStringLiteral("deleteNoteTopic"));
     remove->setToolTip(QCoreApplication::translate("NotesView", "Delete the notes of this topic"));
-    remove->setColor(c.onSurfaceVariant);
     remove->setCursor(Qt::PointingHandCursor);
     m_delete = remove;
     connect(remove, &QAbstractButton::clicked, this, [this] { Q_EMIT deleteRequested(m_topicId); });

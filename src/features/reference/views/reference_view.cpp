@@ -67,10 +67,12 @@ ReferenceView::ReferenceView(ReferenceContext &registry, int referenceId, QWidge
     m_close->setFlat(true);
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setFont(AppTheme::font(TextStyle::labelLarge));
-    m_close->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 8px 16px; border: none; }"
-                                          "QPushButton:hover { background: %2; border-radius: 16px; }")
-                               .arg(cssColor(AppTheme::scheme().primary),
-                                    cssColor(withOpacity(AppTheme::scheme().primary, 0.08))));
+    AppTheme::follow(m_close, [close = m_close] {
+        close->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 8px 16px; border: none; }"
+                                            "QPushButton:hover { background: %2; border-radius: 16px; }")
+                                 .arg(cssColor(AppTheme::scheme().primary),
+                                      cssColor(withOpacity(AppTheme::scheme().primary, 0.08))));
+    });
     connect(m_close, &QPushButton::clicked, this, [this] {
         if (AdaptiveDialog *dialog = AdaptiveDialog::of(this))
             dialog->dismiss();

@@ -123,7 +123,10 @@ SearchList::SearchList(FindingContext &registry, SearchListControllerProvider &p
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setFont(AppTheme::font(TextStyle::bodyLarge));
-    m_message->setStyleSheet(QStringLiteral("color: %1; padding: 16px;").arg(cssColor(AppTheme::scheme().onSurfaceVariant)));
+    AppTheme::follow(m_message, [message = m_message] {
+        message->setStyleSheet(
+            QStringLiteral("color: %1; padding: 16px;").arg(cssColor(AppTheme::scheme().onSurfaceVariant)));
+    });
     m_stack->addWidget(m_message);
     m_spinner = new AppLoadingIndicator;
     m_stack->addWidget(m_spinner);
@@ -136,7 +139,6 @@ SearchList::SearchList(FindingContext &registry, SearchListControllerProvider &p
 // Pinned header: the field and, while searching, a thin progress bar.
 QWidget *SearchList::buildHeader(FieldWrapper wrapField)
 {
-    const ColorScheme &c = AppTheme::scheme();
     auto *header = new QWidget;
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(8, 8, 8, 0);
@@ -150,9 +152,12 @@ QWidget *SearchList::buildHeader(FieldWrapper wrapField)
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(3);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: %1; }"
-                                             "QProgressBar::chunk { background: %2; }")
-                                  .arg(cssColor(c.surfaceVariant), cssColor(c.primary)));
+    AppTheme::follow(m_progress, [progress = m_progress] {
+        const ColorScheme &c = AppTheme::scheme();
+        progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: %1; }"
+                                               "QProgressBar::chunk { background: %2; }")
+                                    .arg(cssColor(c.surfaceVariant), cssColor(c.primary)));
+    });
     auto *progressSlot = new QWidget;
     progressSlot->setFixedHeight(3);
     auto *slotLayout = new QVBoxLayout(progressSlot);
@@ -162,7 +167,10 @@ QWidget *SearchList::buildHeader(FieldWrapper wrapField)
     m_count = new QLabel;
     m_count->setObjectName(QStringLiteral("resultCount"));
     m_count->setFont(AppTheme::font(TextStyle::labelMedium));
-    m_count->setStyleSheet(QStringLiteral("color: %1; padding: 0 8px 4px 8px;").arg(cssColor(c.onSurfaceVariant)));
+    AppTheme::follow(m_count, [count = m_count] {
+        count->setStyleSheet(
+            QStringLiteral("color: %1; padding: 0 8px 4px 8px;").arg(cssColor(AppTheme::scheme().onSurfaceVariant)));
+    });
     m_count->hide();
     headerLayout->addWidget(m_count);
     m_field->lineEdit()->installEventFilter(this);
@@ -439,7 +447,6 @@ void SearchList::renderLetterBar(const SearchListState &state)
         delete item->widget();
         delete item;
     }
-    const ColorScheme &c = AppTheme::scheme();
     auto addButton = [&](const QString &label, const QString &letter) {
         auto *button = new QPushButton(label, m_letterBar);
         button->setFlat(true);
@@ -450,9 +457,12 @@ void SearchList::renderLetterBar(const SearchListState &state)
         if (letter == QLatin1String("#"))
             font.setPixelSize(12);
         button->setFont(font);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }"
-                                             "QPushButton:hover { background: %2; }")
-                                  .arg(cssColor(c.primary), cssColor(withOpacity(c.primary, 0.08))));
+        AppTheme::follow(button, [button] {
+            const ColorScheme &c = AppTheme::scheme();
+            button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }"
+                                                 "QPushButton:hover { background: %2; }")
+                                      .arg(cssColor(c.primary), cssColor(withOpacity(c.primary, 0.08))));
+        });
         connect(button, &QPushButton::clicked, this, [this, letter] {
             if (!m_controller || !m_controller->state().isSearched())
                 return;

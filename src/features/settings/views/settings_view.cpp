@@ -1,6 +1,8 @@
 #include "features/settings/views/settings_view.h"
 #include "features/hotkeys/views/hot_keys_help.h"
+#include "features/settings/appearance.h"
 #include "features/settings/settings_context.h"
+#include "features/settings/views/appearance_choice.h"
 #include "features/settings/views/about_settings.h"
 #include "features/settings/views/send_feedback.h"
 #include "features/settings/views/settings_option.h"
@@ -35,6 +37,11 @@ QList<SettingsSection> settingsSections()
 {
     return {
         {QStringLiteral("userManual"), userManualButton},
+        {QStringLiteral("appearance"),
+         [](SettingsContext &) -> QWidget * {
+             return new SettingsOption(QCoreApplication::translate("SettingsView", "Appearance"),
+                                       new AppearanceChoice(Appearance::instance()));
+         }},
         {QStringLiteral("feedback"), [](SettingsContext &c) -> QWidget * { return new SendFeedback(c); }},
         {QStringLiteral("hotkeys"),
          [](SettingsContext &) -> QWidget * {

@@ -68,11 +68,13 @@ TranslationsMenu::TranslationsMenu(std::shared_ptr<AsyncProvider<QList<Translati
     setObjectName(QStringLiteral("translationsMenu"));
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, AppTheme::scheme().surface);
-    setPalette(pal);
-    setStyleSheet(QStringLiteral("#translationsMenu { border: 1px solid %1; border-radius: 4px; }")
-                      .arg(cssColor(AppTheme::scheme().outlineVariant)));
+    AppTheme::follow(this, [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, AppTheme::scheme().surface);
+        setPalette(pal);
+        setStyleSheet(QStringLiteral("#translationsMenu { border: 1px solid %1; border-radius: 4px; }")
+                          .arg(cssColor(AppTheme::scheme().outlineVariant)));
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 4, 1, 4);

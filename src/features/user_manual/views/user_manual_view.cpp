@@ -25,7 +25,7 @@ QLabel *bodyText(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(AppTheme::font(TextStyle::bodyLarge));
-    label->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(AppTheme::scheme().onSurface)));
+    followTextColor(label, &ColorScheme::onSurface);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
 }
@@ -40,13 +40,13 @@ QWidget *menuLeading(const MenuItem &item)
     auto *glyph = new QLabel(QString::fromUcs4(&item.icon, 1));
     glyph->setFont(AppTheme::iconFont(24, item.solidIcon));
     glyph->setAlignment(Qt::AlignCenter);
-    glyph->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(AppTheme::scheme().onSecondaryContainer)));
+    followTextColor(glyph, &ColorScheme::onSecondaryContainer);
     auto *indicator = new AddIndicator(glyph, box);
     auto *label = new QLabel(item.label, box);
     label->setObjectName(QStringLiteral("manualMenuLabel"));
     label->setFont(AppTheme::font(TextStyle::labelSmall));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(AppTheme::scheme().onSurface)));
+    followTextColor(label, &ColorScheme::onSurface);
     column->addStretch(1);
     column->addWidget(indicator, 0, Qt::AlignHCenter);
     column->addWidget(label, 0, Qt::AlignHCenter);
@@ -183,7 +183,7 @@ void UserManualView::build(const QString &assetsRoot)
     auto *back = new GlyphButton(Glyphs::arrowLeft, 20, 10, topBar);
     back->setObjectName(QStringLiteral("manualBack"));
     back->setToolTip(QCoreApplication::translate("UserManualView", "Back"));
-    back->setColor(AppTheme::scheme().onSurface);
+    AppTheme::follow(back, [back] { back->setColor(AppTheme::scheme().onSurface); });
     connect(back, &QAbstractButton::clicked, this, &UserManualView::closePage);
     m_back = back;
     barRow->addWidget(back, 0, Qt::AlignVCenter);
@@ -203,7 +203,7 @@ void UserManualView::build(const QString &assetsRoot)
     auto *title = new QLabel(QCoreApplication::translate("UserManualView", "Quillion User Manual"), list);
     title->setObjectName(QStringLiteral("manualTitle"));
     title->setFont(AppTheme::font(TextStyle::titleLarge));
-    title->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(AppTheme::scheme().onSurface)));
+    followTextColor(title, &ColorScheme::onSurface);
     listLayout->addWidget(title);
     listLayout->addWidget(new Gap(8, list));
     m_manual = new Manual(assetsRoot, list);
