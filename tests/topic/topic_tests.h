@@ -131,6 +131,7 @@ private slots:
     void zoomKeepsTopParagraphAndPersists();
     void findBarScreenshots();
     void largeBodyArrivesWholeWithAnchorsAndMarks();
+    void bigPageKeepsItsPlaceWhenRedrawn();
 
 private:
     std::unique_ptr<TopicFixture> m_f;

@@ -266,7 +266,9 @@ private:
 
 } // namespace
 
-QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &options)
+namespace {
+
+HtmlDocument adaptedDocument(const QString &preparedHtml, const HtmlRenderOptions &options)
 {
     QString html = preparedHtml;
     html.remove(QStringLiteral("\"\\r\""));
@@ -274,10 +276,10 @@ QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &opt
     limitNesting(xmlDocGetRootElement(document.get()), kMaxDepth, kMaxTableDepth);
     Adapter adapter(options);
     adapter.walk(xmlDocGetRootElement(document.get()));
-    return document.toHtml();
+    return document;
 }
 
-QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize)
+QStringList slicesOf(const HtmlDocument &document, qsizetype sliceSize)
 {
     static const QSet<QString> blocks = {
         QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("table"), QStringLiteral("ul"),
@@ -289,7 +291,6 @@ QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize)
     static const QSet<QString> cutBefore = {QStringLiteral("p"),  QStringLiteral("h1"), QStringLiteral("h2"),
                                             QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
                                             QStringLiteral("h6")};
-    const HtmlDocument document = HtmlDocument::parse(renderableHtml);
     QStringList slices;
     QString current;
     bool previousIsBlock = true;
@@ -309,6 +310,24 @@ QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize)
     if (!current.isEmpty() || slices.isEmpty())
         slices << current;
     return slices;
+}
+
+} // namespace
+
+QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &options)
+{
+    return adaptedDocument(preparedHtml, options).toHtml();
+}
+
+QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize)
+{
+    return slicesOf(HtmlDocument::parse(renderableHtml), sliceSize);
+}
+
+QStringList renderableHtmlSlices(const QString &preparedHtml, const HtmlRenderOptions &options, qsizetype sliceSize)
+{
+    // Cut from the adapted tree itself: no second serialisation and parse.
+    return slicesOf(adaptedDocument(preparedHtml, options), sliceSize);
 }
 
 } // namespace quillion::features

@@ -39,6 +39,10 @@ QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &opt
 // level are never cut. Joined, the slices are the body's content.
 QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize);
 
+// The same as renderableSlices(renderableHtml(preparedHtml, options), sliceSize),
+// in one pass over the tree.
+QStringList renderableHtmlSlices(const QString &preparedHtml, const HtmlRenderOptions &options, qsizetype sliceSize);
+
 } // namespace quillion::features
 
 namespace quillion {

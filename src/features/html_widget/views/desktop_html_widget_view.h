@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QProgressBar;
 
 namespace quillion::features {
@@ -66,8 +67,9 @@ public:
     // replace it to make rendering fail. Empty restores the real one.
     using Renderer = std::function<QString(const QString &preparedHtml, const HtmlRenderOptions &options)>;
     static void setRendererForTests(Renderer render);
-    // Size of the slices a long page arrives in; 0 puts it on screen in one
-    // piece (for comparing the two in the benchmark).
+    // Size of the slices a long page arrives in; 0 takes the one-piece path
+    // instead: preparation on this thread, no preview, the page set at once
+    // (for comparing the two in the benchmark).
     static void setSliceSize(qsizetype size);
     // The failure the page shows instead of the body, empty while all is well.
     const QString &renderFailure() const { return m_renderFailure; }
@@ -98,6 +100,8 @@ private:
     bool tapUrl(const QString &url, QStringList &followed);
     bool linkTapCallback(const QString &url);
     void preparationPass();
+    void showPreview(bool searching, const HtmlThemeColors &colors);
+    void showProgress();
     std::optional<QString> effectiveQuery() const;
     void scheduleRender();
     void showFirstHit();
@@ -106,6 +110,10 @@ private:
     void applySlices(QStringList slices, quint64 generation);
     void feedSlices(quint64 generation);
     void finishRender(std::optional<int> scroll);
+    void restorePlaceWhenReached();
+    void holdFrame();
+    void applyPendingFont();
+    void releaseFrame();
     void applyFrameInsets();
     void applyZoom();
     // The block at the top of the page and how far into it the page is scrolled.
@@ -142,7 +150,11 @@ private:
     QProgressBar *m_progress;
     std::optional<TopPlace> m_keepTop;
     QStringList m_pendingSlices;
-    std::optional<int> m_scrollAfterSlices;
+    qint64 m_editCloseMs = 0;
+    quint64 m_prepareGeneration = 0;
+    bool m_firstScreenSignalled = false;
+    bool m_fontPending = false;
+    QLabel *m_heldFrame = nullptr;
     int m_wheelZoom = 0;
     QMetaObject::Connection m_searchConnection;
 };
