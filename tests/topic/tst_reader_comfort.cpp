@@ -317,6 +317,7 @@ void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
 
 void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
 {
+    // Long enough to arrive in slices.
     waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
                                                QVariantList() << bigBody(200 * 1024)));
     auto *topic = new TopicView(*m_f->registry, 301, m_f->window.get());
@@ -330,32 +331,29 @@ void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
     QScrollBar *bar = view->verticalScrollBar();
     bar->setValue(bar->maximum() * 6 / 10);
     const QString top = topBlockText(view);
-    qDebug() << "before" << bar->value() << bar->maximum() << top << view->width();
+    QVERIFY(top.startsWith(QStringLiteral("Section ")));
 
-    // What the reader sees on every turn of the loop: the page held as it was,
-    // or the page at that paragraph.
-    QStringList seen;
+    // What the reader sees on every turn of the loop: the page held as it
+    // was, or the page at that paragraph; never another place.
+    QStringList seen{top};
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] {
         auto *held = view->findChild<QLabel *>(QStringLiteral("heldFrame"));
         const QString shown = held && held->isVisible() ? top : topBlockText(view);
-        if (seen.isEmpty() || seen.last() != shown)
+        if (seen.last() != shown)
             seen << shown;
     });
     sampler.start(0);
-    const auto redrawn = [&](const char *how) {
-        qDebug() << how << seen;
-        return seen.size() == 1 && seen.first() == top;
-    };
 
     topic->resize(700, 700);
-    QTest::qWait(300);
-    qDebug() << "after resize" << bar->value() << bar->maximum() << topBlockText(view) << view->width();
-
+    QTRY_COMPARE(view->width(), 700);
+    // Drawn anew: the body changes (a mark or a translation would), then the zoom.
     view->setSourceHtml(view->sourceHtml() + QStringLiteral("<p>More</p>"));
     QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 2, 30000);
-    QVERIFY(redrawn("re-render"));
+    QCOMPARE(seen, QStringList{top});
     PageZoom::instance().zoomIn();
     QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 3, 30000);
-    QVERIFY(redrawn("zoom"));
+    QCOMPARE(seen, QStringList{top});
+    QVERIFY(view->toPlainText().endsWith(QStringLiteral("More")));
+    QVERIFY(view->findChild<QLabel *>(QStringLiteral("heldFrame"))->isHidden());
 }

@@ -171,8 +171,6 @@ QString htmlHead(const QString &html, qsizetype size)
     if (!body || !body->children)
         return {};
     xmlNode *cut = body->last;
-    while (cut && cut->type != XML_ELEMENT_NODE)
-        cut = cut->prev;
     if (cut == body->children)
         cut = nullptr;
     QString out;

@@ -293,20 +293,27 @@ QStringList slicesOf(const HtmlDocument &document, qsizetype sliceSize)
                                             QStringLiteral("h6")};
     QStringList slices;
     QString current;
+    // White space after a block shows nothing, but at the end of a slice it
+    // would leave a space behind: a cut, or the end, drops it.
+    QString space;
     bool previousIsBlock = true;
     for (xmlNode *n = document.body() ? document.body()->children : nullptr; n; n = n->next) {
         if (n->type == XML_TEXT_NODE && HtmlNodes::text(n->content).trimmed().isEmpty()) {
-            current += document.nodeHtml(n);
+            space += document.nodeHtml(n);
             continue;
         }
         const QString name = n->type == XML_ELEMENT_NODE ? HtmlNodes::name(n) : QString();
         if (cutBefore.contains(name) && previousIsBlock && current.size() >= sliceSize) {
             slices << current;
             current.clear();
+            space.clear();
         }
-        current += document.nodeHtml(n);
+        current += space + document.nodeHtml(n);
+        space.clear();
         previousIsBlock = blocks.contains(name);
     }
+    if (!previousIsBlock)
+        current += space;
     if (!current.isEmpty() || slices.isEmpty())
         slices << current;
     return slices;

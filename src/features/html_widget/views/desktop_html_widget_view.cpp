@@ -44,7 +44,7 @@ namespace {
 constexpr qsizetype kBackgroundRenderSize = 96 * 1024;
 // Meanwhile a page with nothing on screen yet shows its first elements, about
 // this much of the body.
-constexpr qsizetype kPreviewSize = 16 * 1024;
+constexpr qsizetype kPreviewSize = 8 * 1024;
 // A long page reaches the screen a slice at a time, from the event loop, as
 // many per turn as fit in the time budget.
 qsizetype gSliceSize = 4 * 1024;
@@ -425,7 +425,7 @@ void DesktopHtmlWidgetView::applySlices(QStringList slices, quint64 generation)
         return;
     }
     restorePlaceWhenReached();
-    QTimer::singleShot(0, this, [this, generation] { feedSlices(generation); });
+    scheduleFeed(generation);
 }
 
 void DesktopHtmlWidgetView::feedSlices(quint64 generation)
@@ -450,10 +450,24 @@ void DesktopHtmlWidgetView::feedSlices(quint64 generation)
     m_editCloseMs = budget.elapsed() - inserted;
     if (!m_pendingSlices.isEmpty()) {
         restorePlaceWhenReached();
-        QTimer::singleShot(0, this, [this, generation] { feedSlices(generation); });
+        scheduleFeed(generation);
         return;
     }
     finishRender(std::nullopt);
+}
+
+void DesktopHtmlWidgetView::scheduleFeed(quint64 generation)
+{
+    // A zero timer, not a queued call: input and paint events get their turn
+    // between two slices.
+    if (!m_feedTimer) {
+        m_feedTimer = new QTimer(this);
+        m_feedTimer->setSingleShot(true);
+        m_feedTimer->setInterval(0);
+        connect(m_feedTimer, &QTimer::timeout, this, [this] { feedSlices(m_feedGeneration); });
+    }
+    m_feedGeneration = generation;
+    m_feedTimer->start();
 }
 
 void DesktopHtmlWidgetView::restorePlaceWhenReached()

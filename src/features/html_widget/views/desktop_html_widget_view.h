@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QTimer;
 class QProgressBar;
 
 namespace quillion::features {
@@ -110,6 +111,7 @@ private:
     void applySlices(QStringList slices, quint64 generation);
     void feedSlices(quint64 generation);
     void finishRender(std::optional<int> scroll);
+    void scheduleFeed(quint64 generation);
     void restorePlaceWhenReached();
     void holdFrame();
     void applyPendingFont();
@@ -151,6 +153,8 @@ private:
     std::optional<TopPlace> m_keepTop;
     QStringList m_pendingSlices;
     qint64 m_editCloseMs = 0;
+    QTimer *m_feedTimer = nullptr;
+    quint64 m_feedGeneration = 0;
     quint64 m_prepareGeneration = 0;
     bool m_firstScreenSignalled = false;
     bool m_fontPending = false;
