@@ -1,9 +1,16 @@
-// Opening a topic page: preparation (init, fixHtml), the render adapter,
-// QTextDocument::setHtml, layout and the first paint, for the median seed
-// topic and a 500 KB body built from the scale corpus. Compares the work the
-// UI thread does when everything runs there with what it does when the
-// adapter runs on a worker, as the page does for long bodies, and prints the
-// ratio. Also times the real page from construction to its first render.
+// Opening a topic page, for the median seed topic and a 500 KB body (the scale
+// corpus's longest bodies joined, or the seed's when tools/out/scale.db is
+// absent).
+// 1. The stages in thread CPU time: preparation (init, fixHtml), the render
+//    adapter, QTextDocument::setHtml, layout and the first paint.
+// 2. The real page, before and after, with an event-loop watchdog: the longest
+//    UI-thread stall (wall, and the UI thread's own CPU time in it, which a
+//    loaded machine does not inflate), the time to the first screen and to
+//    the whole page. Before: the one-piece path (preparation on the UI
+//    thread, the adapter on a worker, the page set at once). After: the
+//    preparation on a worker too, the first elements at once, the rest in
+//    slices. Prints the ratios.
+// Arguments: [--pages-only] [scale database]
 #include "app/registry.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
@@ -171,6 +178,25 @@ struct StallWatchdog {
     }
 };
 
+// Calls back once the first paint that follows `armed` is done.
+struct FirstPaint : QObject {
+    std::function<void()> painted;
+    bool armed = false;
+    FirstPaint(QWidget *target, std::function<void()> callback) : painted(std::move(callback))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (armed && event->type() == QEvent::Paint) {
+            armed = false;
+            // Queued: the paint goes on as usual and ends first.
+            QMetaObject::invokeMethod(this, [this] { painted(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 // The real page, from construction to the whole page drawn.
 struct PageFigures {
     double first = 0;    // first screen drawn, wall ms
@@ -192,15 +218,15 @@ PageFigures openPage(Registry &registry, int id, const QString &html)
     view->setGeometry(window.rect());
     window.show();
     QEventLoop loop;
-    QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] {
-        // Drawn: the first screen is what the window shows after this turn.
-        view->viewport()->grab();
-        figures.first = double(clock.nsecsElapsed()) / 1e6;
-    });
+    // The first screen counts once it is painted.
+    FirstPaint firstPaint(view->viewport(), [&] { figures.first = double(clock.nsecsElapsed()) / 1e6; });
+    QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] { firstPaint.armed = true; });
     QObject::connect(view, &DesktopHtmlWidgetView::rendered, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
+    // Whole: drawn too (a page set in one piece has not been painted yet).
     view->viewport()->grab();
+    QCoreApplication::sendPostedEvents();
     figures.whole = double(clock.nsecsElapsed()) / 1e6;
     watchdog.finish();
     figures.stall = watchdog.longest;
@@ -215,7 +241,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     AppTheme::loadFonts();
     const QString seed = QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12");
-    // Arguments: [--pages-only] [scale database]
     QStringList args = app.arguments().mid(1);
     const bool pagesOnly = args.removeAll(QStringLiteral("--pages-only")) > 0;
     const QString scale = !args.isEmpty() ? args.first() : QStringLiteral(QUILLION_SOURCE_DIR "/tools/out/scale.db");

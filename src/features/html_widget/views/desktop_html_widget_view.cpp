@@ -44,11 +44,11 @@ namespace {
 constexpr qsizetype kBackgroundRenderSize = 96 * 1024;
 // Meanwhile a page with nothing on screen yet shows its first elements, about
 // this much of the body.
-constexpr qsizetype kPreviewSize = 8 * 1024;
+constexpr qsizetype kPreviewSize = 6 * 1024;
 // A long page reaches the screen a slice at a time, from the event loop, as
 // many per turn as fit in the time budget.
 qsizetype gSliceSize = 4 * 1024;
-constexpr qint64 kSliceBudgetMs = 15;
+constexpr qint64 kTurnBudgetMs = 12;
 bool gCustomRenderer = false;
 constexpr int kDocumentMargin = 10;
 constexpr int kBaseFontPixelSize = 15;
@@ -432,22 +432,26 @@ void DesktopHtmlWidgetView::feedSlices(quint64 generation)
 {
     if (generation != m_renderGeneration)
         return;
-    QElapsedTimer budget;
-    budget.start();
+    QElapsedTimer clock;
+    clock.start();
     QTextCursor end(document());
     // One edit per turn: the document's bookkeeping after an edit grows with
-    // its length, so it is paid once per turn, not once per slice. Its cost
-    // last turn is kept out of this turn's budget.
+    // its length, so it is paid once per turn, not once per slice. Layout
+    // happens as the edit closes, so the turn is timed whole and the next one
+    // takes fewer slices when it ran long, one more when it was short.
     end.beginEditBlock();
-    do {
+    for (int i = 0; i < m_slicesPerTurn && !m_pendingSlices.isEmpty(); ++i) {
         end.movePosition(QTextCursor::End);
         // The slice's first paragraph fills a block of its own, never the last one.
         end.insertBlock(QTextBlockFormat(), QTextCharFormat());
         end.insertHtml(m_pendingSlices.takeFirst());
-    } while (!m_pendingSlices.isEmpty() && budget.elapsed() + m_editCloseMs < kSliceBudgetMs);
-    const qint64 inserted = budget.elapsed();
+    }
     end.endEditBlock();
-    m_editCloseMs = budget.elapsed() - inserted;
+    const qint64 took = clock.elapsed();
+    if (took > kTurnBudgetMs)
+        m_slicesPerTurn = std::max<int>(1, int(m_slicesPerTurn * kTurnBudgetMs / took));
+    else if (took < kTurnBudgetMs / 2)
+        ++m_slicesPerTurn;
     if (!m_pendingSlices.isEmpty()) {
         restorePlaceWhenReached();
         scheduleFeed(generation);

@@ -152,7 +152,7 @@ private:
     QProgressBar *m_progress;
     std::optional<TopPlace> m_keepTop;
     QStringList m_pendingSlices;
-    qint64 m_editCloseMs = 0;
+    int m_slicesPerTurn = 1;
     QTimer *m_feedTimer = nullptr;
     quint64 m_feedGeneration = 0;
     quint64 m_prepareGeneration = 0;
