@@ -280,7 +280,9 @@ void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
     // The first screen comes before the whole page.
     QCOMPARE(view->renderCount(), 0);
     QVERIFY(!view->toPlainText().contains(QStringLiteral("marked passage")));
+    saveScreenshot(m_f->window.get(), QStringLiteral("large_first_screen"));
     QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 1, 30000);
+    saveScreenshot(m_f->window.get(), QStringLiteral("large_whole"));
 
     // Whole: the same text and blocks as the page put on screen in one piece.
     QTextDocument whole;
