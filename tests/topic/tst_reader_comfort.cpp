@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QWheelEvent>
+#include <QtMath>
 
 using namespace quillion;
 
@@ -323,6 +324,8 @@ void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
     waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
                                                QVariantList() << bigBody(200 * 1024)));
     auto *topic = new TopicView(*m_f->registry, 301, m_f->window.get());
+    // The reader's place from last time, far below the first screen.
+    topic->setReadingPlace(70000);
     topic->setGeometry(0, 0, 900, 700);
     m_f->window->resize(900, 700);
     m_f->window->show();
@@ -331,9 +334,16 @@ void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
     DesktopHtmlWidgetView *view = topic->page()->htmlView();
     QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 1, 30000);
     QScrollBar *bar = view->verticalScrollBar();
-    bar->setValue(bar->maximum() * 6 / 10);
+    QTRY_COMPARE(bar->value(), 70000);
+    QCOMPARE(topic->readingPlace(), 70000);
+    // A paragraph at the top that says where it is.
+    QTextBlock paragraph = blockAtHeight(*view->document(), bar->value());
+    while (paragraph.isValid() && !paragraph.text().contains(QStringLiteral(" speaks of ")))
+        paragraph = paragraph.next();
+    QVERIFY(paragraph.isValid());
+    bar->setValue(qCeil(view->document()->documentLayout()->blockBoundingRect(paragraph).top()) + 1);
     const QString top = topBlockText(view);
-    QVERIFY(top.startsWith(QStringLiteral("Section ")));
+    QCOMPARE(top, paragraph.text());
 
     // What the reader sees on every turn of the loop: the page held as it
     // was, or the page at that paragraph; never another place.
