@@ -1,9 +1,16 @@
-// Opening a topic page: preparation (init, fixHtml), the render adapter,
-// QTextDocument::setHtml, layout and the first paint, for the median seed
-// topic and a 500 KB body built from the scale corpus. Compares the work the
-// UI thread does when everything runs there with what it does when the
-// adapter runs on a worker, as the page does for long bodies, and prints the
-// ratio. Also times the real page from construction to its first render.
+// Opening a topic page, for the median seed topic and a 500 KB body (the scale
+// corpus's longest bodies joined, or the seed's when tools/out/scale.db is
+// absent).
+// 1. The stages in thread CPU time: preparation (init, fixHtml), the render
+//    adapter, QTextDocument::setHtml, layout and the first paint.
+// 2. The real page, before and after, with an event-loop watchdog: the longest
+//    UI-thread stall (wall, and the UI thread's own CPU time in it, which a
+//    loaded machine does not inflate), the time to the first screen and to
+//    the whole page. Before: the one-piece path (preparation on the UI
+//    thread, the adapter on a worker, the page set at once). After: the
+//    preparation on a worker too, the first elements at once, the rest in
+//    slices. Prints the ratios.
+// Arguments: [--pages-only] [scale database]
 #include "app/registry.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
@@ -139,17 +146,24 @@ T wait(QCoro::Task<T> task)
 
 // The longest gap between turns of the UI event loop while it runs: a 1 ms
 // timer notes when it fires; a gap is the time the loop could not turn.
+// On a loaded machine the wall-clock gap also counts time the thread waited
+// for a core; the UI thread's own CPU time between two turns does not.
 struct StallWatchdog {
     QElapsedTimer clock;
     QTimer timer;
     qint64 last = 0;
     double longest = 0;
+    double lastCpu = cpuMillisNow();
+    double longestCpu = 0;
     StallWatchdog()
     {
         clock.start();
         timer.setInterval(1);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, [this] {
+            const double cpu = cpuMillisNow();
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
+            lastCpu = cpu;
             const qint64 now = clock.nsecsElapsed();
             longest = std::max(longest, double(now - last) / 1e6);
             last = now;
@@ -160,13 +174,40 @@ struct StallWatchdog {
     void finish()
     {
         longest = std::max(longest, double(clock.nsecsElapsed() - last) / 1e6);
+        longestCpu = std::max(longestCpu, cpuMillisNow() - lastCpu);
     }
 };
 
-// The real page: construction to first render, wall time.
-double openPage(Registry &registry, int id, const QString &html, double *longestStall = nullptr,
-                double *firstScreen = nullptr)
+// Calls back once the first paint that follows `armed` is done.
+struct FirstPaint : QObject {
+    std::function<void()> painted;
+    bool armed = false;
+    FirstPaint(QWidget *target, std::function<void()> callback) : painted(std::move(callback))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (armed && event->type() == QEvent::Paint) {
+            armed = false;
+            // Queued: the paint goes on as usual and ends first.
+            QMetaObject::invokeMethod(this, [this] { painted(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// The real page, from construction to the whole page drawn.
+struct PageFigures {
+    double first = 0;    // first screen drawn, wall ms
+    double stall = 0;    // longest gap between turns of the loop, wall ms
+    double stallCpu = 0; // the UI thread's CPU time in that longest busy stretch
+    double whole = 0;    // whole page drawn, wall ms
+};
+
+PageFigures openPage(Registry &registry, int id, const QString &html)
 {
+    PageFigures figures;
     QWidget window;
     window.resize(1100, 800);
     StallWatchdog watchdog;
@@ -177,21 +218,20 @@ double openPage(Registry &registry, int id, const QString &html, double *longest
     view->setGeometry(window.rect());
     window.show();
     QEventLoop loop;
-    QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] {
-        // Drawn: the first screen is what the window shows after this turn.
-        view->viewport()->grab();
-        if (firstScreen)
-            *firstScreen = double(clock.nsecsElapsed()) / 1e6;
-    });
+    // The first screen counts once it is painted.
+    FirstPaint firstPaint(view->viewport(), [&] { figures.first = double(clock.nsecsElapsed()) / 1e6; });
+    QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] { firstPaint.armed = true; });
     QObject::connect(view, &DesktopHtmlWidgetView::rendered, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
+    // Whole: drawn too (a page set in one piece has not been painted yet).
     view->viewport()->grab();
-    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+    QCoreApplication::sendPostedEvents();
+    figures.whole = double(clock.nsecsElapsed()) / 1e6;
     watchdog.finish();
-    if (longestStall)
-        *longestStall = watchdog.longest;
-    return elapsed;
+    figures.stall = watchdog.longest;
+    figures.stallCpu = watchdog.longestCpu;
+    return figures;
 }
 
 } // namespace
@@ -201,7 +241,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     AppTheme::loadFonts();
     const QString seed = QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12");
-    const QString scale = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUILLION_SOURCE_DIR "/tools/out/scale.db");
+    QStringList args = app.arguments().mid(1);
+    const bool pagesOnly = args.removeAll(QStringLiteral("--pages-only")) > 0;
+    const QString scale = !args.isEmpty() ? args.first() : QStringLiteral(QUILLION_SOURCE_DIR "/tools/out/scale.db");
 
     // The median body of the seed, and Potato as a rich one.
     const QString medianBody = queryText(seed, "SELECT body FROM xenon_data WHERE body IS NOT NULL AND body != '' "
@@ -230,10 +272,12 @@ int main(int argc, char **argv)
             openOnce(html, s);
         report(name, html.size(), s);
     };
-    run("median seed topic", medianBody, 31);
-    run("Potato", potato, 31);
-    if (!big.isEmpty())
-        run("500 KB body", big, 5);
+    if (!pagesOnly) {
+        run("median seed topic", medianBody, 31);
+        run("Potato", potato, 31);
+        if (!big.isEmpty())
+            run("500 KB body", big, 5);
+    }
 
     QTemporaryDir dir;
     QFile::copy(seed, dir.filePath(QStringLiteral("db")));
@@ -244,30 +288,33 @@ int main(int argc, char **argv)
     Registry registry(options);
     wait(registry.localStorage().init());
     wait(registry.localDb().init());
-    // Before: the page goes on screen in one piece; after: in slices.
-    struct Figures {
-        double first = 0, stall = 0, whole = 0;
-    };
+    // Before: the one-piece path (preparation on the UI thread, the adapter on
+    // a worker, the page set at once); after: preparation on a worker, the
+    // first elements at once, the rest in slices.
     const auto measure = [&](int id, const QString &body, int runs, qsizetype slice) {
         DesktopHtmlWidgetView::setSliceSize(slice);
-        QList<double> first, stall, whole;
+        QList<double> first, stall, stallCpu, whole;
         for (int i = 0; i < runs; ++i) {
-            double s = 0, f = 0;
-            whole << openPage(registry, id, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + body, &s, &f);
-            stall << s;
-            first << f;
+            const PageFigures f = openPage(registry, id, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + body);
+            first << f.first;
+            stall << f.stall;
+            stallCpu << f.stallCpu;
+            whole << f.whole;
         }
-        return Figures{median(first), median(stall), median(whole)};
+        return PageFigures{median(first), median(stall), median(stallCpu), median(whole)};
     };
+    const auto ratio = [](double before, double after) { return after > 0 ? before / after : 0.0; };
     const auto compare = [&](const char *name, int id, const QString &body, int runs) {
-        const Figures before = measure(id, body, runs, 0);
-        const Figures after = measure(id, body, runs, 4 * 1024);
-        std::printf("real page, %s (wall ms, median of %d):\n", name, runs);
-        std::printf("  longest UI stall   before %8.1f  after %8.1f  ratio %6.2f x\n", before.stall, after.stall,
-                    after.stall > 0 ? before.stall / after.stall : 0.0);
-        std::printf("  first screen       before %8.1f  after %8.1f  ratio %6.2f x\n", before.first, after.first,
-                    after.first > 0 ? before.first / after.first : 0.0);
-        std::printf("  whole page         before %8.1f  after %8.1f\n", before.whole, after.whole);
+        const PageFigures before = measure(id, body, runs, 0);
+        const PageFigures after = measure(id, body, runs, 4 * 1024);
+        std::printf("real page, %s (ms, median of %d):\n", name, runs);
+        std::printf("  longest UI stall, wall       before %8.1f  after %8.1f  ratio %6.2f x\n", before.stall,
+                    after.stall, ratio(before.stall, after.stall));
+        std::printf("  longest UI stall, thread CPU before %8.1f  after %8.1f  ratio %6.2f x\n", before.stallCpu,
+                    after.stallCpu, ratio(before.stallCpu, after.stallCpu));
+        std::printf("  first screen, wall           before %8.1f  after %8.1f  ratio %6.2f x\n", before.first,
+                    after.first, ratio(before.first, after.first));
+        std::printf("  whole page, wall             before %8.1f  after %8.1f\n", before.whole, after.whole);
     };
     compare("median seed topic", 1, medianBody, 11);
     if (!big.isEmpty())

@@ -18,6 +18,9 @@ private slots:
     void shortQueryStillSerialisesTheDocument();
     void highlightKeepsBulletsForFixHtml();
     void anchorHrefsReadTheNewDocument();
+    void preparedInOneGoEqualsThePass_data();
+    void preparedInOneGoEqualsThePass();
+    void headKeepsWholeLeadingElements();
 };
 
 class HtmlRenderAdapterTest : public QObject
@@ -39,6 +42,8 @@ private slots:
     void quotedCarriageReturnRemoved();
     void deepBodiesKeepEveryWord_data();
     void deepBodiesKeepEveryWord();
+    void slicesAddUpToTheWholePage_data();
+    void slicesAddUpToTheWholePage();
 };
 
 class AnnotationHtmlTest : public QObject

@@ -1,6 +1,7 @@
 #include "html_widget_tests.h"
 
 #include "features/html_widget/bullet_images.h"
+#include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_prepare.h"
 
 #include <QHash>
@@ -188,4 +189,65 @@ void HtmlPrepareTest::anchorHrefsReadTheNewDocument()
     ::highlightSearch(document, html, QStringLiteral("xyz"));
     QCOMPARE(document.anchorHrefs(QStringLiteral("r1")), QStringList({"7", "9"}));
     QCOMPARE(document.anchorHrefs(QStringLiteral("none")), QStringList());
+}
+
+void HtmlPrepareTest::preparedInOneGoEqualsThePass_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("searching");
+    QTest::addColumn<std::optional<QString>>("query");
+    const QString html = QStringLiteral("<p class=\"hdkbullet1\"><span class=\"bullet_green\">&nbsp;</span>Green "
+                                        "leaf, <b>leaf</b> tea</p><p style=\"color:#FFFFFF\"><img src=\"Images/a%20b.png\"/></p>"
+                                        "<a id=\"ref-1\" href=\"12\">[1]</a>");
+    QTest::newRow("reading") << html << false << std::optional<QString>(QStringLiteral("leaf"));
+    QTest::newRow("searching, no query") << html << true << std::optional<QString>();
+    QTest::newRow("searching, short query") << html << true << std::optional<QString>(QStringLiteral("l"));
+    QTest::newRow("searching") << html << true << std::optional<QString>(QStringLiteral("LEAF"));
+    QTest::newRow("empty body") << QString() << true << std::optional<QString>(QStringLiteral("leaf"));
+}
+
+// Long bodies are prepared on a worker in one go; the page must end up with
+// what the step-by-step pass gives.
+void HtmlPrepareTest::preparedInOneGoEqualsThePass()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, searching);
+    QFETCH(std::optional<QString>, query);
+    DesktopHtmlWidgetController stepwise(1);
+    stepwise.init(html);
+    if (searching)
+        stepwise.highlightSearch(query);
+    stepwise.fixHtml(kColors);
+
+    DesktopHtmlWidgetController adopted(2);
+    int changes = 0;
+    connect(&adopted, &DesktopHtmlWidgetController::changed, this, [&] { ++changes; });
+    adopted.adopt(DesktopHtmlWidgetController::prepare(html, searching, query, kColors));
+    QCOMPARE(changes, 1);
+    QCOMPARE(adopted.state(), stepwise.state());
+    QCOMPARE(adopted.html(), stepwise.html());
+    QCOMPARE(adopted.document().toHtml(), stepwise.document().toHtml());
+    QCOMPARE(adopted.document().anchorHrefs(QStringLiteral("ref-1")), stepwise.document().anchorHrefs(QStringLiteral("ref-1")));
+}
+
+void HtmlPrepareTest::headKeepsWholeLeadingElements()
+{
+    QString html;
+    for (int i = 1; i <= 100; ++i)
+        html += QStringLiteral("<p>Paragraph %1 of leaves</p>").arg(i);
+    const qsizetype tenth = html.indexOf(QStringLiteral("<p>Paragraph 10 "));
+    const qsizetype eleventh = html.indexOf(QStringLiteral("<p>Paragraph 11 "));
+
+    // Short bodies are their own head.
+    QCOMPARE(htmlHead(QStringLiteral("<p>a</p><p>b"), 100), QStringLiteral("<p>a</p><p>b"));
+    // A cut inside the tenth paragraph keeps the nine before it, whole.
+    QCOMPARE(htmlHead(html, tenth + 5), html.left(tenth));
+    QCOMPARE(htmlHead(html, eleventh - 1), html.left(tenth));
+    QCOMPARE(htmlHead(html, eleventh + 1), html.left(eleventh));
+    // One element holding everything is kept, cut short.
+    const QString wrapped = QStringLiteral("<div>") + html + QStringLiteral("</div>");
+    const QString head = htmlHead(wrapped, 200);
+    QVERIFY(head.startsWith(QStringLiteral("<div><p>Paragraph 1 of leaves</p>")));
+    QVERIFY(head.size() < 260);
+    QVERIFY(head.endsWith(QStringLiteral("</div>")));
 }

@@ -3,6 +3,7 @@
 #include "features/html_widget/bullet_images.h"
 #include "features/html_widget/html_render_adapter.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -294,4 +295,67 @@ void HtmlRenderAdapterTest::deepBodiesKeepEveryWord()
     QVERIFY(text.contains(QStringLiteral("innermost")));
     QVERIFY(text.trimmed().endsWith(QStringLiteral("lastword")));
     QVERIFY2(frameDepth(document.rootFrame()) <= 5, qPrintable(QString::number(frameDepth(document.rootFrame()))));
+}
+
+void HtmlRenderAdapterTest::slicesAddUpToTheWholePage_data()
+{
+    QTest::addColumn<QString>("prepared");
+    QTest::addColumn<bool>("cut");
+    QString flat;
+    for (int i = 1; i <= 60; ++i)
+        flat += QStringLiteral("<p>Paragraph %1 <b>bold</b> <a href=\"#ref-%1\">[%1]</a></p>\n").arg(i);
+    QTest::newRow("paragraphs") << flat << true;
+    QString mixed;
+    for (int i = 1; i <= 20; ++i)
+        mixed += QStringLiteral("<div class=\"Subheadinghdk\">Section %1</div>"
+                                "<p class=\"hdkbullet1\"><span class=\"bullet_green\">&nbsp;</span>Stem %1</p>"
+                                "<table border=\"1\"><tr><td>Water</td><td>%1 g</td></tr></table>"
+                                "loose text %1 <i>and</i> more<br/>"
+                                "<ul><li>one</li><li>two</li></ul>"
+                                "<h3>Heading %1</h3><!-- note -->"
+                                "<div class=\"sidenote\"><p>Note %1</p></div>"
+                                "<div style=\"float:left; width:50%\">left</div><div style=\"float:left; width:50%\">right</div>"
+                                "<p>after %1</p>")
+                     .arg(i);
+    QTest::newRow("tables, lists, loose text, floats, boxes") << mixed << true;
+    // Never cut inside an element: one slice.
+    QTest::newRow("one wrapper") << QStringLiteral("<div>") + flat + QStringLiteral("</div>") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+// A long page is cut between top-level blocks and put on screen a slice at a
+// time; joined, it is the page set in one piece.
+void HtmlRenderAdapterTest::slicesAddUpToTheWholePage()
+{
+    QFETCH(QString, prepared);
+    QFETCH(bool, cut);
+    const QString whole = renderableHtml(prepared, kOptions);
+    const qsizetype open = whole.indexOf(u'>', whole.indexOf(QStringLiteral("<body"))) + 1;
+    const QString body = whole.mid(open, whole.lastIndexOf(QStringLiteral("</body>")) - open);
+    QTextDocument one;
+    one.setHtml(whole);
+
+    for (qsizetype size : {qsizetype(1), qsizetype(300), qsizetype(1 << 20)}) {
+        const QStringList slices = renderableHtmlSlices(prepared, kOptions, size);
+        // White space after a block, where a cut may drop it, shows nothing.
+        static const QRegularExpression afterBlock(
+            QStringLiteral("(</(?:p|div|table|ul|ol|h[1-6]|dl|pre|blockquote)>|<hr[^>]*>)\\s+"));
+        QCOMPARE(slices.join(QString()).replace(afterBlock, QStringLiteral("\\1")),
+                 QString(body).replace(afterBlock, QStringLiteral("\\1")));
+        QCOMPARE(renderableSlices(whole, size), slices);
+        // Fed as the page feeds them: each slice after the first opens a
+        // block of its own, which its first element (a paragraph) fills.
+        QTextDocument fed;
+        fed.setHtml(slices.first());
+        QTextCursor end(&fed);
+        for (qsizetype i = 1; i < slices.size(); ++i) {
+            QVERIFY2(slices.at(i).startsWith(u"<p") || slices.at(i).startsWith(u"<h"), qPrintable(slices.at(i).left(40)));
+            end.movePosition(QTextCursor::End);
+            end.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            end.insertHtml(slices.at(i));
+        }
+        QCOMPARE(fed.toPlainText(), one.toPlainText());
+        QCOMPARE(fed.blockCount(), one.blockCount());
+    }
+    QCOMPARE(renderableHtmlSlices(prepared, kOptions, 300).size() > 5, cut);
 }

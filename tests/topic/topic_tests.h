@@ -132,6 +132,7 @@ private slots:
     void themeSwitchKeepsPlaceAndRecolours();
     void findBarScreenshots();
     void largeBodyArrivesWholeWithAnchorsAndMarks();
+    void bigPageKeepsItsPlaceWhenRedrawn();
 
 private:
     std::unique_ptr<TopicFixture> m_f;

@@ -19,6 +19,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QScrollBar>
@@ -26,6 +27,7 @@
 #include <QTextBlock>
 #include <QTextTable>
 #include <QWheelEvent>
+#include <QtMath>
 
 using namespace quillion;
 
@@ -54,6 +56,32 @@ QString topBlockText(DesktopHtmlWidgetView *view)
 {
     return blockAtHeight(*view->document(), view->verticalScrollBar()->value()).text();
 }
+
+// Sections with headings, bold runs, tables, bullets and reference links, the
+// references at the end, a stored mark near the end; about `size` characters.
+QString bigBody(int size)
+{
+    QString body;
+    int section = 0;
+    while (body.size() < size) {
+        ++section;
+        body += QStringLiteral("<div class=\"Subheadinghdk\">Section %1</div>"
+                               "<p>Section %1 speaks of <b>ro</b>ots and leaves. <a href=\"#ref-%2\">[%2]</a></p>"
+                               "<p class=\"hdkbullet1\"><span class=\"bullet_green\">&nbsp;</span>Stem %1</p>"
+                               "<table border=\"1\"><tr><td>Water</td><td>%1 g</td></tr></table>"
+                               "<div class=\"sidenote\"><p>Note %1, in italics.</p></div>")
+                    .arg(section)
+                    .arg(section % 40 + 1);
+    }
+    body += QStringLiteral("<p>Closing words and the <span class=\"highlight\">marked passage</span> at the end.</p>"
+                           "<div class=\"ref-container\"><ol>");
+    for (int i = 1; i <= 40; ++i)
+        body += QStringLiteral("<li><a id=\"ref-%1\" href=\"%2\">Source %1</a></li>").arg(i).arg(12);
+    body += QStringLiteral("</ol></div>");
+    return body;
+}
+
+int bigBodySections(const QString &body) { return int(body.count(QStringLiteral("class=\"Subheadinghdk\""))); }
 }
 
 void ReaderComfortTest::initTestCase() { AppTheme::loadFonts(); }
@@ -305,25 +333,8 @@ void ReaderComfortTest::findBarScreenshots()
 
 void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
 {
-    // About 500 KB: sections with headings, bold runs, tables, bullets and
-    // reference links, the references at the end, a stored mark near the end.
-    QString body;
-    int section = 0;
-    while (body.size() < 500 * 1024) {
-        ++section;
-        body += QStringLiteral("<div class=\"Subheadinghdk\">Section %1</div>"
-                               "<p>Section %1 speaks of <b>ro</b>ots and leaves. <a href=\"#ref-%2\">[%2]</a></p>"
-                               "<p class=\"hdkbullet1\"><span class=\"bullet_green\">&nbsp;</span>Stem %1</p>"
-                               "<table border=\"1\"><tr><td>Water</td><td>%1 g</td></tr></table>"
-                               "<div class=\"sidenote\"><p>Note %1, in italics.</p></div>")
-                    .arg(section)
-                    .arg(section % 40 + 1);
-    }
-    body += QStringLiteral("<p>Closing words and the <span class=\"highlight\">marked passage</span> at the end.</p>"
-                           "<div class=\"ref-container\"><ol>");
-    for (int i = 1; i <= 40; ++i)
-        body += QStringLiteral("<li><a id=\"ref-%1\" href=\"%2\">Source %1</a></li>").arg(i).arg(12);
-    body += QStringLiteral("</ol></div>");
+    const QString body = bigBody(500 * 1024);
+    const int section = bigBodySections(body);
     QVERIFY(body.size() > 500 * 1024);
     waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
                                                QVariantList() << body));
@@ -335,13 +346,13 @@ void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
     QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
     QTRY_VERIFY(topic->page());
     DesktopHtmlWidgetView *view = topic->page()->htmlView();
-    bool firstScreen = false;
-    connect(view, &DesktopHtmlWidgetView::firstScreenShown, this, [&] { firstScreen = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(firstScreen, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->document()->isEmpty(), 20000);
     // The first screen comes before the whole page.
     QCOMPARE(view->renderCount(), 0);
     QVERIFY(!view->toPlainText().contains(QStringLiteral("marked passage")));
+    saveScreenshot(m_f->window.get(), QStringLiteral("large_first_screen"));
     QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 1, 30000);
+    saveScreenshot(m_f->window.get(), QStringLiteral("large_whole"));
 
     // Whole: the same text and blocks as the page put on screen in one piece.
     QTextDocument whole;
@@ -374,4 +385,56 @@ void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
     QTRY_VERIFY_WITH_TIMEOUT(m_f->storedBody(301).contains(QStringLiteral("<span class=\"bold\">Closing words</span>")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(view->document()->find(QStringLiteral("Closing words")).charFormat().fontWeight() >= QFont::Bold,
                              30000);
+}
+
+void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
+{
+    // Long enough to arrive in slices.
+    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
+                                               QVariantList() << bigBody(200 * 1024)));
+    auto *topic = new TopicView(*m_f->registry, 301, m_f->window.get());
+    // The reader's place from last time, far below the first screen.
+    topic->setReadingPlace(70000);
+    topic->setGeometry(0, 0, 900, 700);
+    m_f->window->resize(900, 700);
+    m_f->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
+    QTRY_VERIFY(topic->page());
+    DesktopHtmlWidgetView *view = topic->page()->htmlView();
+    QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 1, 30000);
+    QScrollBar *bar = view->verticalScrollBar();
+    QTRY_COMPARE(bar->value(), 70000);
+    QCOMPARE(topic->readingPlace(), 70000);
+    // A paragraph at the top that says where it is.
+    QTextBlock paragraph = blockAtHeight(*view->document(), bar->value());
+    while (paragraph.isValid() && !paragraph.text().contains(QStringLiteral(" speaks of ")))
+        paragraph = paragraph.next();
+    QVERIFY(paragraph.isValid());
+    bar->setValue(qCeil(view->document()->documentLayout()->blockBoundingRect(paragraph).top()) + 1);
+    const QString top = topBlockText(view);
+    QCOMPARE(top, paragraph.text());
+
+    // What the reader sees on every turn of the loop: the page held as it
+    // was, or the page at that paragraph; never another place.
+    QStringList seen{top};
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        auto *held = view->findChild<QLabel *>(QStringLiteral("heldFrame"));
+        const QString shown = held && held->isVisible() ? top : topBlockText(view);
+        if (seen.last() != shown)
+            seen << shown;
+    });
+    sampler.start(0);
+
+    topic->resize(700, 700);
+    QTRY_COMPARE(view->width(), 700);
+    // Drawn anew: the body changes (a mark or a translation would), then the zoom.
+    view->setSourceHtml(view->sourceHtml() + QStringLiteral("<p>More</p>"));
+    QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 2, 30000);
+    QCOMPARE(seen, QStringList{top});
+    PageZoom::instance().zoomIn();
+    QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 3, 30000);
+    QCOMPARE(seen, QStringList{top});
+    QVERIFY(view->toPlainText().endsWith(QStringLiteral("More")));
+    QVERIFY(view->findChild<QLabel *>(QStringLiteral("heldFrame"))->isHidden());
 }

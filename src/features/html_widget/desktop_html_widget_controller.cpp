@@ -58,6 +58,26 @@ void DesktopHtmlWidgetController::fixHtml(const HtmlThemeColors &colors)
     setState(std::move(fixed));
 }
 
+PreparedHtml DesktopHtmlWidgetController::prepare(const QString &html, bool highlight,
+                                                 const std::optional<QString> &query, const HtmlThemeColors &colors)
+{
+    PreparedHtml prepared;
+    prepared.document = HtmlDocument::parse(html);
+    QString state = html;
+    if (highlight)
+        state = quillion::features::highlightSearch(prepared.document, html, query.value_or(QString()));
+    prepared.html = quillion::features::fixHtml(state, colors);
+    prepared.state = prepared.html;
+    return prepared;
+}
+
+void DesktopHtmlWidgetController::adopt(PreparedHtml prepared)
+{
+    m_html = std::move(prepared.html);
+    m_document = std::move(prepared.document);
+    setState(std::move(prepared.state));
+}
+
 QString DesktopHtmlWidgetController::addImageToBullet(const QString &className, const QString &html,
                                                       const QString &image)
 {

@@ -20,6 +20,14 @@ namespace quillion::features {
 // page: a run on it, from either side, cancels whatever the other scheduled.
 Debouncer &htmlWidgetDebouncer();
 
+// The outcome of the view's pass (init, highlightSearch, fixHtml) worked out
+// in one go, anywhere (long bodies are prepared on a worker).
+struct PreparedHtml {
+    QString html;
+    HtmlDocument document;
+    QString state;
+};
+
 // Prepares a body for display and keeps what link taps and selections need.
 // State: the prepared HTML ("" until the view's first pass).
 class DesktopHtmlWidgetController : public QObject, public HtmlWidgetController {
@@ -40,6 +48,12 @@ public:
     void init(const QString &html);
     void highlightSearch(const std::optional<QString> &query);
     void fixHtml(const HtmlThemeColors &colors);
+    // The same pass as a pure function; `highlight` says whether the search
+    // destination is shown (highlightSearch runs then, even without a query).
+    static PreparedHtml prepare(const QString &html, bool highlight, const std::optional<QString> &query,
+                                const HtmlThemeColors &colors);
+    // Takes a prepared pass as the controller's own, as if it had run here.
+    void adopt(PreparedHtml prepared);
     static QString addImageToBullet(const QString &className, const QString &html, const QString &image);
 
     // Reports the page's selection (none: cleared) to onSelectionChanged.

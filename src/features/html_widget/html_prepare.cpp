@@ -166,6 +166,23 @@ QString highlightSearch(const QString &html, const QString &query)
     return highlightSearch(document, html, query);
 }
 
+QString htmlHead(const QString &html, qsizetype size)
+{
+    if (html.size() <= size)
+        return html;
+    const HtmlDocument head = HtmlDocument::parse(html.left(size));
+    xmlNode *body = head.body();
+    if (!body || !body->children)
+        return {};
+    xmlNode *cut = body->last;
+    if (cut == body->children)
+        cut = nullptr;
+    QString out;
+    for (xmlNode *n = body->children; n && n != cut; n = n->next)
+        out += head.nodeHtml(n);
+    return out;
+}
+
 QString addImageToBullet(const QString &className, const QString &html, const QString &base64Image)
 {
     const QString pattern = QStringLiteral("<span class=\"%1\">&nbsp;</span>").arg(className);

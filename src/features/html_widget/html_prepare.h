@@ -33,6 +33,11 @@ bool highlightDocument(HtmlDocument &document, const QString &query);
 // The display replacements, in their fixed order; every match exact and case-sensitive.
 QString fixHtml(const QString &text, const HtmlThemeColors &colors);
 
+// The first top-level elements of a body, about `size` characters of it (the
+// element the cut falls into is left out unless it is the only one): what a
+// long page shows while the whole is prepared.
+QString htmlHead(const QString &html, qsizetype size);
+
 // Every <span class="CLASS">&nbsp;</span> (exactly that) becomes
 // <img src="BASE64" id="CLASS"/>.
 QString addImageToBullet(const QString &className, const QString &html, const QString &base64Image);

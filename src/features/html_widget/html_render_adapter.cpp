@@ -266,7 +266,9 @@ private:
 
 } // namespace
 
-QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &options)
+namespace {
+
+HtmlDocument adaptedDocument(const QString &preparedHtml, const HtmlRenderOptions &options)
 {
     QString html = preparedHtml;
     html.remove(QStringLiteral("\"\\r\""));
@@ -274,10 +276,10 @@ QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &opt
     limitNesting(xmlDocGetRootElement(document.get()), kMaxDepth, kMaxTableDepth);
     Adapter adapter(options);
     adapter.walk(xmlDocGetRootElement(document.get()));
-    return document.toHtml();
+    return document;
 }
 
-QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize)
+QStringList slicesOf(const HtmlDocument &document, qsizetype sliceSize)
 {
     static const QSet<QString> blocks = {
         QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("table"), QStringLiteral("ul"),
@@ -289,26 +291,50 @@ QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize)
     static const QSet<QString> cutBefore = {QStringLiteral("p"),  QStringLiteral("h1"), QStringLiteral("h2"),
                                             QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
                                             QStringLiteral("h6")};
-    const HtmlDocument document = HtmlDocument::parse(renderableHtml);
     QStringList slices;
     QString current;
+    // White space after a block shows nothing, but at the end of a slice it
+    // would leave a space behind: a cut, or the end, drops it.
+    QString space;
     bool previousIsBlock = true;
     for (xmlNode *n = document.body() ? document.body()->children : nullptr; n; n = n->next) {
         if (n->type == XML_TEXT_NODE && HtmlNodes::text(n->content).trimmed().isEmpty()) {
-            current += document.nodeHtml(n);
+            space += document.nodeHtml(n);
             continue;
         }
         const QString name = n->type == XML_ELEMENT_NODE ? HtmlNodes::name(n) : QString();
         if (cutBefore.contains(name) && previousIsBlock && current.size() >= sliceSize) {
             slices << current;
             current.clear();
+            space.clear();
         }
-        current += document.nodeHtml(n);
+        current += space + document.nodeHtml(n);
+        space.clear();
         previousIsBlock = blocks.contains(name);
     }
+    if (!previousIsBlock)
+        current += space;
     if (!current.isEmpty() || slices.isEmpty())
         slices << current;
     return slices;
+}
+
+} // namespace
+
+QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &options)
+{
+    return adaptedDocument(preparedHtml, options).toHtml();
+}
+
+QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize)
+{
+    return slicesOf(HtmlDocument::parse(renderableHtml), sliceSize);
+}
+
+QStringList renderableHtmlSlices(const QString &preparedHtml, const HtmlRenderOptions &options, qsizetype sliceSize)
+{
+    // Cut from the adapted tree itself: no second serialisation and parse.
+    return slicesOf(adaptedDocument(preparedHtml, options), sliceSize);
 }
 
 } // namespace quillion::features

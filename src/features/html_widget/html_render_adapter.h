@@ -36,8 +36,13 @@ QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &opt
 // Renderable HTML cut between top-level blocks into slices of about sliceSize
 // characters (a block larger than that is a slice of its own), so a long page
 // can be put on screen a slice per event-loop turn. Inline runs at the top
-// level are never cut. Joined, the slices are the body's content.
+// level are never cut. Joined, the slices are the body's content, less the
+// white space between two blocks where they are cut.
 QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize);
+
+// The same as renderableSlices(renderableHtml(preparedHtml, options), sliceSize),
+// in one pass over the tree.
+QStringList renderableHtmlSlices(const QString &preparedHtml, const HtmlRenderOptions &options, qsizetype sliceSize);
 
 } // namespace quillion::features
 

@@ -3,6 +3,7 @@
 #include "features/annotations/annotation_html.h"
 #include "features/home/home_controller.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
+#include "features/html_widget/html_prepare.h"
 #include "features/html_widget/html_render_adapter.h"
 #include "features/html_widget/page_find.h"
 #include "features/html_widget/page_zoom.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QImage>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -37,12 +39,17 @@
 namespace quillion::features {
 
 namespace {
-// Bodies longer than this are adapted on a worker while a progress bar shows.
+// Bodies longer than this are prepared and adapted on a worker while a
+// progress bar shows.
 constexpr qsizetype kBackgroundRenderSize = 96 * 1024;
-// A long page reaches the screen a slice at a time: the first at once, the
-// rest from the event loop, as many per turn as fit in the time budget.
+// Meanwhile a page with nothing on screen yet shows its first elements, about
+// this much of the body.
+constexpr qsizetype kPreviewSize = 6 * 1024;
+// A long page reaches the screen a slice at a time, from the event loop, as
+// many per turn as fit in the time budget.
 qsizetype gSliceSize = 4 * 1024;
-constexpr qint64 kSliceBudgetMs = 12;
+constexpr qint64 kTurnBudgetMs = 12;
+bool gCustomRenderer = false;
 constexpr int kDocumentMargin = 10;
 constexpr int kBaseFontPixelSize = 15;
 
@@ -185,22 +192,76 @@ void DesktopHtmlWidgetView::preparationPass()
     m_lastQuery = effectiveQuery();
     if (m_onCreated)
         m_onCreated(m_controller);
-    m_controller->init(m_html);
+    const bool searching = m_home && m_home->state().navigationRailIndex == 1;
     m_highlightedQuery.reset();
-    if (m_home && m_home->state().navigationRailIndex == 1) {
-        m_controller->highlightSearch(m_lastQuery);
-        if (m_lastQuery && m_lastQuery->size() >= 2)
-            m_highlightedQuery = m_lastQuery;
+    if (searching && m_lastQuery && m_lastQuery->size() >= 2)
+        m_highlightedQuery = m_lastQuery;
+    const quint64 generation = ++m_prepareGeneration;
+    const HtmlThemeColors colors = renderOptions().colors;
+    if (gSliceSize <= 0 || m_html.size() < kBackgroundRenderSize) {
+        m_controller->init(m_html);
+        if (searching)
+            m_controller->highlightSearch(m_lastQuery);
+        m_controller->fixHtml(colors);
+        return;
     }
-    m_controller->fixHtml(renderOptions().colors);
+    // Parsing and rewriting a long body would hold the window for longer
+    // than a turn of the loop: the same pass runs on a worker.
+    showProgress();
+    if (m_renderCount == 0 && document()->isEmpty())
+        showPreview(searching, colors);
+    using Outcome = WorkerOutcome<std::shared_ptr<PreparedHtml>>;
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_prepareGeneration)
+            return;
+        Outcome outcome = watcher->result();
+        if (outcome.failure)
+            showRenderFailure(outcome.failure);
+        else
+            m_controller->adopt(std::move(*outcome.value));
+    });
+    watcher->setFuture(submitToWorker(nullptr, [html = m_html, searching, query = m_lastQuery, colors] {
+        return std::make_shared<PreparedHtml>(DesktopHtmlWidgetController::prepare(html, searching, query, colors));
+    }));
+}
+
+void DesktopHtmlWidgetView::showPreview(bool searching, const HtmlThemeColors &colors)
+{
+    const QString head = htmlHead(m_html, kPreviewSize);
+    QString html;
+    try {
+        html = renderer()(DesktopHtmlWidgetController::prepare(head, searching, m_lastQuery, colors).state,
+                          renderOptions());
+    } catch (...) {
+        return; // the whole page says what went wrong
+    }
+    setHtml(html);
+    applyFrameInsets();
+    m_firstScreenSignalled = true;
+    Q_EMIT firstScreenShown();
+}
+
+void DesktopHtmlWidgetView::showProgress()
+{
+    m_rendering = true;
+    m_progress->setGeometry(0, 0, viewport()->width(), m_progress->height());
+    m_progress->show();
+    m_progress->raise();
 }
 
 void DesktopHtmlWidgetView::applyZoom()
 {
-    // The paragraph at the top stays at the top once the page is drawn anew.
-    if (m_renderCount > 0 && !m_keepTop)
+    // The paragraph at the top stays at the top once the page is drawn anew;
+    // until then the page is held as it was.
+    if (m_renderCount > 0 && !m_keepTop) {
         m_keepTop = topPlace();
-    setFont(pageFont());
+        holdFrame();
+    }
+    // The new font comes with the new text: set on the old text it would lay
+    // a long page out once more for nothing.
+    m_fontPending = true;
     m_renderedState.clear();
     scheduleRender();
 }
@@ -305,10 +366,7 @@ void DesktopHtmlWidgetView::render()
         applyRendered(html);
         return;
     }
-    m_rendering = true;
-    m_progress->setGeometry(0, 0, viewport()->width(), m_progress->height());
-    m_progress->show();
-    m_progress->raise();
+    showProgress();
     m_pendingSlices.clear();
     auto *watcher = new QFutureWatcher<WorkerOutcome<QStringList>>(this);
     connect(watcher, &QFutureWatcher<WorkerOutcome<QStringList>>::finished, this, [this, watcher, generation] {
@@ -322,9 +380,12 @@ void DesktopHtmlWidgetView::render()
             applySlices(std::move(outcome.value), generation);
     });
     const qsizetype sliceSize = gSliceSize;
-    watcher->setFuture(submitToWorker(nullptr, [state, options, render, sliceSize] {
-        const QString html = render(state, options);
-        return sliceSize > 0 ? renderableSlices(html, sliceSize) : QStringList{html};
+    const bool custom = gCustomRenderer;
+    watcher->setFuture(submitToWorker(nullptr, [state, options, render, sliceSize, custom] {
+        if (sliceSize <= 0)
+            return QStringList{render(state, options)};
+        return custom ? renderableSlices(render(state, options), sliceSize)
+                      : renderableHtmlSlices(state, options, sliceSize);
     }));
 }
 
@@ -336,6 +397,7 @@ DesktopHtmlWidgetView::Renderer &DesktopHtmlWidgetView::renderer()
 
 void DesktopHtmlWidgetView::setRendererForTests(Renderer render)
 {
+    gCustomRenderer = bool(render);
     renderer() = render ? std::move(render) : Renderer(renderableHtml);
 }
 
@@ -357,8 +419,10 @@ void DesktopHtmlWidgetView::applyRendered(const QString &html)
     const int scroll = verticalScrollBar()->value();
     m_renderFailure.clear();
     setHtml(html);
+    applyPendingFont();
     applyFrameInsets();
-    Q_EMIT firstScreenShown();
+    if (!std::exchange(m_firstScreenSignalled, true))
+        Q_EMIT firstScreenShown();
     finishRender(scroll);
 }
 
@@ -366,37 +430,116 @@ void DesktopHtmlWidgetView::applySlices(QStringList slices, quint64 generation)
 {
     // Text parsing and layout of a long page in one go would hold the window
     // for most of a second; slices keep every turn of the loop short.
-    m_scrollAfterSlices = verticalScrollBar()->value();
     m_renderFailure.clear();
+    // The reader's place is kept by its paragraph. A page already drawn in
+    // full stays on screen, held still, until the new text reaches that place:
+    // the reader never sees it start again from the top.
+    if (!m_keepTop && verticalScrollBar()->value() > 0)
+        m_keepTop = topPlace();
+    if (m_keepTop && m_renderCount > 0)
+        holdFrame();
     setHtml(slices.takeFirst());
+    applyPendingFont();
     applyFrameInsets();
-    Q_EMIT firstScreenShown();
+    if (!std::exchange(m_firstScreenSignalled, true))
+        Q_EMIT firstScreenShown();
     m_pendingSlices = std::move(slices);
     if (m_pendingSlices.isEmpty()) {
-        finishRender(std::exchange(m_scrollAfterSlices, std::nullopt));
+        finishRender(std::nullopt);
         return;
     }
-    QTimer::singleShot(0, this, [this, generation] { feedSlices(generation); });
+    restorePlaceWhenReached();
+    scheduleFeed(generation);
 }
 
 void DesktopHtmlWidgetView::feedSlices(quint64 generation)
 {
     if (generation != m_renderGeneration)
         return;
-    QElapsedTimer budget;
-    budget.start();
+    QElapsedTimer clock;
+    clock.start();
     QTextCursor end(document());
-    while (!m_pendingSlices.isEmpty() && budget.elapsed() < kSliceBudgetMs) {
+    // One edit per turn: the document's bookkeeping after an edit grows with
+    // its length, so it is paid once per turn, not once per slice. Layout
+    // happens as the edit closes, so the turn is timed whole and the next one
+    // takes fewer slices when it ran long, one more when it was short.
+    end.beginEditBlock();
+    for (int i = 0; i < m_slicesPerTurn && !m_pendingSlices.isEmpty(); ++i) {
         end.movePosition(QTextCursor::End);
         // The slice's first paragraph fills a block of its own, never the last one.
         end.insertBlock(QTextBlockFormat(), QTextCharFormat());
         end.insertHtml(m_pendingSlices.takeFirst());
     }
+    end.endEditBlock();
+    const qint64 took = clock.elapsed();
+    if (took > kTurnBudgetMs)
+        m_slicesPerTurn = std::max<int>(1, int(m_slicesPerTurn * kTurnBudgetMs / took));
+    else if (took < kTurnBudgetMs / 2)
+        ++m_slicesPerTurn;
     if (!m_pendingSlices.isEmpty()) {
-        QTimer::singleShot(0, this, [this, generation] { feedSlices(generation); });
+        restorePlaceWhenReached();
+        scheduleFeed(generation);
         return;
     }
-    finishRender(std::exchange(m_scrollAfterSlices, std::nullopt));
+    finishRender(std::nullopt);
+}
+
+void DesktopHtmlWidgetView::scheduleFeed(quint64 generation)
+{
+    // A zero timer, not a queued call: input and paint events get their turn
+    // between two slices.
+    if (!m_feedTimer) {
+        m_feedTimer = new QTimer(this);
+        m_feedTimer->setSingleShot(true);
+        m_feedTimer->setInterval(0);
+        connect(m_feedTimer, &QTimer::timeout, this, [this] { feedSlices(m_feedGeneration); });
+    }
+    m_feedGeneration = generation;
+    m_feedTimer->start();
+}
+
+void DesktopHtmlWidgetView::restorePlaceWhenReached()
+{
+    if (!m_keepTop)
+        return;
+    const QTextBlock block = document()->findBlockByNumber(m_keepTop->block);
+    if (!block.isValid())
+        return;
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const QRectF rect = layout->blockBoundingRect(block);
+    const double target = rect.top() + m_keepTop->fraction * rect.height();
+    // Reached once the text below the place fills the window.
+    if (layout->documentSize().height() - target < viewport()->height())
+        return;
+    restoreTopPlace(*std::exchange(m_keepTop, std::nullopt));
+    releaseFrame();
+}
+
+void DesktopHtmlWidgetView::applyPendingFont()
+{
+    if (std::exchange(m_fontPending, false))
+        setFont(pageFont());
+}
+
+void DesktopHtmlWidgetView::holdFrame()
+{
+    if (!m_heldFrame) {
+        m_heldFrame = new QLabel(this);
+        m_heldFrame->setObjectName(QStringLiteral("heldFrame"));
+    }
+    m_heldFrame->setPixmap(viewport()->grab());
+    m_heldFrame->setGeometry(viewport()->geometry());
+    m_heldFrame->show();
+    m_heldFrame->raise();
+    m_progress->raise();
+}
+
+void DesktopHtmlWidgetView::releaseFrame()
+{
+    if (m_heldFrame && !m_heldFrame->isHidden()) {
+        m_heldFrame->hide();
+        m_heldFrame->clear();
+    }
 }
 
 void DesktopHtmlWidgetView::finishRender(std::optional<int> scroll)
@@ -409,6 +552,8 @@ void DesktopHtmlWidgetView::finishRender(std::optional<int> scroll)
         bar->setMaximum(std::max(bar->maximum(), *scroll));
         bar->setValue(*scroll);
     }
+    releaseFrame();
+    m_firstScreenSignalled = false;
     m_rendering = false;
     m_progress->hide();
     ++m_renderCount;
@@ -441,6 +586,8 @@ void DesktopHtmlWidgetView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
     m_progress->setGeometry(0, 0, viewport()->width(), m_progress->height());
+    if (m_heldFrame)
+        m_heldFrame->setGeometry(viewport()->geometry());
 }
 
 QSize DesktopHtmlWidgetView::sizeHint() const { return {600, 400}; }

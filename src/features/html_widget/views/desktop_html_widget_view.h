@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+class QTimer;
 class QProgressBar;
 
 namespace quillion::features {
@@ -66,8 +68,9 @@ public:
     // replace it to make rendering fail. Empty restores the real one.
     using Renderer = std::function<QString(const QString &preparedHtml, const HtmlRenderOptions &options)>;
     static void setRendererForTests(Renderer render);
-    // Size of the slices a long page arrives in; 0 puts it on screen in one
-    // piece (for comparing the two in the benchmark).
+    // Size of the slices a long page arrives in; 0 takes the one-piece path
+    // instead: preparation on this thread, no preview, the page set at once
+    // (for comparing the two in the benchmark).
     static void setSliceSize(qsizetype size);
     // The failure the page shows instead of the body, empty while all is well.
     const QString &renderFailure() const { return m_renderFailure; }
@@ -98,6 +101,8 @@ private:
     bool tapUrl(const QString &url, QStringList &followed);
     bool linkTapCallback(const QString &url);
     void preparationPass();
+    void showPreview(bool searching, const HtmlThemeColors &colors);
+    void showProgress();
     std::optional<QString> effectiveQuery() const;
     void scheduleRender();
     void showFirstHit();
@@ -106,6 +111,11 @@ private:
     void applySlices(QStringList slices, quint64 generation);
     void feedSlices(quint64 generation);
     void finishRender(std::optional<int> scroll);
+    void scheduleFeed(quint64 generation);
+    void restorePlaceWhenReached();
+    void holdFrame();
+    void applyPendingFont();
+    void releaseFrame();
     void applyFrameInsets();
     void applyZoom();
     void applyPagePalette();
@@ -144,7 +154,13 @@ private:
     QProgressBar *m_progress;
     std::optional<TopPlace> m_keepTop;
     QStringList m_pendingSlices;
-    std::optional<int> m_scrollAfterSlices;
+    int m_slicesPerTurn = 1;
+    QTimer *m_feedTimer = nullptr;
+    quint64 m_feedGeneration = 0;
+    quint64 m_prepareGeneration = 0;
+    bool m_firstScreenSignalled = false;
+    bool m_fontPending = false;
+    QLabel *m_heldFrame = nullptr;
     int m_wheelZoom = 0;
     QMetaObject::Connection m_searchConnection;
 };
