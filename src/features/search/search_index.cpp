@@ -5,6 +5,7 @@
 #include "shared/services/sqlite_exception.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
+#include "utils/memory_release.h"
 #include "utils/run_async.h"
 
 #include <QElapsedTimer>
@@ -595,6 +596,8 @@ QCoro::Task<void> SearchIndex::catchUp()
             break;
     }
     m_catchingUp = false;
+    // What the catch-up read and the cache it let go of, back to the system.
+    releaseFreedMemorySoon();
     Q_EMIT caughtUp(usable);
 }
 
