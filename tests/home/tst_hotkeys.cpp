@@ -207,10 +207,11 @@ void TestHotkeys::helpListsTheBindings()
     // Below the seven, a list of its own.
     QCOMPARE(help.findChild<QLabel *>(QStringLiteral("moreKeysTitle"))->text(), QStringLiteral("More keys"));
     const QList<QWidget *> more = help.findChildren<QWidget *>(QStringLiteral("moreKeyEntry"));
-    const QList<QStringList> moreCaps = {{"ALT", "\u2190"}, {"ALT", "\u2192"}, {"F1"}, {"CTRL", "Q"}};
+    const QList<QStringList> moreCaps = {{"ALT", "\u2190"}, {"ALT", "\u2192"}, {"F1"},       {"CTRL", "Q"},
+                                         {"CTRL", "F"},      {"CTRL", "+"},      {"CTRL", "-"}, {"CTRL", "0"}};
     const QStringList moreNames = {"Previous tab(Opened topics inside a tab)", "Next tab(Opened topics inside a tab)",
-                                   "User manual", "Quit"};
-    QCOMPARE(more.size(), 4);
+                                   "User manual", "Quit", "Find in page", "Zoom in", "Zoom out", "Normal size"};
+    QCOMPARE(more.size(), moreNames.size());
     for (int i = 0; i < more.size(); ++i) {
         QCOMPARE(more.at(i)->findChild<QLabel *>(QStringLiteral("hotKeyName"))->text(), moreNames.at(i));
         QStringList shown;

@@ -103,6 +103,15 @@ HotKeysHelp::HotKeysHelp(QWidget *parent) : QWidget(parent)
     column->addWidget(more);
     for (const ShortcutBinding &binding : moreShortcutsMap())
         addEntry(binding, QStringLiteral("moreKeyEntry"));
+    // The reading keys of a topic page, each once: Control+= is the same zoom
+    // as Control+Plus.
+    QList<NamedIntent> listed;
+    for (const ShortcutBinding &binding : readerShortcutsMap()) {
+        if (listed.contains(binding.intent))
+            continue;
+        listed << binding.intent;
+        addEntry(binding, QStringLiteral("moreKeyEntry"));
+    }
     // The last entry is followed by a gap too.
     column->addSpacing(8);
 }
