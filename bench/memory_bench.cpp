@@ -2,7 +2,9 @@
 // seed topics on ten tabs, five rounds of opening and closing them, then one
 // 5 MB body on a tab of its own. Prints resident memory (VmRSS), the process
 // peak (VmHWM) and the heap in use (malloc statistics) after each step, and
-// the heap's peak while the pages open. Options: --rounds N, --no-large.
+// the heap's peak while the pages open. Options: --rounds N, --no-large,
+// --stop-open (ends with the tabs open, for a heap profiler's list of what is
+// still held).
 #include "app/ui/app.h"
 #include "app/ui/root_window.h"
 #include "features/home/home_controller.h"
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -184,6 +187,23 @@ void closeAll(HomeController &home, int tabs)
     settle();
 }
 
+// Widgets alive by class, most numerous first.
+void census(int top)
+{
+    QHash<QString, int> byClass;
+    const auto all = QApplication::allWidgets();
+    for (QWidget *w : all)
+        ++byClass[QString::fromLatin1(w->metaObject()->className())];
+    QList<QPair<int, QString>> rows;
+    for (auto it = byClass.cbegin(); it != byClass.cend(); ++it)
+        rows.append({it.value(), it.key()});
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::printf("  %lld widgets:", qint64(all.size()));
+    for (int i = 0; i < std::min(top, int(rows.size())); ++i)
+        std::printf(" %s %d;", qPrintable(rows[i].second), rows[i].first);
+    std::printf("\n");
+}
+
 void print(const char *label, const Memory &m, const Memory &base)
 {
     std::printf("%-44s rss %7.1f MB (%+7.1f)  heap %7.1f MB (%+7.1f)  of it SQLite %5.1f MB  peak rss %7.1f MB\n",
@@ -213,16 +233,21 @@ int main(int argc, char **argv)
 
     const auto largest = queryRows(seed, "SELECT id, title FROM xenon_data WHERE body IS NOT NULL "
                                          "ORDER BY length(body) DESC LIMIT 10");
-    // A 5 MB body: the longest seed bodies joined, each under a heading of its own.
-    const auto bodies = queryRows(seed, "SELECT id, body FROM xenon_data WHERE body IS NOT NULL "
-                                        "ORDER BY length(body) DESC LIMIT 400");
-    QString big;
-    for (int i = 0; big.toUtf8().size() < 5 * 1024 * 1024 && !bodies.isEmpty(); ++i)
-        big += QStringLiteral("<h3>Part %1</h3>").arg(i) + bodies[i % bodies.size()].second;
     const int bigId = queryRows(seed, "SELECT max(id) + 1, '' FROM xenon_data").value(0).first;
-    if (!insertTopic(options.databasePath, bigId, QStringLiteral("Five megabytes"), big)) {
-        std::fprintf(stderr, "cannot add the 5 MB topic\n");
-        return 1;
+    qint64 bigBytes = 0;
+    {
+        // A 5 MB body: the longest seed bodies joined, each under a heading of
+        // its own. Built in a block: the bench's own 20 MB must not count as the app's.
+        const auto bodies = queryRows(seed, "SELECT id, body FROM xenon_data WHERE body IS NOT NULL "
+                                            "ORDER BY length(body) DESC LIMIT 400");
+        QString big;
+        for (int i = 0; big.toUtf8().size() < 5 * 1024 * 1024 && !bodies.isEmpty(); ++i)
+            big += QStringLiteral("<h3>Part %1</h3>").arg(i) + bodies[i % bodies.size()].second;
+        bigBytes = big.toUtf8().size();
+        if (!insertTopic(options.databasePath, bigId, QStringLiteral("Five megabytes"), big)) {
+            std::fprintf(stderr, "cannot add the 5 MB topic\n");
+            return 1;
+        }
     }
 
     RootWindow window;
@@ -267,11 +292,18 @@ int main(int argc, char **argv)
         opened << sample();
         const QByteArray open = QStringLiteral("round %1: 10 largest topics on 10 tabs").arg(round).toUtf8();
         print(open.constData(), opened.last(), base);
+        census(25);
+        if (args.contains(QStringLiteral("--stop-open"))) {
+            // Under heaptrack, what is still allocated at exit is what the open tabs hold.
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
         std::printf("%-44s heap peak %7.1f MB (%+7.1f)\n", "", heapPeak, heapPeak - base.heap);
         closeAll(*controller, int(largest.size()));
         closed << sample();
         const QByteArray close = QStringLiteral("round %1: tabs closed").arg(round).toUtf8();
         print(close.constData(), closed.last(), base);
+        census(10);
     }
     if (!closed.isEmpty())
         std::printf("growth from round 1 to %lld after closing: rss %+.1f MB, heap %+.1f MB\n", qint64(closed.size()),
@@ -291,7 +323,7 @@ int main(int argc, char **argv)
     }
     const double bigPeak = peak.stop();
     const Memory withBig = sample();
-    std::printf("5 MB body (%lld bytes of HTML), whole on screen after %.1f s\n", qint64(big.toUtf8().size()),
+    std::printf("5 MB body (%lld bytes of HTML), whole on screen after %.1f s\n", bigBytes,
                 bigSeconds);
     print("  open", withBig, beforeBig);
     std::printf("%-44s heap peak %7.1f MB (%+7.1f)\n", "", bigPeak, bigPeak - beforeBig.heap);

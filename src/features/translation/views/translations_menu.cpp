@@ -92,12 +92,18 @@ TranslationsMenu::TranslationsMenu(std::shared_ptr<AsyncProvider<QList<Translati
     layout->addWidget(m_scroll);
 
     connect(m_translations.get(), &ProviderBase::changed, this, &TranslationsMenu::rebuild);
-    connect(m_home.get(), &HomeController::stateChanged, this, &TranslationsMenu::rebuild);
+    // The home state changes with every tab opened, closed or scrolled; the
+    // items only show which language is chosen.
+    connect(m_home.get(), &HomeController::stateChanged, this, [this] {
+        if (m_home->state().translation != m_builtFor)
+            rebuild();
+    });
     rebuild();
 }
 
 void TranslationsMenu::rebuild()
 {
+    m_builtFor = m_home->state().translation;
     for (TranslationsMenuItem *item : std::as_const(m_items))
         item->deleteLater();
     m_items.clear();
@@ -190,7 +196,8 @@ void TranslationsMenu::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
-TranslateToolbarButton::TranslateToolbarButton(TranslationContext &context, QWidget *parent) : QWidget(parent)
+TranslateToolbarButton::TranslateToolbarButton(TranslationContext &context, QWidget *parent)
+    : QWidget(parent), m_translations(context.translations()), m_home(context.homeController())
 {
     setObjectName(QStringLiteral("translateItem"));
     setFixedSize(TopicToolbarItem::side, TopicToolbar::toolbarHeight);
@@ -199,10 +206,15 @@ TranslateToolbarButton::TranslateToolbarButton(TranslationContext &context, QWid
     m_item = new TopicToolbarItem(TopicGlyphs::translate, true, QCoreApplication::translate("TopicToolbar", "Translate"), this);
     m_item->setObjectName(QStringLiteral("translateButton"));
     layout->addWidget(m_item);
-    m_menu = new TranslationsMenu(context.translations(), context.homeController(), this);
     m_item->setAction([this] { openMenu(); });
 }
 
-void TranslateToolbarButton::openMenu() { m_menu->open(m_item); }
+void TranslateToolbarButton::openMenu()
+{
+    // Made at the first opening: every topic page has this button, few open its menu.
+    if (!m_menu)
+        m_menu = new TranslationsMenu(m_translations, m_home, this);
+    m_menu->open(m_item);
+}
 
 } // namespace quillion::features

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QList>
 #include <memory>
+#include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -73,6 +74,7 @@ private:
     QVBoxLayout *m_column;
     QList<TranslationsMenuItem *> m_items;
     QWidget *m_placeholder = nullptr;
+    std::optional<Translation> m_builtFor;
 };
 
 // The toolbar's "Translate" item: opens the translations menu under itself.
@@ -81,12 +83,16 @@ class TranslateToolbarButton : public QWidget {
 public:
     TranslateToolbarButton(TranslationContext &context, QWidget *parent = nullptr);
     TopicToolbarItem *item() const { return m_item; }
+    // Null until the menu is first opened.
     TranslationsMenu *menu() const { return m_menu; }
     void openMenu();
 
 private:
+    // Held from the start so the language list loads with the page.
+    std::shared_ptr<AsyncProvider<QList<Translation>>> m_translations;
+    std::shared_ptr<HomeController> m_home;
     TopicToolbarItem *m_item;
-    TranslationsMenu *m_menu;
+    TranslationsMenu *m_menu = nullptr;
 };
 
 } // namespace quillion::features
