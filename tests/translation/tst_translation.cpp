@@ -1,4 +1,5 @@
 #include "online_fixture.h"
+#include "polish_counter.h"
 #include "test_runner.h"
 #include "test_support.h"
 #include "translation_server.h"
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void referenceDialogTranslates();
     void menuListsLanguagesAndChoosesOne();
     void menuWhileLoadingAndOnFailure();
+    void menuIsMadeWhenFirstOpenedAndKeptAcrossTabChanges();
 };
 
 void TranslationTest::languageList_data()
@@ -563,6 +565,47 @@ void TranslationTest::menuWhileLoadingAndOnFailure()
     QVERIFY(label);
     QCOMPARE(label->text(), failing->value().errorText());
     QVERIFY(label->text().contains(QStringLiteral("line 2")));
+}
+
+void TranslationTest::menuIsMadeWhenFirstOpenedAndKeptAcrossTabChanges()
+{
+    // Every topic page has the button; its menu of some thirty languages
+    // stays unmade until opened, and a change of the home state that leaves
+    // the language alone (a tab opened or closed) leaves the items alone.
+    Env env;
+    TopicView *view = env.showTopic(13);
+    QVERIFY(view);
+    auto *button = qobject_cast<TranslateToolbarButton *>(view->page()->toolbar()->translateItem());
+    QVERIFY(button);
+    QVERIFY(!button->menu());
+    QVERIFY(view->findChildren<TranslationsMenuItem *>().isEmpty());
+
+    QTest::mouseClick(button->item(), Qt::LeftButton);
+    TranslationsMenu *menu = button->menu();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY(menu->items().size() > 10);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QCoreApplication::sendPostedEvents();
+    const QList<TranslationsMenuItem *> items = menu->items();
+
+    PolishCounter polish("quillion::features::TranslationsMenuItem");
+    env.home->openTopicOnNewTab(13);
+    env.home->openTopicOnNewTab(13);
+    env.home->closeCurrentTab();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(menu->items(), items);
+    QCOMPARE(polish.polished(), 0);
+
+    // A language chosen elsewhere (another tab's menu) marks it here too.
+    env.home->translate(language(QStringLiteral("French"), QStringLiteral("fr")));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(menu->items().size(), items.size());
+    int current = 0;
+    for (TranslationsMenuItem *item : menu->items())
+        current += item->isCurrent() && item->translation().code == QStringLiteral("fr") ? 1 : 0;
+    QCOMPARE(current, 1);
 }
 
 QUILLION_TEST_MAIN(widgets, TranslationTest)

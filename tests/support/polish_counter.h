@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+// Counts, while alive, the widgets polished for the first time (each fills
+// the style sheet's rule caches) and the style changes (a style sheet set on
+// a widget restyles it and every widget below it). With a class name, only
+// widgets of that class count.
+class PolishCounter : public QObject {
+public:
+    explicit PolishCounter(const char *className = nullptr) : m_className(className)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PolishCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int polished() const { return m_polished; }
+    int restyled() const { return m_restyled; }
+    void reset() { m_polished = m_restyled = 0; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType() || (m_className && !watched->inherits(m_className)))
+            return false;
+        if (event->type() == QEvent::Polish)
+            ++m_polished;
+        else if (event->type() == QEvent::StyleChange)
+            ++m_restyled;
+        return false;
+    }
+
+private:
+    const char *m_className;
+    int m_polished = 0;
+    int m_restyled = 0;
+};
