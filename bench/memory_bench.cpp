@@ -4,12 +4,15 @@
 // peak (VmHWM) and the heap in use (malloc statistics) after each step, and
 // the heap's peak while the pages open. Options: --rounds N, --no-large,
 // --stop-open (ends with the tabs open, for a heap profiler's list of what is
-// still held).
+// still held), --shots DIR (screenshots with the tabs open, light and dark).
 #include "app/ui/app.h"
 #include "app/ui/root_window.h"
 #include "features/home/home_controller.h"
+#include "features/home/menu_items.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/search/search_index.h"
+#include "shared/widgets/adaptive_dialog.h"
+#include "utils/theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +79,30 @@ struct HeapPeak {
     {
         timer.stop();
         return peak = std::max(peak, heapMb());
+    }
+};
+
+// Counts first polishes and style changes of widgets: each fills the style
+// sheet's per-widget rule caches.
+struct PolishCount : QObject {
+    int polished = 0, restyled = 0;
+    PolishCount() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched->isWidgetType()) {
+            polished += event->type() == QEvent::Polish;
+            // A style change before the first polish costs nothing: every
+            // widget gets one as it joins its parent.
+            const bool repolish = event->type() == QEvent::StyleChange
+                && static_cast<QWidget *>(watched)->testAttribute(Qt::WA_WState_Polished);
+            restyled += repolish;
+        }
+        return false;
+    }
+    void printAndReset()
+    {
+        std::printf("%-44s %d widgets polished, %d repolished\n", "", polished, restyled);
+        polished = restyled = 0;
     }
 };
 
@@ -204,6 +231,37 @@ void census(int top)
     std::printf("\n");
 }
 
+// The window with the tabs open, light and dark: the last topic's page, the
+// first tab's, and the settings page.
+void screenshots(QWidget &window, HomeController &home, const QString &dir)
+{
+    QDir().mkpath(dir);
+    // The manual a first start opens stays open through the counts; the
+    // pictures show what is under it.
+    for (AdaptiveDialog *dialog : window.findChildren<AdaptiveDialog *>())
+        dialog->dismiss();
+    settle();
+    for (const bool dark : {false, true}) {
+        AppTheme::setDark(dark);
+        settle();
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        window.grab().save(dir + QStringLiteral("/tabs_last_") + theme + QStringLiteral(".png"));
+        const int last = home.currentPosition();
+        home.tabController()->animateTo(1);
+        settle();
+        window.grab().save(dir + QStringLiteral("/tabs_first_") + theme + QStringLiteral(".png"));
+        home.tabController()->animateTo(0);
+        home.onDestinationSelected(settingsDestination);
+        settle();
+        window.grab().save(dir + QStringLiteral("/settings_") + theme + QStringLiteral(".png"));
+        home.onDestinationSelected(browseDestination);
+        home.tabController()->animateTo(last);
+        settle();
+    }
+    AppTheme::setDark(false);
+    settle();
+}
+
 void print(const char *label, const Memory &m, const Memory &base)
 {
     std::printf("%-44s rss %7.1f MB (%+7.1f)  heap %7.1f MB (%+7.1f)  of it SQLite %5.1f MB  peak rss %7.1f MB\n",
@@ -275,11 +333,19 @@ int main(int argc, char **argv)
     print("home screen", base, base);
 
     HeapPeak peak;
+    PolishCount polish;
     QList<Memory> opened, closed;
     // --rounds N (default 5); --no-large leaves out the 5 MB body.
     const QStringList args = app.arguments();
     const int roundsAt = args.indexOf(QStringLiteral("--rounds"));
     const int rounds = roundsAt > 0 ? args.value(roundsAt + 1).toInt() : 5;
+    const int shotsAt = args.indexOf(QStringLiteral("--shots"));
+    const QString shots = shotsAt > 0 ? args.value(shotsAt + 1) : QString();
+    if (rounds == 0 && args.contains(QStringLiteral("--stop-open"))) {
+        census(25);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     for (int round = 1; round <= rounds; ++round) {
         peak.start();
         for (const auto &row : largest) {
@@ -292,7 +358,10 @@ int main(int argc, char **argv)
         opened << sample();
         const QByteArray open = QStringLiteral("round %1: 10 largest topics on 10 tabs").arg(round).toUtf8();
         print(open.constData(), opened.last(), base);
+        polish.printAndReset();
         census(25);
+        if (round == 1 && !shots.isEmpty())
+            screenshots(window, *controller, shots);
         if (args.contains(QStringLiteral("--stop-open"))) {
             // Under heaptrack, what is still allocated at exit is what the open tabs hold.
             std::fflush(stdout);
@@ -303,6 +372,7 @@ int main(int argc, char **argv)
         closed << sample();
         const QByteArray close = QStringLiteral("round %1: tabs closed").arg(round).toUtf8();
         print(close.constData(), closed.last(), base);
+        polish.printAndReset();
         census(10);
     }
     if (!closed.isEmpty())

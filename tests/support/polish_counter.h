@@ -5,9 +5,10 @@
 #include <QWidget>
 
 // Counts, while alive, the widgets polished for the first time (each fills
-// the style sheet's rule caches) and the style changes (a style sheet set on
-// a widget restyles it and every widget below it). With a class name, only
-// widgets of that class count.
+// the style sheet's rule caches) and the polished widgets whose style changed
+// (a style sheet set on a widget repolishes it and every widget below it;
+// the change each widget gets as it joins its parent, before its first
+// polish, does not count). With a class name, only widgets of that class count.
 class PolishCounter : public QObject {
 public:
     explicit PolishCounter(const char *className = nullptr) : m_className(className)
@@ -27,7 +28,8 @@ protected:
             return false;
         if (event->type() == QEvent::Polish)
             ++m_polished;
-        else if (event->type() == QEvent::StyleChange)
+        else if (event->type() == QEvent::StyleChange
+                 && static_cast<QWidget *>(watched)->testAttribute(Qt::WA_WState_Polished))
             ++m_restyled;
         return false;
     }
