@@ -55,6 +55,7 @@ private Q_SLOTS:
     void destinations();
     void updatesBadge();
     void pagesFollowTabs();
+    void closingTabsPolishesNothingOnTheOthers();
     void notesSidebarLayer();
     void screenshots();
 };

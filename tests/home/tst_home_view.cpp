@@ -2,6 +2,8 @@
 #include "test_runner.h"
 #include "tst_home.h"
 #include "view_fixture.h"
+#include "features/html_widget/views/desktop_html_widget_view.h"
+#include "polish_counter.h"
 
 #include "features/browse/views/finding_views.h"
 #include "features/home/menu_items.h"
@@ -651,6 +653,47 @@ void TestHomeView::pagesFollowTabs()
     QCOMPARE(made.last(), 9);
     QCOMPARE(view.body()->currentPage()->property("topicId").toInt(), 9);
     QCOMPARE(pages->count(), 3);
+}
+
+void TestHomeView::closingTabsPolishesNothingOnTheOthers()
+{
+    // Every widget the style sheet polishes takes some kilobytes of rule
+    // caches; closing a tab must not make or restyle widgets on the pages
+    // that stay (a menu on every page was once remade on each tab change).
+    ViewFixture f;
+    f.base.openDatabase();
+    registerFeatures(*f.base.registry);
+    HomeView &view = f.show(1280);
+    for (int id : {12, 13, 14, 30282})
+        f.home().openTopicOnNewTab(id);
+    QStackedWidget *pages = view.body()->pages();
+    QTRY_COMPARE(pages->count(), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const auto views = pages->findChildren<DesktopHtmlWidgetView *>();
+            return views.size() == 4
+                && std::all_of(views.begin(), views.end(), [](auto *v) { return v->renderCount() > 0; });
+        }(),
+        20000);
+    ViewFixture::settle();
+    QCoreApplication::sendPostedEvents();
+
+    QObject *body = view.body();
+    PolishCounter polish([body](const QWidget *w) {
+        for (const QObject *o = w; o; o = o->parent()) {
+            if (o == body)
+                return true;
+        }
+        return false;
+    });
+    f.home().removeTopicTab(0);
+    f.home().tabController()->animateTo(1);
+    f.home().closeCurrentTab();
+    ViewFixture::settle();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(pages->count(), 3);
+    QCOMPARE(polish.polished(), 0);
+    QCOMPARE(polish.restyled(), 0);
 }
 
 void TestHomeView::notesSidebarLayer()

@@ -3,15 +3,21 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <functional>
 
 // Counts, while alive, the widgets polished for the first time (each fills
 // the style sheet's rule caches) and the polished widgets whose style changed
 // (a style sheet set on a widget repolishes it and every widget below it;
 // the change each widget gets as it joins its parent, before its first
-// polish, does not count). With a class name, only widgets of that class count.
+// polish, does not count). With a class name or a test, only the widgets of
+// that class or passing the test count.
 class PolishCounter : public QObject {
 public:
-    explicit PolishCounter(const char *className = nullptr) : m_className(className)
+    explicit PolishCounter(const char *className = nullptr)
+        : PolishCounter([className](const QWidget *w) { return !className || w->inherits(className); })
+    {
+    }
+    explicit PolishCounter(std::function<bool(const QWidget *)> counts) : m_counts(std::move(counts))
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -24,7 +30,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!watched->isWidgetType() || (m_className && !watched->inherits(m_className)))
+        if (!watched->isWidgetType() || !m_counts(static_cast<QWidget *>(watched)))
             return false;
         if (event->type() == QEvent::Polish)
             ++m_polished;
@@ -35,7 +41,7 @@ protected:
     }
 
 private:
-    const char *m_className;
+    std::function<bool(const QWidget *)> m_counts;
     int m_polished = 0;
     int m_restyled = 0;
 };

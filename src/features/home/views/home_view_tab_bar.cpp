@@ -81,24 +81,53 @@ double HomeViewTabBar::tabWidth(double stripWidth, int openedTabs)
     return std::clamp(stripWidth / (openedTabs + 1), double(minTabWidth), double(maxTabWidth));
 }
 
+void HomeViewTabBar::syncTabs(const HomeState &state)
+{
+    // Tab widgets follow their tab's key, not their position: closing a tab
+    // leaves the others' labels alone (a new label is a new title lookup and
+    // new widgets for the style sheet to polish).
+    QList<int> keys{navigatorKey};
+    for (const OpenedTab &tab : state.openedTabs)
+        keys << tab.key;
+    if (keys == m_tabKeys)
+        return;
+    QHash<int, HomeViewTab *> kept;
+    QList<HomeViewTab *> spare;
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        const int key = m_tabKeys.value(i, navigatorKey);
+        if (keys.contains(key) && !kept.contains(key))
+            kept.insert(key, m_tabs.at(i));
+        else
+            spare << m_tabs.at(i);
+    }
+    QList<HomeViewTab *> tabs;
+    for (int key : std::as_const(keys)) {
+        HomeViewTab *tab = kept.take(key);
+        if (!tab && !spare.isEmpty())
+            tab = spare.takeFirst();
+        if (!tab) {
+            tab = new HomeViewTab(m_strip);
+            connect(tab, &HomeViewTab::widthChanged, m_strip, &HomeViewTabStrip::relayout);
+            tab->show();
+        }
+        tabs << tab;
+    }
+    for (HomeViewTab *gone : std::as_const(spare)) {
+        // It may be the tab whose close button is being handled right now.
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_tabs = tabs;
+    m_tabKeys = keys;
+}
+
 void HomeViewTabBar::rebuild()
 {
     const HomeState &state = m_home->state();
     const int count = int(state.openedTabs.size()) + 1;
     const int current = m_home->currentPosition();
 
-    while (m_tabs.size() < count) {
-        auto *tab = new HomeViewTab(m_strip);
-        connect(tab, &HomeViewTab::widthChanged, m_strip, &HomeViewTabStrip::relayout);
-        tab->show();
-        m_tabs << tab;
-    }
-    while (m_tabs.size() > count) {
-        // It may be the tab whose close button is being handled right now.
-        HomeViewTab *gone = m_tabs.takeLast();
-        gone->hide();
-        gone->deleteLater();
-    }
+    syncTabs(state);
 
     for (int p = 0; p < count; ++p) {
         HomeViewTab *tab = m_tabs.at(p);

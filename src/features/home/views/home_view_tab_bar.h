@@ -3,6 +3,7 @@
 #include "features/home/views/home_view_tab_strip.h"
 #include "shared/widgets/card_without_elevation.h"
 
+#include <limits>
 #include <memory>
 
 namespace quillion::shared {
@@ -13,6 +14,7 @@ namespace quillion { using namespace shared; }
 namespace quillion::features {
 class HomeContext;
 class HomeController;
+struct HomeState;
 
 // Back and forward in the current tab's history, the tab strip, and the
 // previous-tab and next-tab chevrons.
@@ -37,6 +39,7 @@ public:
 
 private:
     void rebuild();
+    void syncTabs(const HomeState &state);
     void applyWidths(bool animate);
 
     HomeContext &m_registry;
@@ -46,7 +49,10 @@ private:
     GlyphButton *m_previous;
     GlyphButton *m_next;
     HomeViewTabStrip *m_strip;
+    // The navigator's tab, first, under a key no topic tab has.
+    static constexpr int navigatorKey = std::numeric_limits<int>::min();
     QList<HomeViewTab *> m_tabs;
+    QList<int> m_tabKeys; // of m_tabs, one each
     int m_lastCurrent = -1;
 };
 
