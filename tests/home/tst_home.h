@@ -80,5 +80,6 @@ private Q_SLOTS:
     void shownOnceOnFirstStart();
     void entries();
     void scrollingLeavesNoCornerTrail();
+    void followsAThemeSwitchWhileOpen();
     void screenshot();
 };

@@ -5,6 +5,7 @@
 #include "features/user_manual/views/user_manual_view.h"
 #include "shared/services/local_storage.h"
 #include "shared/widgets/adaptive_dialog.h"
+#include "utils/theme.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -162,6 +163,28 @@ void TestUserManual::scrollingLeavesNoCornerTrail()
     }
     QCOMPARE(differing, 0);
     saveScreenshot(&view, QStringLiteral("user_manual_scrolled"));
+}
+
+void TestUserManual::followsAThemeSwitchWhileOpen()
+{
+    UserManualView view(QStringLiteral(QUILLION_SOURCE_DIR));
+    view.resize(800, 600);
+    auto *scroll = view.findChild<QScrollArea *>(QStringLiteral("manualScroll"));
+    QVERIFY(scroll);
+    const auto backgrounds = [&] {
+        return QList<QColor>{view.palette().color(QPalette::Window),
+                             scroll->widget()->palette().color(QPalette::Window),
+                             scroll->viewport()->palette().color(QPalette::Window)};
+    };
+    const QColor light = AppTheme::scheme().surface;
+    QCOMPARE(backgrounds(), QList<QColor>(3, light));
+    AppTheme::setDark(true);
+    const QColor dark = AppTheme::scheme().surface;
+    const QList<QColor> inDark = backgrounds();
+    AppTheme::setDark(false);
+    QVERIFY(dark != light);
+    QCOMPARE(inDark, QList<QColor>(3, dark));
+    QCOMPARE(backgrounds(), QList<QColor>(3, light));
 }
 
 void TestUserManual::screenshot()

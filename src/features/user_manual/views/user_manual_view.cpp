@@ -167,9 +167,6 @@ void UserManualView::build(const QString &assetsRoot)
 {
     setObjectName(QStringLiteral("userManual"));
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, AppTheme::scheme().surface);
-    setPalette(pal);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -214,10 +211,14 @@ void UserManualView::build(const QString &assetsRoot)
     listLayout->addWidget(padded);
     listLayout->addStretch(1);
     scroll->setWidget(list);
-    QPalette listPalette = list->palette();
-    listPalette.setColor(QPalette::Window, AppTheme::scheme().surface);
-    list->setPalette(listPalette);
-    scroll->viewport()->setPalette(listPalette);
+    // The dialog may stay open across a theme switch.
+    AppTheme::follow(this, [this, list, viewport = scroll->viewport()] {
+        for (QWidget *w : {static_cast<QWidget *>(this), list, viewport}) {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Window, AppTheme::scheme().surface);
+            w->setPalette(pal);
+        }
+    });
     scroll->viewport()->setBackgroundRole(QPalette::Window);
     scroll->viewport()->setAutoFillBackground(true);
     // An opaque list is moved by copying pixels, and in a dialog with rounded
