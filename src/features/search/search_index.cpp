@@ -9,6 +9,8 @@
 #include "utils/run_async.h"
 
 #include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <ctime>
 #include <QPointer>
 #include <sqlite3.h>
 
@@ -398,63 +400,200 @@ int SearchIndexWorker::pendingCount(sqlite3 *db)
     return int(scalar(db, "SELECT count(*) FROM xenon_search_pending"));
 }
 
+namespace {
+
+struct ValueFree {
+    void operator()(sqlite3_value *v) const { sqlite3_value_free(v); }
+};
+using OwnedValue = std::unique_ptr<sqlite3_value, ValueFree>;
+
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Rows per batch and batches under way: enough to keep the writer fed
+// through a 40 ms slice, little enough memory (bodies are read ahead).
+constexpr int kBatchRows = 32;
+constexpr std::size_t kBatchesAhead = 6;
+
+} // namespace
+
+// Pending rows as read, and their visible text once the extraction thread is through.
+struct SearchIndexWorker::Batch {
+    struct Row {
+        qint64 doc = 0;
+        bool exists = false; // false: the topic was deleted, only its entries go
+        OwnedValue id;
+        OwnedValue title;
+        bool hasBody = false;
+        QByteArray body;
+        QByteArray text;
+        bool special = false;
+    };
+    std::vector<Row> rows;
+    QFuture<void> extracted;
+};
+
+SearchIndexWorker::SearchIndexWorker()
+{
+    // One thread: the writer is the slower half, and the UI keeps the other core.
+    m_extraction.setMaxThreadCount(1);
+}
+
+SearchIndexWorker::~SearchIndexWorker()
+{
+    dropBatches();
+}
+
+SearchIndexWorker::BuildTimes SearchIndexWorker::buildTimes() const
+{
+    return {double(m_extractionNs->load()) / 1e6, double(m_writingNs) / 1e6};
+}
+
+void SearchIndexWorker::dropBatches()
+{
+    for (const auto &batch : m_batches)
+        batch->extracted.waitForFinished();
+    m_batches.clear();
+    m_queuedUpTo = 0;
+    m_queuedAll = false;
+}
+
+// The batches under way were read from this connection as it is now: nothing
+// was written since the last slice (by this connection or another), else a row
+// read ahead may have changed.
+bool SearchIndexWorker::pipelineCurrent(sqlite3 *db) const
+{
+    if (db != m_pipelineDb)
+        return false;
+    int version = 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version == m_stampVersion && sqlite3_total_changes64(db) == m_stampChanges;
+}
+
+void SearchIndexWorker::stampPipeline(sqlite3 *db)
+{
+    m_pipelineDb = db;
+    int version = 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    m_stampVersion = version;
+    m_stampChanges = sqlite3_total_changes64(db);
+}
+
+void SearchIndexWorker::queueBatches(sqlite3 *db)
+{
+    if (m_batches.size() >= kBatchesAhead || m_queuedAll)
+        return;
+    Statement next(db, "SELECT doc FROM xenon_search_pending WHERE doc > ? ORDER BY doc LIMIT ?");
+    Statement read(db, "SELECT id, title, body FROM xenon_data WHERE rowid = ?");
+    while (m_batches.size() < kBatchesAhead) {
+        auto batch = std::make_shared<Batch>();
+        next.bindInt(1, m_queuedUpTo);
+        next.bindInt(2, kBatchRows);
+        while (next.step())
+            batch->rows.emplace_back().doc = sqlite3_column_int64(next.get(), 0);
+        next.reset();
+        if (batch->rows.empty()) {
+            m_queuedAll = true;
+            return;
+        }
+        for (Batch::Row &row : batch->rows) {
+            read.bindInt(1, row.doc);
+            if (read.step()) {
+                sqlite3_stmt *st = read.get();
+                row.exists = true;
+                row.id.reset(sqlite3_value_dup(sqlite3_column_value(st, 0)));
+                row.title.reset(sqlite3_value_dup(sqlite3_column_value(st, 1)));
+                if (sqlite3_column_type(st, 2) != SQLITE_NULL) {
+                    row.hasBody = true;
+                    const auto *body = reinterpret_cast<const char *>(sqlite3_column_text(st, 2));
+                    row.body = QByteArray(body, sqlite3_column_bytes(st, 2));
+                }
+            }
+            read.reset();
+        }
+        m_queuedUpTo = batch->rows.back().doc;
+        Batch *rows = batch.get();
+        batch->extracted = QtConcurrent::run(&m_extraction, [rows, spent = m_extractionNs] {
+            const qint64 start = threadCpuNs();
+            for (Batch::Row &row : rows->rows) {
+                if (!row.hasBody)
+                    continue;
+                row.text = visibleText(QByteArrayView(row.body));
+                row.body = QByteArray();
+                row.special = row.text.contains("\xE2\x84\xAA") || row.text.contains("\xC5\xBF"); // U+212A, U+017F
+            }
+            *spent += threadCpuNs() - start;
+        });
+        m_batches.push_back(std::move(batch));
+    }
+}
+
 int SearchIndexWorker::drain(sqlite3 *db, int budgetMs)
 {
     QElapsedTimer clock;
     clock.start();
-    inSavepoint(db, "xenon_search_drain", [&] {
-        Statement next(db, "SELECT doc FROM xenon_search_pending ORDER BY doc LIMIT 64");
-        Statement remove(db, "DELETE FROM xenon_search WHERE rowid = ?");
-        Statement removeRow(db, "DELETE FROM xenon_search_rows WHERE doc = ?");
-        Statement read(db, "SELECT id, title, body FROM xenon_data WHERE rowid = ?");
-        Statement insert(db, "INSERT INTO xenon_search (rowid, text) VALUES (?, ?)");
-        Statement insertRow(db, "INSERT INTO xenon_search_rows (doc, id, title, special) VALUES (?, ?, ?, ?)");
-        Statement done(db, "DELETE FROM xenon_search_pending WHERE doc = ?");
-        for (;;) {
-            QList<sqlite3_int64> docs;
-            while (next.step())
-                docs.append(sqlite3_column_int64(next.get(), 0));
-            next.reset();
-            if (docs.isEmpty())
-                break;
-            for (const sqlite3_int64 doc : docs) {
-                remove.bindInt(1, doc);
-                remove.step();
-                remove.reset();
-                removeRow.bindInt(1, doc);
-                removeRow.step();
-                removeRow.reset();
-                read.bindInt(1, doc);
-                if (read.step()) {
-                    bool special = false;
-                    insert.bindInt(1, doc);
-                    if (sqlite3_column_type(read.get(), 2) == SQLITE_NULL) {
-                        sqlite3_bind_null(insert.get(), 2);
-                    } else {
-                        const auto *body = reinterpret_cast<const char *>(sqlite3_column_text(read.get(), 2));
-                        const QByteArray text = visibleText(QByteArrayView(body, sqlite3_column_bytes(read.get(), 2)));
-                        special = text.contains("\xE2\x84\xAA") || text.contains("\xC5\xBF"); // U+212A, U+017F
-                        sqlite3_bind_text(insert.get(), 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    const qint64 cpuStart = threadCpuNs();
+    if (!pipelineCurrent(db))
+        dropBatches();
+    try {
+        inSavepoint(db, "xenon_search_drain", [&] {
+            Statement remove(db, "DELETE FROM xenon_search WHERE rowid = ?");
+            Statement removeRow(db, "DELETE FROM xenon_search_rows WHERE doc = ?");
+            Statement insert(db, "INSERT INTO xenon_search (rowid, text) VALUES (?, ?)");
+            Statement insertRow(db, "INSERT INTO xenon_search_rows (doc, id, title, special) VALUES (?, ?, ?, ?)");
+            Statement done(db, "DELETE FROM xenon_search_pending WHERE doc = ?");
+            for (;;) {
+                queueBatches(db);
+                if (m_batches.empty())
+                    break;
+                const std::shared_ptr<Batch> batch = m_batches.front();
+                m_batches.pop_front();
+                batch->extracted.waitForFinished();
+                for (const Batch::Row &row : batch->rows) {
+                    remove.bindInt(1, row.doc);
+                    remove.step();
+                    remove.reset();
+                    removeRow.bindInt(1, row.doc);
+                    removeRow.step();
+                    removeRow.reset();
+                    if (row.exists) {
+                        insert.bindInt(1, row.doc);
+                        if (row.hasBody)
+                            sqlite3_bind_text(insert.get(), 2, row.text.constData(), int(row.text.size()), SQLITE_STATIC);
+                        else
+                            sqlite3_bind_null(insert.get(), 2);
+                        insert.step();
+                        insert.reset();
+                        insertRow.bindInt(1, row.doc);
+                        sqlite3_bind_value(insertRow.get(), 2, row.id.get());
+                        sqlite3_bind_value(insertRow.get(), 3, row.title.get());
+                        insertRow.bindInt(4, row.special ? 1 : 0);
+                        insertRow.step();
+                        insertRow.reset();
                     }
-                    insert.step();
-                    insert.reset();
-                    insertRow.bindInt(1, doc);
-                    sqlite3_bind_value(insertRow.get(), 2, sqlite3_column_value(read.get(), 0));
-                    sqlite3_bind_value(insertRow.get(), 3, sqlite3_column_value(read.get(), 1));
-                    insertRow.bindInt(4, special ? 1 : 0);
-                    insertRow.step();
-                    insertRow.reset();
+                    done.bindInt(1, row.doc);
+                    done.step();
+                    done.reset();
                 }
-                read.reset();
-                done.bindInt(1, doc);
-                done.step();
-                done.reset();
+                if (clock.elapsed() >= budgetMs)
+                    break;
             }
-            if (clock.elapsed() >= budgetMs)
-                break;
-        }
-        return 0;
-    });
+            return 0;
+        });
+        // The next rows are extracted while the connection serves others.
+        queueBatches(db);
+    } catch (...) {
+        dropBatches();
+        m_pipelineDb = nullptr;
+        m_writingNs += threadCpuNs() - cpuStart;
+        throw;
+    }
+    stampPipeline(db);
+    m_writingNs += threadCpuNs() - cpuStart;
     return pendingCount(db);
 }
 

@@ -8,6 +8,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QThreadPool>
+#include <deque>
 #include <memory>
 
 struct sqlite3;
@@ -33,14 +35,30 @@ public:
     // Rows at most re-indexed inside a search before it answers.
     static constexpr int inlineLimit = 200;
 
+    SearchIndexWorker();
+    ~SearchIndexWorker();
+    SearchIndexWorker(const SearchIndexWorker &) = delete;
+    SearchIndexWorker &operator=(const SearchIndexWorker &) = delete;
+
     // Checks tables, triggers and rule version; (re)builds the structure when
     // anything is missing or stale, marking every topic pending. Cheap when the
     // schema has not changed since the last check. False: the index is unusable.
     bool verify(sqlite3 *db);
-    // Re-indexes pending rows for at most budgetMs (at least one row); returns
-    // how many rows are still pending.
+    // Re-indexes pending rows for at most budgetMs (at least one batch);
+    // returns how many rows are still pending. The visible text of the next
+    // rows is extracted on a thread of its own meanwhile, also between calls,
+    // so this thread only writes.
     int drain(sqlite3 *db, int budgetMs);
     int pendingCount(sqlite3 *db);
+
+    // Time spent so far extracting visible text for the index (on the
+    // extraction thread) and writing it (in drain), in milliseconds of
+    // thread CPU; for the benchmark.
+    struct BuildTimes {
+        double extractionCpuMs = 0;
+        double writingCpuMs = 0;
+    };
+    BuildTimes buildTimes() const;
 
     struct Answer {
         DbRows rows;
@@ -70,7 +88,25 @@ public:
     static bool hasTrigram(const QString &query);
 
 private:
+    struct Batch;
     void rebuildStructure(sqlite3 *db);
+    // Reads the next pending rows and hands them to the extraction thread
+    // until a few batches are under way.
+    void queueBatches(sqlite3 *db);
+    // Forgets batches read before the database changed under them.
+    void dropBatches();
+    bool pipelineCurrent(sqlite3 *db) const;
+    void stampPipeline(sqlite3 *db);
+
+    QThreadPool m_extraction;
+    std::deque<std::shared_ptr<Batch>> m_batches;
+    sqlite3 *m_pipelineDb = nullptr;
+    qint64 m_queuedUpTo = 0; // highest rowid handed to extraction
+    bool m_queuedAll = false;
+    qint64 m_stampChanges = -1;
+    int m_stampVersion = -1;
+    std::shared_ptr<std::atomic<qint64>> m_extractionNs = std::make_shared<std::atomic<qint64>>(0);
+    qint64 m_writingNs = 0;
 
     sqlite3 *m_verifiedOn = nullptr;
     qint64 m_verifiedSchema = -1;

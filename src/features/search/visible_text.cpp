@@ -16,47 +16,74 @@ struct Collector {
     int hidden = 0; // depth inside script/style/head parts that are not shown
 };
 
-bool isBlock(const char *name)
-{
-    static const char *const blocks[] = {
-        "address", "article", "aside", "blockquote", "br", "caption", "center", "dd", "div", "dl", "dt",
-        "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header",
-        "hr", "li", "main", "nav", "ol", "p", "pre", "section", "table", "tbody", "td", "tfoot", "th",
-        "thead", "tr", "ul", "body", "html"};
-    for (const char *b : blocks) {
-        if (std::strcmp(name, b) == 0)
-            return true;
-    }
-    return false;
-}
+enum class Role : unsigned char { other, block, hidden };
 
-bool isHidden(const char *name)
+// What an element does to the text. The parser hands every tag name to the
+// callbacks, so this runs once per tag: the lookup is by length, then bytes,
+// instead of a string compare against each known name.
+Role roleOf(const char *name)
 {
-    return std::strcmp(name, "script") == 0 || std::strcmp(name, "style") == 0 || std::strcmp(name, "title") == 0
-        || std::strcmp(name, "template") == 0;
+    const std::size_t n = std::strlen(name);
+    const auto is = [&](const char *known) { return std::memcmp(name, known, n) == 0; };
+    switch (n) {
+    case 1:
+        return (name[0] == 'p') ? Role::block : Role::other;
+    case 2:
+        if (name[0] == 'h' && name[1] >= '1' && name[1] <= '6')
+            return Role::block;
+        return (is("br") || is("dd") || is("dl") || is("dt") || is("hr") || is("li") || is("ol") || is("td")
+                || is("th") || is("tr") || is("ul"))
+            ? Role::block
+            : Role::other;
+    case 3:
+        return (is("div") || is("nav") || is("pre")) ? Role::block : Role::other;
+    case 4:
+        return (is("form") || is("main") || is("body") || is("html")) ? Role::block : Role::other;
+    case 5:
+        if (is("aside") || is("table") || is("tbody") || is("tfoot") || is("thead"))
+            return Role::block;
+        return (is("style") || is("title")) ? Role::hidden : Role::other;
+    case 6:
+        if (is("center") || is("figure") || is("footer") || is("header"))
+            return Role::block;
+        return is("script") ? Role::hidden : Role::other;
+    case 7:
+        return (is("address") || is("article") || is("caption") || is("section")) ? Role::block : Role::other;
+    case 8:
+        if (is("fieldset"))
+            return Role::block;
+        return is("template") ? Role::hidden : Role::other;
+    case 10:
+        return (is("blockquote") || is("figcaption")) ? Role::block : Role::other;
+    default:
+        return Role::other;
+    }
 }
 
 void onStart(void *ctx, const xmlChar *name, const xmlChar **)
 {
     auto *c = static_cast<Collector *>(ctx);
-    const char *n = reinterpret_cast<const char *>(name);
-    if (isHidden(n))
-        ++c->hidden;
-    else if (isBlock(n))
-        c->pendingBreak = true;
+    switch (roleOf(reinterpret_cast<const char *>(name))) {
+    case Role::hidden: ++c->hidden; break;
+    case Role::block: c->pendingBreak = true; break;
+    case Role::other: break;
+    }
 }
 
 void onEnd(void *ctx, const xmlChar *name)
 {
     auto *c = static_cast<Collector *>(ctx);
-    const char *n = reinterpret_cast<const char *>(name);
-    if (isHidden(n)) {
+    switch (roleOf(reinterpret_cast<const char *>(name))) {
+    case Role::hidden:
         if (c->hidden > 0)
             --c->hidden;
-    } else if (isBlock(n)) {
-        c->pendingBreak = true;
+        break;
+    case Role::block: c->pendingBreak = true; break;
+    case Role::other: break;
     }
 }
+
+bool isSpace(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
 
 void onCharacters(void *ctx, const xmlChar *chars, int len)
 {
@@ -64,15 +91,19 @@ void onCharacters(void *ctx, const xmlChar *chars, int len)
     if (c->hidden > 0)
         return;
     const auto *p = reinterpret_cast<const unsigned char *>(chars);
-    for (int i = 0; i < len; ++i) {
+    int i = 0;
+    while (i < len) {
         const unsigned char b = p[i];
         const bool nbsp = b == 0xC2 && i + 1 < len && p[i + 1] == 0xA0;
-        if (b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f' || nbsp) {
+        if (isSpace(b) || nbsp) {
             c->pendingSpace = true;
-            if (nbsp)
-                ++i;
+            i += nbsp ? 2 : 1;
             continue;
         }
+        // A run of visible bytes goes in at once.
+        int end = i + 1;
+        while (end < len && !isSpace(p[end]) && !(p[end] == 0xC2 && end + 1 < len && p[end + 1] == 0xA0))
+            ++end;
         if (!c->out.isEmpty()) {
             if (c->pendingBreak)
                 c->out.append('\n');
@@ -81,7 +112,8 @@ void onCharacters(void *ctx, const xmlChar *chars, int len)
         }
         c->pendingBreak = false;
         c->pendingSpace = false;
-        c->out.append(char(b));
+        c->out.append(reinterpret_cast<const char *>(p + i), end - i);
+        i = end;
     }
 }
 
