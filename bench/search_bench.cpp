@@ -2,6 +2,8 @@
 // the scale corpus. Prints both medians and their ratio.
 #include "features/search/search_index.h"
 #include "features/search/visible_text.h"
+#include "features/search_list/search_list_models.h"
+#include "features/search_list/search_list_service.h"
 #include "shared/services/local_db_sqflite_impl.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,15 @@
 using namespace quillion;
 
 namespace {
+
+double percentile(QList<double> v, double p)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const qsizetype at = std::min(v.size() - 1, qsizetype(p * double(v.size() - 1) + 0.5));
+    return v[at];
+}
 
 double median(QList<double> v)
 {
@@ -86,11 +97,59 @@ QStringList sampleQueries(sqlite3 *db, int count)
     return queries;
 }
 
+// What a search costs from the statement to the list the view shows: the
+// rows from the index on the database worker, then the topics sorted, the
+// letter groups and the best matches.
+struct Stages {
+    QList<double> worker, list, total, cpu;
+    qsizetype rows = 0;
+    QList<double> found;
+};
+
+void searchOnce(sqlite3 *db, const QString &q, Stages &s)
+{
+    const double c0 = cpuMillisNow();
+    QElapsedTimer t;
+    t.start();
+    const DbRows rows = SearchIndexWorker::searchIndexed(db, q);
+    const double worker = double(t.nsecsElapsed()) / 1e6;
+    const QList<RawTopic> topics = LocalDbSearchListServiceImpl::toSortedRawTopics(rows);
+    const QList<GroupByFirstLetterRawTopic> groups = groupByFirstLetter(topics);
+    const QList<RawTopic> best = bestMatches(q, groups);
+    const double total = double(t.nsecsElapsed()) / 1e6;
+    s.cpu << cpuMillisNow() - c0;
+    s.worker << worker;
+    s.list << total - worker;
+    s.total << total;
+    s.rows += topics.size();
+    s.found << double(topics.size());
+    (void)best;
+}
+
+void printStages(const char *name, const Stages &s)
+{
+    std::printf("%s: %lld queries, rows per query median %.0f, most %.0f\n", name, qlonglong(s.total.size()),
+                median(s.found), s.found.isEmpty() ? 0.0 : *std::max_element(s.found.begin(), s.found.end()));
+    std::printf("  wall ms      median %7.2f  p95 %7.2f  max %7.2f\n", median(s.total), percentile(s.total, 0.95),
+                percentile(s.total, 1.0));
+    std::printf("  thread CPU   median %7.2f  p95 %7.2f\n", median(s.cpu), percentile(s.cpu, 0.95));
+    std::printf("  of which: rows from the index median %.2f (p95 %.2f), list (sort, groups, best matches) median %.2f (p95 %.2f)\n",
+                median(s.worker), percentile(s.worker, 0.95), median(s.list), percentile(s.list, 0.95));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // --no-plain: leave out the plain scan (for profiling the indexed path).
+    QStringList args = app.arguments();
+    const bool withPlain = !args.removeAll(QStringLiteral("--no-plain"));
+    argc = int(args.size());
+    const QByteArray arg1 = argc > 1 ? args[1].toLocal8Bit() : QByteArray();
+    const QByteArray arg2 = argc > 2 ? args[2].toLocal8Bit() : QByteArray();
+    argv[1] = argc > 1 ? const_cast<char *>(arg1.constData()) : nullptr;
+    argv[2] = argc > 2 ? const_cast<char *>(arg2.constData()) : nullptr;
     const QString source = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUILLION_SOURCE_DIR "/tools/out/scale.db");
     if (!QFile::exists(source)) {
         std::printf("search_bench: no scale corpus at %s; generate it first. Nothing measured.\n", qPrintable(source));
@@ -110,55 +169,68 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The build as the application runs it: 40 ms slices on the database
+    // worker, the visible text extracted on a thread of its own meanwhile.
     SearchIndexWorker worker;
     int topics = 0;
+    const double buildCpu0 = cpuMillisNow();
     const double buildMs = millis([&] {
         worker.verify(db);
         topics = worker.pendingCount(db);
-        while (worker.drain(db, 1000) > 0) {
+        while (worker.drain(db, 40) > 0) {
         }
     });
-    std::printf("index built for %d topics in %.1f s (file %.0f MB -> %.0f MB)\n", topics, buildMs / 1000,
+    const double buildCpu = cpuMillisNow() - buildCpu0;
+    const SearchIndexWorker::BuildTimes parts = worker.buildTimes();
+    std::printf("index built for %d topics in %.2f s wall (file %.0f MB -> %.0f MB)\n", topics, buildMs / 1000,
                 QFile(source).size() / 1e6, QFile(path).size() / 1e6);
+    if (topics > 0) {
+        const double both = parts.extractionCpuMs + parts.writingCpuMs;
+        std::printf("  thread CPU: writer %.2f s (inserts %.0f%%), extraction thread %.2f s (visible text %.0f%%); "
+                    "building thread in all %.2f s\n",
+                    parts.writingCpuMs / 1000, both > 0 ? 100 * parts.writingCpuMs / both : 0.0,
+                    parts.extractionCpuMs / 1000, both > 0 ? 100 * parts.extractionCpuMs / both : 0.0, buildCpu / 1000);
+        std::printf("  one after the other the two would take %.2f s of CPU; beside each other the wall time is %.0f%% of that\n",
+                    both / 1000, both > 0 ? 100 * buildMs / both : 0.0);
+    }
 
     const QStringList queries = sampleQueries(db, 60);
-    QList<double> plain, indexed, shortPlain, shortIndexed, plainCpu, indexedCpu;
     // One unmeasured round warms the page cache for both statements.
-    SearchIndexWorker::searchPlain(db, queries.first());
     SearchIndexWorker::searchIndexed(db, queries.first());
-    qsizetype plainRows = 0, indexedRows = 0;
-    QList<double> found;
-    for (const QString &q : queries) {
-        DbRows a, b;
-        double c0 = cpuMillisNow();
-        const double p = millis([&] { a = SearchIndexWorker::searchPlain(db, q); });
-        double c1 = cpuMillisNow();
-        const double i = millis([&] { b = SearchIndexWorker::searchIndexed(db, q); });
-        double c2 = cpuMillisNow();
-        plainCpu << c1 - c0;
-        indexedCpu << c2 - c1;
+    Stages indexed;
+    for (const QString &q : queries)
+        searchOnce(db, q, indexed);
+    Stages shortQueries;
+    const QStringList shorts = {QStringLiteral("a"),  QStringLiteral("e"),  QStringLiteral("ir"), QStringLiteral("zq"),
+                                QStringLiteral("%"),  QStringLiteral("_x"), QStringLiteral("9"),  QStringLiteral("th"),
+                                QStringLiteral("Fe"), QString::fromUtf8("é"), QString::fromUtf8("µg"), QStringLiteral("x")};
+    for (const QString &q : shorts)
+        searchOnce(db, q, shortQueries);
+
+    // The plain scan extracts the visible text of every topic for every
+    // query: seconds each, so it runs on every eighth query only, and the
+    // ratio compares the same queries.
+    QList<double> plain, plainCpu, sameIndexed, sameIndexedCpu;
+    qsizetype plainRows = 0, sameRows = 0;
+    for (qsizetype i = 0; withPlain && i < queries.size(); i += 8) {
+        const QString &q = queries[i];
+        DbRows a;
+        const double c0 = cpuMillisNow();
+        plain << millis([&] { a = SearchIndexWorker::searchPlain(db, q); });
+        plainCpu << cpuMillisNow() - c0;
         plainRows += a.size();
-        found << double(b.size());
-        indexedRows += b.size();
-        plain << p;
-        indexed << i;
-    }
-    for (const QString &q : {QStringLiteral("a"), QStringLiteral("ir"), QStringLiteral("zq"), QStringLiteral("%"), QStringLiteral("_x")}) {
-        shortPlain << millis([&] { SearchIndexWorker::searchPlain(db, q); });
-        shortIndexed << millis([&] { SearchIndexWorker::searchIndexed(db, q); });
+        sameIndexed << indexed.total[i];
+        sameIndexedCpu << indexed.cpu[i];
+        sameRows += qsizetype(indexed.found[i]);
     }
     sqlite3_close(db);
 
-    const double mp = median(plain), mi = median(indexed);
-    std::printf("%lld queries of three or more characters (rows found: plain %lld, indexed %lld)\n",
-                qlonglong(queries.size()), qlonglong(plainRows), qlonglong(indexedRows));
-    std::printf("rows per query: median %.0f, most %.0f\n", median(found), found.isEmpty() ? 0.0 : *std::max_element(found.begin(), found.end()));
-    std::printf("plain statement median   %8.2f ms\n", mp);
-    std::printf("indexed search median    %8.2f ms\n", mi);
-    std::printf("ratio plain / indexed    %8.1f x\n", mi > 0 ? mp / mi : 0.0);
-    std::printf("CPU time medians: plain %.2f ms, indexed %.2f ms, ratio %.1f x\n", median(plainCpu),
-                median(indexedCpu), median(indexedCpu) > 0 ? median(plainCpu) / median(indexedCpu) : 0.0);
-    std::printf("short queries (1-2 characters, scan of stored text): plain median %.2f ms, indexed median %.2f ms\n",
-                median(shortPlain), median(shortIndexed));
+    printStages("queries of three or more characters", indexed);
+    printStages("queries of one or two characters", shortQueries);
+    const double mp = median(plain), mi = median(sameIndexed);
+    std::printf("plain scan on %lld of the queries (rows: plain %lld, indexed %lld): median %.2f ms wall, %.2f ms CPU\n",
+                qlonglong(plain.size()), qlonglong(plainRows), qlonglong(sameRows), mp, median(plainCpu));
+    std::printf("ratio plain / indexed, same queries: wall %.1f x, CPU %.1f x\n", mi > 0 ? mp / mi : 0.0,
+                median(sameIndexedCpu) > 0 ? median(plainCpu) / median(sameIndexedCpu) : 0.0);
     return 0;
 }

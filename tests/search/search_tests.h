@@ -27,6 +27,7 @@ private Q_SLOTS:
     void visibleTextDropsMarkup();
     void likeReference();
     void indexedSearchEqualsBruteForceOnSeed();
+    void listFromTheIndexEqualsTheStatementsList();
     void indexFollowsEveryChangeOfTopics();
     void dropAndRecreateRebuildsAndFallsBackMeanwhile();
     void startUpRebuildsAStaleIndex();

@@ -78,6 +78,15 @@ QList<int> bruteForce(const QList<Row> &rows, const QString &query)
     return ids;
 }
 
+QList<int> idsOf(const QList<RawTopic> &topics)
+{
+    QList<int> ids;
+    for (const RawTopic &t : topics)
+        ids << t.id;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 QList<int> idsOf(const DbRows &rows)
 {
     QList<int> ids;
@@ -122,7 +131,7 @@ struct OpenApp {
         const auto result = search(q);
         if (!result.indexed)
             return {-1};
-        return idsOf(result.rows);
+        return idsOf(result.topics);
     }
     QList<int> plainIds(const QString &q)
     {
@@ -287,7 +296,7 @@ void TestSearchIndex::indexedSearchEqualsBruteForceOnSeed()
         const SearchIndex::Result result = open.search(q);
         QVERIFY2(result.indexed, qPrintable(q));
         const QList<int> expected = bruteForce(rows, q);
-        const QList<int> got = idsOf(result.rows);
+        const QList<int> got = idsOf(result.topics);
         if (got != expected)
             QFAIL(qPrintable(QStringLiteral("query '%1': index %2 rows, reference %3").arg(q).arg(got.size()).arg(expected.size())));
         nonEmpty += expected.isEmpty() ? 0 : 1;
@@ -314,6 +323,76 @@ void TestSearchIndex::indexedSearchEqualsBruteForceOnSeed()
     const QList<RawTopic> topics = QCoro::waitFor(open.registry->searchService().search(QStringLiteral("iron")));
     QCOMPARE(topics.size(), bruteForce(rows, QStringLiteral("iron")).size());
     QVERIFY(std::is_sorted(topics.begin(), topics.end(), [](const RawTopic &a, const RawTopic &b) { return a.text < b.text; }));
+}
+
+// The search answers with the list as the view shows it, made from titles kept
+// in memory; it must be exactly the list the statement's rows become: same
+// topics, same order (UTF-16 order, equal titles in row order), same texts.
+void TestSearchIndex::listFromTheIndexEqualsTheStatementsList()
+{
+    const QString seed = QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12");
+    if (!QFile::exists(seed))
+        QSKIP("no seed database");
+    OpenApp open(seed);
+    // Titles where byte order, UTF-16 order and LIKE's reading part ways:
+    // equal titles out of id order, no title, a number, a private-use letter
+    // against an emoji, a stray byte LIKE reads as U+00A9, U+FFFF, a NUL,
+    // Kelvin and long s in the text.
+    open.run(QString::fromUtf8(
+        "INSERT INTO xenon_data (id, parent, title, body) VALUES "
+        "(9003, 6, 'Twin', '<p>twin one</p>'), (9001, 6, 'Twin', '<p>twin two</p>'), (9002, 6, 'twin', '<p>twin three</p>'),"
+        "(9004, 6, NULL, '<p>no title here</p>'), (9005, 6, 42, '<p>a number as title</p>'),"
+        "(9006, 6, '\uE000 private', '<p>private use</p>'), (9007, 6, '\U0001F600 smile', '<p>private use smile</p>'),"
+        "(9008, 6, CAST(X'41A9' AS TEXT), '<p>stray byte</p>'), (9009, 6, CAST(X'41EFBFBF' AS TEXT), '<p>stray byte too</p>'),"
+        "(9010, 6, CAST(X'4E00554C' AS TEXT), '<p>nul inside</p>'),"
+        "(9011, 6, 'Kelvin', '<p>\u212Aelvin and \u017Fcale</p>'), (9012, 6, '', '<p>empty title twin</p>')"));
+    QVERIFY(open.caughtUp());
+    QVERIFY(open.search(QStringLiteral("twin")).indexed);
+
+    ReadConnection direct(open.app.databasePath());
+    SearchIndexWorker worker;
+    const auto same = [&](const QString &q) {
+        const QList<RawTopic> expected = LocalDbSearchListServiceImpl::toSortedRawTopics(SearchIndexWorker::searchIndexed(direct.db, q));
+        const QList<RawTopic> got = worker.searchTopics(direct.db, q);
+        if (got == expected)
+            return true;
+        qWarning("query '%s': %lld topics, statement %lld", qPrintable(q), qlonglong(got.size()), qlonglong(expected.size()));
+        return false;
+    };
+    QStringList queries{"twin", "Twin", "TWIN", "a", "e", "ir", "x", "42", "iron", "Iron", "vitamin c", "kelvin", "scale",
+                        "%", "_", "%a%", "Iro_", "vit%min", "\"quoted\"", "private", "use", "A", QString::fromUtf8("A\u00A9"),
+                        QString::fromUtf8("\u00A9"), QString::fromUtf8("A\uFFFD"), QString::fromUtf8("\uFFFD"),
+                        QString::fromUtf8("A\uFFFF"), QStringLiteral("N"), QString(QChar(0)), QStringLiteral("N") + QChar(0) + QStringLiteral("UL"),
+                        QString::fromUtf8("\u212Aelvin"), QString::fromUtf8("é"), QString::fromUtf8("µg"), "zzqxv", "no title", "Untitled"};
+    // Titles of the seed as typed and lower-cased, and words of its texts.
+    const QList<Row> rows = readTopics(open.app.databasePath());
+    for (qsizetype i = 0; i < rows.size() && queries.size() < 200; i += 37) {
+        queries << rows[i].title.toString() << rows[i].title.toString().toLower();
+        const QStringList words = rows[i].text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!words.isEmpty())
+            queries << words[words.size() / 2];
+    }
+    int nonEmpty = 0;
+    for (const QString &q : queries) {
+        QVERIFY2(same(q), qPrintable(q));
+        nonEmpty += worker.searchTopics(direct.db, q).isEmpty() ? 0 : 1;
+    }
+    QVERIFY2(nonEmpty > queries.size() / 2, qPrintable(QString::number(nonEmpty)));
+    // The three twins are listed (their order is checked by same() above).
+    QList<int> twins;
+    for (const RawTopic &t : worker.searchTopics(direct.db, QStringLiteral("twin")))
+        if (t.text.compare(QStringLiteral("twin"), Qt::CaseInsensitive) == 0)
+            twins << t.id;
+    QCOMPARE(twins.size(), 3);
+
+    // Another connection changes a title and the app re-indexes it: the copy
+    // of the titles kept by this worker follows.
+    QVERIFY(worker.searchTopics(direct.db, QStringLiteral("Quagga")).isEmpty());
+    open.run(QStringLiteral("UPDATE xenon_data SET title = 'Quagga' WHERE id = 9001"));
+    QCOMPARE(idsOf(open.search(QStringLiteral("quagga")).topics), (QList<int>{9001}));
+    QVERIFY(same(QStringLiteral("quagga")));
+    QVERIFY(same(QStringLiteral("twin")));
+    QCOMPARE(idsOf(worker.searchTopics(direct.db, QStringLiteral("QUAGGA"))), (QList<int>{9001}));
 }
 
 void TestSearchIndex::indexFollowsEveryChangeOfTopics()
@@ -383,13 +462,13 @@ void TestSearchIndex::dropAndRecreateRebuildsAndFallsBackMeanwhile()
                             "INSERT INTO xenon_data SELECT i, 0, 'Topic ' || i, '<p class=\"ocelot\">bulk ' || i || ' lynx</p>' FROM n"));
     const SearchIndex::Result during = open.search(QStringLiteral("lynx"));
     QVERIFY(!during.indexed);
-    QCOMPARE(during.rows.size(), 1500);
+    QCOMPARE(during.topics.size(), 1500);
     QVERIFY(open.index().isCatchingUp());
     QVERIFY(caughtUp.wait(60000));
     QCOMPARE(caughtUp.last().at(0).toBool(), true);
     const SearchIndex::Result after = open.search(QStringLiteral("lynx"));
     QVERIFY(after.indexed);
-    QCOMPARE(after.rows.size(), 1500);
+    QCOMPARE(after.topics.size(), 1500);
     QCOMPARE(open.indexedIds(QStringLiteral("ocelot")), QList<int>{});
     QCOMPARE(open.indexedIds(QStringLiteral("bulk 1499 ")), (QList<int>{1499}));
 
@@ -402,7 +481,7 @@ void TestSearchIndex::dropAndRecreateRebuildsAndFallsBackMeanwhile()
     QVERIFY(caughtUp.wait(60000));
     const SearchIndex::Result puma = open.search(QStringLiteral("puma"));
     QVERIFY(puma.indexed);
-    QCOMPARE(puma.rows.size(), 600);
+    QCOMPARE(puma.topics.size(), 600);
 }
 
 void TestSearchIndex::startUpRebuildsAStaleIndex()
@@ -439,7 +518,7 @@ QCoro::Task<void> searchInto(SearchIndex *index, QString query, QStringList *out
     try {
         QCoro::Task<SearchIndex::Result> running = index->search(query);
         const SearchIndex::Result result = co_await std::move(running);
-        outcomes->append(query + QStringLiteral(": %1 rows").arg(result.rows.size()));
+        outcomes->append(query + QStringLiteral(": %1 rows").arg(result.topics.size()));
     } catch (const SearchCancelled &) {
         outcomes->append(query + QStringLiteral(": cancelled"));
     }
@@ -464,7 +543,7 @@ void TestSearchIndex::supersededSearchesGiveUpTheWorker()
     QCOMPARE(outcomes.at(0), QStringLiteral("i: cancelled"));
     QCOMPARE(outcomes.at(1), QStringLiteral("ir: cancelled"));
     QVERIFY2(!outcomes.at(2).endsWith(QStringLiteral("cancelled")), qPrintable(outcomes.at(2)));
-    QCOMPARE(idsOf(open.search(QStringLiteral("iron")).rows), (QList<int>{12}));
+    QCOMPARE(idsOf(open.search(QStringLiteral("iron")).topics), (QList<int>{12}));
 
     // A search already running stops at SQLite's next progress check once a
     // newer one starts. Enough rows that the statement runs a while.
@@ -495,9 +574,9 @@ void TestSearchIndex::supersededSearchesGiveUpTheWorker()
     running.waitForFinished();
     SearchIndexWorker::Answer answer = running.result().take();
     QVERIFY(answer.cancelled);
-    QVERIFY(answer.rows.isEmpty());
+    QVERIFY(answer.topics.isEmpty());
     // The connection answers the next search normally.
-    QCOMPARE(open.search(QStringLiteral("filler text number 104321")).rows.size(), 1);
+    QCOMPARE(open.search(QStringLiteral("filler text number 104321")).topics.size(), 1);
 }
 
 void TestSearchIndex::hostileQueries()

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <ctime>
+#include <QHash>
 #include <QPointer>
 #include <sqlite3.h>
 
@@ -312,8 +313,215 @@ DbRows SearchIndexWorker::searchIndexed(sqlite3 *db, const QString &query)
     return idAndTitleRows(db, sql, query);
 }
 
+namespace {
+
+// Strict UTF-8 without NUL and without U+FFFE/U+FFFF: text that LIKE reads
+// character for character as its bytes say. LIKE decodes anything else its
+// own way (a stray continuation byte is a character of its own, a bad
+// sequence U+FFFD), so such a title is compared by SQLite itself.
+bool likeReadsAsBytes(QByteArrayView text)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b == 0)
+            return false;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t c = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > n)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (p[i + k] & 0x3F);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+// Every row of xenon_search_rows as the list shows it, in row order, with its
+// place in the list's order.
+struct SearchIndexWorker::Titles {
+    struct Entry {
+        qint64 doc = 0;
+        bool hasTitle = false;
+        bool plainTitle = true; // likeReadsAsBytes: compared here, else by SQLite
+        bool special = false;
+        QByteArray title;       // UTF-8 as SQLite gives it
+        RawTopic topic;
+    };
+    sqlite3 *db = nullptr;
+    qint64 generation = -1;
+    qint64 dataVersion = -1;
+    qint64 schema = -1;
+    std::vector<Entry> entries;
+    std::vector<int> listOrder; // entry positions, sorted as the list shows them
+    QHash<qint64, int> position; // doc to entry position
+};
+
+const SearchIndexWorker::Titles &SearchIndexWorker::titles(sqlite3 *db)
+{
+    // data_version moves when another connection committed; this worker's
+    // own writes move the generation; a new structure the schema version.
+    const qint64 dataVersion = scalar(db, "PRAGMA data_version");
+    const qint64 schema = scalar(db, "PRAGMA schema_version");
+    if (m_titles && m_titles->db == db && m_titles->generation == m_generation && m_titles->dataVersion == dataVersion
+        && m_titles->schema == schema)
+        return *m_titles;
+    auto fresh = std::make_unique<Titles>();
+    fresh->db = db;
+    fresh->generation = m_generation;
+    fresh->dataVersion = dataVersion;
+    fresh->schema = schema;
+    Statement all(db, "SELECT doc, id, title, special FROM xenon_search_rows");
+    sqlite3_stmt *st = all.get();
+    while (all.step()) {
+        Titles::Entry e;
+        e.doc = sqlite3_column_int64(st, 0);
+        e.special = sqlite3_column_int64(st, 3) != 0;
+        // The row as the plain statement's reader reads it (columns id and
+        // title), mapped as the list service maps it.
+        static const QString idKey = QStringLiteral("id");
+        static const QString titleKey = QStringLiteral("title");
+        DbRow row;
+        switch (sqlite3_column_type(st, 1)) {
+        case SQLITE_INTEGER: row.insert(idKey, qint64(sqlite3_column_int64(st, 1))); break;
+        case SQLITE_NULL: row.insert(idKey, QVariant()); break;
+        default:
+            row.insert(idKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
+                                                sqlite3_column_bytes(st, 1)));
+        }
+        if (sqlite3_column_type(st, 2) == SQLITE_NULL) {
+            row.insert(titleKey, QVariant());
+        } else {
+            e.hasTitle = true;
+            e.title = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)), sqlite3_column_bytes(st, 2));
+            e.plainTitle = likeReadsAsBytes(e.title);
+            row.insert(titleKey, QString::fromUtf8(e.title));
+        }
+        e.topic = LocalDbSearchListServiceImpl::toRawTopic(std::move(row));
+        fresh->position.insert(e.doc, int(fresh->entries.size()));
+        fresh->entries.push_back(std::move(e));
+    }
+    fresh->listOrder.resize(fresh->entries.size());
+    for (std::size_t i = 0; i < fresh->listOrder.size(); ++i)
+        fresh->listOrder[i] = int(i);
+    const auto &entries = fresh->entries;
+    // Stable: equal titles keep row order, as the rows of the statement arrive.
+    std::stable_sort(fresh->listOrder.begin(), fresh->listOrder.end(), [&entries](int a, int b) {
+        return LocalDbSearchListServiceImpl::listsBefore(entries[a].topic, entries[b].topic);
+    });
+    m_titles = std::move(fresh);
+    return *m_titles;
+}
+
+QList<RawTopic> SearchIndexWorker::searchTopics(sqlite3 *db, const QString &query)
+{
+    if (!db)
+        throw SqliteException(SqliteException::Kind::closed, SQLITE_MISUSE, QStringLiteral("database is closed"));
+    const QByteArray needle = query.toUtf8();
+    // LIKE reads a pattern with NUL or U+FFFD..U+FFFF its own way: the
+    // statement as it is answers those.
+    if (!likeReadsAsBytes(needle) || needle.contains("\xEF\xBF\xBD"))
+        return LocalDbSearchListServiceImpl::toSortedRawTopics(searchIndexed(db, query));
+    const Titles &t = titles(db);
+    std::vector<char> hit(t.entries.size(), 0);
+
+    // The title condition: the title is the query, ASCII letters folded.
+    const QByteArray pattern = likeLiteral(query).toUtf8();
+    std::vector<int> odd;
+    for (std::size_t i = 0; i < t.entries.size(); ++i) {
+        const Titles::Entry &e = t.entries[i];
+        if (!e.hasTitle)
+            continue;
+        if (!e.plainTitle)
+            odd.push_back(int(i));
+        else if (equalsFolded(e.title, needle))
+            hit[i] = 1;
+    }
+    if (!odd.empty()) {
+        Statement title(db, "SELECT 1 FROM xenon_search_rows WHERE doc = ?1 AND title LIKE ?2 ESCAPE '\\'");
+        for (const int i : odd) {
+            title.bindInt(1, t.entries[i].doc);
+            sqlite3_bind_text(title.get(), 2, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+            if (title.step())
+                hit[i] = 1;
+            title.reset();
+        }
+    }
+
+    // The text condition, from the full-text index alone.
+    const QByteArray contains = '%' + pattern + '%';
+    const auto eachDoc = [&](const char *sql, const QByteArray &argument, auto &&take) {
+        Statement docs(db, sql);
+        sqlite3_bind_text(docs.get(), 1, argument.constData(), int(argument.size()), SQLITE_STATIC);
+        while (docs.step()) {
+            const auto at = t.position.constFind(sqlite3_column_int64(docs.get(), 0));
+            if (at != t.position.constEnd())
+                take(*at);
+        }
+    };
+    if (isPhrase(query)) {
+        // As phraseStatement: a phrase hit counts outright, except in rows
+        // with characters folding to ASCII, where LIKE must agree.
+        QByteArray phrase = needle;
+        phrase.replace('"', "\"\"");
+        phrase = '"' + phrase + '"';
+        std::vector<int> special;
+        eachDoc("SELECT rowid FROM xenon_search WHERE xenon_search MATCH ?1", phrase, [&](int i) {
+            if (t.entries[i].special)
+                special.push_back(i);
+            else
+                hit[i] = 1;
+        });
+        if (!special.empty()) {
+            std::vector<char> liked(t.entries.size(), 0);
+            eachDoc("SELECT rowid FROM xenon_search WHERE rowid IN (SELECT doc FROM xenon_search_rows WHERE special = 1) "
+                    "AND +text LIKE ?1 ESCAPE '\\'",
+                    contains, [&](int i) { liked[i] = 1; });
+            for (const int i : special)
+                if (liked[i])
+                    hit[i] = 1;
+        }
+    } else if (hasTrigram(query)) {
+        eachDoc("SELECT rowid FROM xenon_search WHERE text LIKE ?1", contains, [&](int i) { hit[i] = 1; });
+    } else {
+        eachDoc("SELECT rowid FROM xenon_search WHERE +text LIKE ?1 ESCAPE '\\'", contains, [&](int i) { hit[i] = 1; });
+    }
+
+    QList<RawTopic> topics;
+    for (const int i : t.listOrder)
+        if (hit[i])
+            topics.append(t.entries[i].topic);
+    return topics;
+}
+
 void SearchIndexWorker::rebuildStructure(sqlite3 *db)
 {
+    ++m_generation;
     inSavepoint(db, "xenon_search_build", [db] {
         for (const char *trigger : kTriggers)
             exec(db, (QByteArray("DROP TRIGGER IF EXISTS ") + trigger).constData());
@@ -537,6 +745,7 @@ int SearchIndexWorker::drain(sqlite3 *db, int budgetMs)
     QElapsedTimer clock;
     clock.start();
     const qint64 cpuStart = threadCpuNs();
+    ++m_generation;
     if (!pipelineCurrent(db))
         dropBatches();
     try {
@@ -617,7 +826,8 @@ SearchIndexWorker::Answer SearchIndexWorker::search(sqlite3 *db, const QString &
         logWarning(QStringLiteral("Search index not brought up to date: ") + QString::fromUtf8(e.what()));
         usable = false;
     }
-    answer.rows = usable ? searchIndexed(db, query) : searchPlain(db, query);
+    answer.topics = usable ? searchTopics(db, query)
+                           : LocalDbSearchListServiceImpl::toSortedRawTopics(searchPlain(db, query));
     answer.indexed = usable;
     return answer;
 }
@@ -645,7 +855,7 @@ SearchIndexWorker::Answer SearchIndexWorker::search(sqlite3 *db, const QString &
         answer = Answer();
     }
     if (!isCurrent()) {
-        answer.rows.clear();
+        answer.topics.clear();
         answer.cancelled = true;
     }
     return answer;
@@ -684,7 +894,7 @@ QCoro::Task<SearchIndex::Result> SearchIndex::search(QString query)
     if (self && answer->needsCatchUp)
         self->maintain();
     Result result;
-    result.rows = std::move(answer->rows);
+    result.topics = std::move(answer->topics);
     result.indexed = answer->indexed;
     co_return result;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 
+#include "shared/models/topic.h"
 #include "shared/services/local_db.h"
 #include "utils/event_bus.h"
 
@@ -61,7 +62,7 @@ public:
     BuildTimes buildTimes() const;
 
     struct Answer {
-        DbRows rows;
+        QList<RawTopic> topics; // sorted as the list shows them
         bool cancelled = false; // a newer search started before this one ended
         bool indexed = false;   // answered from the index
         bool needsCatchUp = false; // too many pending rows: the caller should drain
@@ -77,6 +78,12 @@ public:
     // index is not usable yet.
     static DbRows searchPlain(sqlite3 *db, const QString &query);
     static DbRows searchIndexed(sqlite3 *db, const QString &query);
+    // What searchIndexed finds, as the list shows it: RawTopic records sorted
+    // by title (UTF-16 order, equal titles in row order), exactly what
+    // toSortedRawTopics makes of searchIndexed's rows. Titles, their order and
+    // the title condition come from a copy kept in memory while the index is
+    // unchanged, so a search reads only the full-text index.
+    QList<RawTopic> searchTopics(sqlite3 *db, const QString &query);
     static const QString &plainStatement();
     static const QString &indexedStatement();
     static const QString &phraseStatement();
@@ -89,6 +96,8 @@ public:
 
 private:
     struct Batch;
+    struct Titles;
+    const Titles &titles(sqlite3 *db);
     void rebuildStructure(sqlite3 *db);
     // Reads the next pending rows and hands them to the extraction thread
     // until a few batches are under way.
@@ -108,6 +117,10 @@ private:
     std::shared_ptr<std::atomic<qint64>> m_extractionNs = std::make_shared<std::atomic<qint64>>(0);
     qint64 m_writingNs = 0;
 
+    std::unique_ptr<Titles> m_titles;
+    // Bumped whenever this worker writes the index: the title copy is stale.
+    qint64 m_generation = 0;
+
     sqlite3 *m_verifiedOn = nullptr;
     qint64 m_verifiedSchema = -1;
     bool m_usable = false;
@@ -120,7 +133,7 @@ class SearchIndex : public QObject {
     Q_OBJECT
 public:
     struct Result {
-        DbRows rows;
+        QList<RawTopic> topics; // sorted as the list shows them
         bool indexed = false;
     };
 

@@ -15,15 +15,16 @@ SearchStatement LocalDbSearchServiceImpl::sql(const QString &query) const
     return statement;
 }
 
-QCoro::Task<DbRows> LocalDbSearchServiceImpl::fetchRows(QString query)
+QCoro::Task<QList<RawTopic>> LocalDbSearchServiceImpl::fetchTopics(QString query)
 {
     if (!m_index) {
-        QCoro::Task<DbRows> plain = LocalDbSearchListServiceImpl::fetchRows(std::move(query));
+        QCoro::Task<QList<RawTopic>> plain = LocalDbSearchListServiceImpl::fetchTopics(std::move(query));
         co_return co_await std::move(plain);
     }
+    // Sorted on the database worker: the UI thread only groups them.
     QCoro::Task<SearchIndex::Result> searching = m_index->search(std::move(query));
     SearchIndex::Result result = co_await std::move(searching);
-    co_return std::move(result.rows);
+    co_return std::move(result.topics);
 }
 
 } // namespace quillion::features

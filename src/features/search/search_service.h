@@ -18,7 +18,7 @@ public:
     SearchStatement sql(const QString &query) const override;
 
 protected:
-    QCoro::Task<DbRows> fetchRows(QString query) override;
+    QCoro::Task<QList<RawTopic>> fetchTopics(QString query) override;
 
 private:
     SearchIndex *m_index;

@@ -42,6 +42,12 @@ QCoro::Task<QList<RawTopic>> LocalDbSearchListServiceImpl::search(QString query)
         throw AppException(QCoreApplication::translate("SearchListService",
                                                        "The search text is too long: at most %1 characters")
                                .arg(kMaxQueryLength));
+    QCoro::Task<QList<RawTopic>> fetching = fetchTopics(std::move(query));
+    co_return co_await std::move(fetching);
+}
+
+QCoro::Task<QList<RawTopic>> LocalDbSearchListServiceImpl::fetchTopics(QString query)
+{
     QCoro::Task<DbRows> fetching = fetchRows(std::move(query));
     const DbRows rows = co_await std::move(fetching);
     co_return toSortedRawTopics(rows);
@@ -56,21 +62,23 @@ QCoro::Task<DbRows> LocalDbSearchListServiceImpl::fetchRows(QString query)
 
 QList<RawTopic> LocalDbSearchListServiceImpl::toSortedRawTopics(const DbRows &rows)
 {
-    const QString title = QStringLiteral("title");
     QList<RawTopic> topics;
     topics.reserve(rows.size());
-    for (DbRow row : rows) {
-        const QVariant value = row.value(title);
-        if (!value.isValid() || value.isNull())
-            row.insert(title, QStringLiteral("Untitled"));
-        row.insert(QStringLiteral("text"), row.value(title));
-        topics.append(RawTopic::fromJson(row));
-    }
+    for (const DbRow &row : rows)
+        topics.append(toRawTopic(row));
     // Plain UTF-16 code comparison: upper-case initials before lower-case ones.
-    std::stable_sort(topics.begin(), topics.end(), [](const RawTopic &a, const RawTopic &b) {
-        return QString::compare(a.text, b.text, Qt::CaseSensitive) < 0;
-    });
+    std::stable_sort(topics.begin(), topics.end(), listsBefore);
     return topics;
+}
+
+RawTopic LocalDbSearchListServiceImpl::toRawTopic(DbRow row)
+{
+    const QString title = QStringLiteral("title");
+    const QVariant value = row.value(title);
+    if (!value.isValid() || value.isNull())
+        row.insert(title, QStringLiteral("Untitled"));
+    row.insert(QStringLiteral("text"), row.value(title));
+    return RawTopic::fromJson(row);
 }
 
 } // namespace quillion::features

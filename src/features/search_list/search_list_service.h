@@ -50,8 +50,17 @@ public:
 
     // Row mapping and ordering shared by search and index.
     static QList<RawTopic> toSortedRawTopics(const DbRows &rows);
+    // One row as a list entry: a missing title reads "Untitled".
+    static RawTopic toRawTopic(DbRow row);
+    // The list's order: plain UTF-16 code comparison of the texts.
+    static bool listsBefore(const RawTopic &a, const RawTopic &b)
+    {
+        return QString::compare(a.text, b.text, Qt::CaseSensitive) < 0;
+    }
 
 protected:
+    // The sorted topics for the query; the default sorts fetchRows' rows.
+    virtual QCoro::Task<QList<RawTopic>> fetchTopics(QString query);
     // The rows for the query; the default runs sql(query) as it is.
     virtual QCoro::Task<DbRows> fetchRows(QString query);
     LocalDb &db() const { return m_db; }
