@@ -30,6 +30,12 @@ double percentile(QList<double> v, double p)
     return v[at];
 }
 
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readLine()) : QStringLiteral("unknown\n");
+}
+
 double median(QList<double> v)
 {
     if (v.isEmpty())
@@ -106,24 +112,30 @@ struct Stages {
     QList<double> found;
 };
 
-void searchOnce(sqlite3 *db, const QString &q, Stages &s)
+// before: the statement's rows, sorted into topics afterwards (on the UI
+// thread in the application); after: the sorted list straight from the worker.
+QList<RawTopic> searchOnce(SearchIndexWorker &worker, sqlite3 *db, const QString &q, bool after, Stages &s)
 {
     const double c0 = cpuMillisNow();
     QElapsedTimer t;
     t.start();
-    const DbRows rows = SearchIndexWorker::searchIndexed(db, q);
-    const double worker = double(t.nsecsElapsed()) / 1e6;
-    const QList<RawTopic> topics = LocalDbSearchListServiceImpl::toSortedRawTopics(rows);
+    QList<RawTopic> topics;
+    if (after)
+        topics = worker.searchTopics(db, q);
+    else
+        topics = LocalDbSearchListServiceImpl::toSortedRawTopics(SearchIndexWorker::searchIndexed(db, q));
+    const double fetched = double(t.nsecsElapsed()) / 1e6;
     const QList<GroupByFirstLetterRawTopic> groups = groupByFirstLetter(topics);
     const QList<RawTopic> best = bestMatches(q, groups);
     const double total = double(t.nsecsElapsed()) / 1e6;
     s.cpu << cpuMillisNow() - c0;
-    s.worker << worker;
-    s.list << total - worker;
+    s.worker << fetched;
+    s.list << total - fetched;
     s.total << total;
     s.rows += topics.size();
     s.found << double(topics.size());
     (void)best;
+    return topics;
 }
 
 void printStages(const char *name, const Stages &s)
@@ -133,7 +145,7 @@ void printStages(const char *name, const Stages &s)
     std::printf("  wall ms      median %7.2f  p95 %7.2f  max %7.2f\n", median(s.total), percentile(s.total, 0.95),
                 percentile(s.total, 1.0));
     std::printf("  thread CPU   median %7.2f  p95 %7.2f\n", median(s.cpu), percentile(s.cpu, 0.95));
-    std::printf("  of which: rows from the index median %.2f (p95 %.2f), list (sort, groups, best matches) median %.2f (p95 %.2f)\n",
+    std::printf("  of which: sorted topics from the index median %.2f (p95 %.2f), letter groups and best matches median %.2f (p95 %.2f)\n",
                 median(s.worker), percentile(s.worker, 0.95), median(s.list), percentile(s.list, 0.95));
 }
 
@@ -182,6 +194,7 @@ int main(int argc, char **argv)
     });
     const double buildCpu = cpuMillisNow() - buildCpu0;
     const SearchIndexWorker::BuildTimes parts = worker.buildTimes();
+    std::printf("load before the build: %s", qPrintable(loadAverage()));
     std::printf("index built for %d topics in %.2f s wall (file %.0f MB -> %.0f MB)\n", topics, buildMs / 1000,
                 QFile(source).size() / 1e6, QFile(path).size() / 1e6);
     if (topics > 0) {
@@ -195,17 +208,19 @@ int main(int argc, char **argv)
     }
 
     const QStringList queries = sampleQueries(db, 60);
-    // One unmeasured round warms the page cache for both statements.
-    SearchIndexWorker::searchIndexed(db, queries.first());
-    Stages indexed;
-    for (const QString &q : queries)
-        searchOnce(db, q, indexed);
-    Stages shortQueries;
     const QStringList shorts = {QStringLiteral("a"),  QStringLiteral("e"),  QStringLiteral("ir"), QStringLiteral("zq"),
                                 QStringLiteral("%"),  QStringLiteral("_x"), QStringLiteral("9"),  QStringLiteral("th"),
                                 QStringLiteral("Fe"), QString::fromUtf8("é"), QString::fromUtf8("µg"), QStringLiteral("x")};
+    // One unmeasured round warms the page cache and the title copy.
+    worker.searchTopics(db, queries.first());
+    SearchIndexWorker::searchIndexed(db, queries.first());
+    // Before and after take turns on each query, so both see the same load.
+    Stages before, indexed, shortBefore, shortQueries;
+    int differ = 0;
+    for (const QString &q : queries)
+        differ += searchOnce(worker, db, q, false, before) != searchOnce(worker, db, q, true, indexed) ? 1 : 0;
     for (const QString &q : shorts)
-        searchOnce(db, q, shortQueries);
+        differ += searchOnce(worker, db, q, false, shortBefore) != searchOnce(worker, db, q, true, shortQueries) ? 1 : 0;
 
     // The plain scan extracts the visible text of every topic for every
     // query: seconds each, so it runs on every eighth query only, and the
@@ -225,8 +240,16 @@ int main(int argc, char **argv)
     }
     sqlite3_close(db);
 
-    printStages("queries of three or more characters", indexed);
-    printStages("queries of one or two characters", shortQueries);
+    std::printf("load: %s", qPrintable(loadAverage()));
+    std::printf("lists of before and after that differ: %d of %lld\n", differ, qlonglong(queries.size() + shorts.size()));
+    printStages("BEFORE, queries of three or more characters", before);
+    printStages("AFTER,  queries of three or more characters", indexed);
+    printStages("BEFORE, queries of one or two characters", shortBefore);
+    printStages("AFTER,  queries of one or two characters", shortQueries);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("before / after, three or more characters: wall median %.2f x, p95 %.2f x; CPU median %.2f x, p95 %.2f x\n",
+                ratio(median(before.total), median(indexed.total)), ratio(percentile(before.total, 0.95), percentile(indexed.total, 0.95)),
+                ratio(median(before.cpu), median(indexed.cpu)), ratio(percentile(before.cpu, 0.95), percentile(indexed.cpu, 0.95)));
     const double mp = median(plain), mi = median(sameIndexed);
     std::printf("plain scan on %lld of the queries (rows: plain %lld, indexed %lld): median %.2f ms wall, %.2f ms CPU\n",
                 qlonglong(plain.size()), qlonglong(plainRows), qlonglong(sameRows), mp, median(plainCpu));

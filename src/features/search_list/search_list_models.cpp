@@ -7,6 +7,24 @@
 
 namespace quillion::features {
 
+namespace {
+
+// The letter of an ASCII initial without building strings: 'A' to 'Z', or
+// '#'; 0 when the initial is not ASCII.
+char asciiLetter(const QString &text)
+{
+    if (text.isEmpty())
+        return '#';
+    const char16_t c = text.front().unicode();
+    if (c >= 0x80)
+        return 0;
+    if (c >= 'a' && c <= 'z')
+        return char(c - 32);
+    return (c >= 'A' && c <= 'Z') ? char(c) : '#';
+}
+
+} // namespace
+
 QString firstLetter(const RawTopic &topic)
 {
     if (topic.text.isEmpty())
@@ -28,16 +46,26 @@ QList<GroupByFirstLetterRawTopic> groupByFirstLetter(const QList<RawTopic> &topi
 {
     QList<GroupByFirstLetterRawTopic> groups;
     QHash<QString, qsizetype> position;
+    // Most initials are ASCII: their group is found by the byte, the rest by name.
+    qsizetype asciiPosition[128];
+    std::fill(std::begin(asciiPosition), std::end(asciiPosition), qsizetype(-1));
     for (const RawTopic &topic : topics) {
-        const QString letter = firstLetter(topic);
-        auto it = position.constFind(letter);
-        if (it == position.constEnd()) {
-            it = position.insert(letter, groups.size());
-            GroupByFirstLetterRawTopic group;
-            group.letter = letter;
-            groups.append(group);
+        const char ascii = asciiLetter(topic.text);
+        qsizetype at = ascii ? asciiPosition[int(ascii)] : -1;
+        if (at < 0) {
+            const QString letter = ascii ? QString(QLatin1Char(ascii)) : firstLetter(topic);
+            auto it = position.constFind(letter);
+            if (it == position.constEnd()) {
+                it = position.insert(letter, groups.size());
+                GroupByFirstLetterRawTopic group;
+                group.letter = letter;
+                groups.append(group);
+            }
+            at = *it;
+            if (ascii)
+                asciiPosition[int(ascii)] = at;
         }
-        groups[*it].topics.append(topic);
+        groups[at].topics.append(topic);
     }
     return groups;
 }
@@ -49,11 +77,16 @@ bool isWordCharacter(QChar c) { return c.isLetterOrNumber(); }
 // 0: equal, 1: starts with, 2: holds it as a word, -1: none of these.
 int matchKind(const QString &title, const QString &query)
 {
+    // Equal or starting with it, the title holds it too: most titles do not,
+    // and one search tells.
+    const qsizetype first = title.indexOf(query, 0, Qt::CaseInsensitive);
+    if (first < 0)
+        return -1;
     if (title.compare(query, Qt::CaseInsensitive) == 0)
         return 0;
     if (title.startsWith(query, Qt::CaseInsensitive))
         return 1;
-    for (qsizetype at = title.indexOf(query, 0, Qt::CaseInsensitive); at >= 0;
+    for (qsizetype at = first; at >= 0;
          at = title.indexOf(query, at + 1, Qt::CaseInsensitive)) {
         const qsizetype end = at + query.size();
         const bool startsWord = at == 0 || !isWordCharacter(title.at(at - 1)) || !isWordCharacter(query.front());
