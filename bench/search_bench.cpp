@@ -1,12 +1,21 @@
 // Plain body scan against the trigram index, the same queries in one run on
 // the scale corpus. Prints both medians and their ratio.
+#include "app/registry.h"
 #include "features/search/search_index.h"
+#include "features/search/views/search_view.h"
+#include "features/search_list/search_list_controller.h"
+#include "features/search_list/search_list_provider.h"
+#include "features/search_list/views/search_list.h"
+#include "shared/services/local_db.h"
+#include "shared/services/local_storage.h"
 #include "features/search/visible_text.h"
 #include "features/search_list/search_list_models.h"
 #include "features/search_list/search_list_service.h"
 #include "shared/services/local_db_sqflite_impl.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QListView>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -151,9 +160,54 @@ void printStages(const char *name, const Stages &s)
 
 } // namespace
 
+// The search as the reader meets it: the Search destination on the indexed
+// copy, a query submitted to its controller (the worker answers, the UI
+// thread groups the topics and fills the list), then the list laid out and
+// painted. Figures are UI-thread CPU and wall time per query.
+void measureUi(const QString &path, const QStringList &queries)
+{
+    QTemporaryDir dir;
+    Registry::Options options;
+    options.databasePath = path;
+    options.settingsPath = dir.filePath(QStringLiteral("settings.ini"));
+    options.assetsRoot = QStringLiteral(QUILLION_SOURCE_DIR);
+    Registry registry(options);
+    QCoro::waitFor(registry.localStorage().init());
+    QCoro::waitFor(registry.localDb().init());
+    SearchView view(registry);
+    view.resize(900, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    QList<double> answered, shown, uiCpu, rows;
+    for (const QString &q : queries) {
+        const auto controller = registry.searchController().controller();
+        // As typed (the field's text), then submitted at once instead of
+        // after the pause the debouncer waits for; its late turn finds the
+        // list already searched and does nothing.
+        controller->queryChanged(q);
+        QElapsedTimer t;
+        t.start();
+        const double c0 = cpuMillisNow();
+        QCoro::waitFor(controller->querySubmitted(q));
+        const double a = double(t.nsecsElapsed()) / 1e6;
+        // Layout and paint of the first screen.
+        view.list()->list()->viewport()->repaint();
+        const double total = double(t.nsecsElapsed()) / 1e6;
+        uiCpu << cpuMillisNow() - c0;
+        answered << a;
+        shown << total;
+        rows << double(view.list()->model()->rowCount());
+    }
+    std::printf("in the Search destination, %lld queries (list rows median %.0f, most %.0f):\n", qlonglong(queries.size()),
+                median(rows), percentile(rows, 1.0));
+    std::printf("  submitted to list set      wall median %7.2f  p95 %7.2f\n", median(answered), percentile(answered, 0.95));
+    std::printf("  submitted to first paint   wall median %7.2f  p95 %7.2f\n", median(shown), percentile(shown, 0.95));
+    std::printf("  UI thread CPU in all       median %7.2f  p95 %7.2f\n", median(uiCpu), percentile(uiCpu, 0.95));
+}
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     // --no-plain: leave out the plain scan (for profiling the indexed path).
     QStringList args = app.arguments();
     const bool withPlain = !args.removeAll(QStringLiteral("--no-plain"));
@@ -239,6 +293,9 @@ int main(int argc, char **argv)
         sameRows += qsizetype(indexed.found[i]);
     }
     sqlite3_close(db);
+    QStringList uiQueries = queries;
+    uiQueries << shorts;
+    measureUi(path, uiQueries);
 
     std::printf("load: %s", qPrintable(loadAverage()));
     std::printf("lists of before and after that differ: %d of %lld\n", differ, qlonglong(queries.size() + shorts.size()));

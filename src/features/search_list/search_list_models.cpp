@@ -74,9 +74,43 @@ namespace {
 
 bool isWordCharacter(QChar c) { return c.isLetterOrNumber(); }
 
-// 0: equal, 1: starts with, 2: holds it as a word, -1: none of these.
-int matchKind(const QString &title, const QString &query)
+bool isAscii(const QString &text)
 {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t foldAscii(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
+
+// Whether an ASCII title holds an ASCII query, letter case ignored: for ASCII
+// the folding of a case-insensitive search is exactly this.
+bool asciiContains(const QString &title, const QString &query)
+{
+    const qsizetype n = query.size();
+    const char16_t *t = reinterpret_cast<const char16_t *>(title.constData());
+    const char16_t *q = reinterpret_cast<const char16_t *>(query.constData());
+    const char16_t first = foldAscii(q[0]);
+    for (qsizetype i = 0; i + n <= title.size(); ++i) {
+        if (foldAscii(t[i]) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < n && foldAscii(t[i + k]) == foldAscii(q[k]))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+// 0: equal, 1: starts with, 2: holds it as a word, -1: none of these.
+int matchKind(const QString &title, const QString &query, bool asciiQuery)
+{
+    // Most titles of a long list do not hold the query at all: for ASCII
+    // text a plain loop says so before the general search.
+    if (asciiQuery && isAscii(title) && !asciiContains(title, query))
+        return -1;
     // Equal or starting with it, the title holds it too: most titles do not,
     // and one search tells.
     const qsizetype first = title.indexOf(query, 0, Qt::CaseInsensitive);
@@ -110,9 +144,10 @@ QList<RawTopic> bestMatches(const QString &rawQuery, const QList<GroupByFirstLet
     };
     QList<Candidate> found;
     QSet<int> seen;
+    const bool asciiQuery = isAscii(query);
     for (const auto &group : groups) {
         for (const RawTopic &topic : group.topics) {
-            const int kind = matchKind(topic.text, query);
+            const int kind = matchKind(topic.text, query, asciiQuery);
             if (kind >= 0 && !seen.contains(topic.id)) {
                 seen.insert(topic.id);
                 found.append({kind, topic});
