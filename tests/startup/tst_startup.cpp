@@ -125,7 +125,8 @@ void StartupTest::first_start_shows_splash_then_app()
     QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 5000);
     QVERIFY(clock.elapsed() >= 1000);
     QVERIFY(!qobject_cast<SplashView *>(window.currentRoot()));
-    QVERIFY(QFile::exists(app.databasePath()));
+    // The copy of the content ends in the background.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(app.databasePath()), 10000);
     QTest::qWait(800);
     window.grab().save("/tmp/shots/startup_home.png");
     QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join('\n')));

@@ -13,6 +13,7 @@
 #include "utils/theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <libxml/parser.h>
@@ -45,6 +46,8 @@ void toolkitMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     if (type == QtCriticalMsg || type == QtFatalMsg)
         logError(QStringLiteral("Toolkit error"), message);
 }
+
+constexpr std::chrono::milliseconds splashTime{1000};
 
 QCoro::Task<void> preloadPrintAssets(AssetLoader &assets)
 {
@@ -84,12 +87,17 @@ QCoro::Task<std::unique_ptr<Registry>> App::init(QPointer<RootWindow> root, Regi
         co_await platform.init();
         if (root)
             root->showSplash();
-        co_await QCoro::sleepFor(std::chrono::seconds(1));
+        // The splash shows for one second; the store and the database are
+        // prepared meanwhile, so the home screen follows right after it.
+        QElapsedTimer splash;
+        splash.start();
         co_await registry->localStorage().init();
         logInfo(QStringLiteral("----LocalStorage Init----"));
         co_await registry->localDb().init();
         logInfo(QStringLiteral("----LocalDb Init----"));
         co_await preloadPrintAssets(registry->assets());
+        if (const qint64 left = std::chrono::milliseconds(splashTime).count() - splash.elapsed(); left > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(left));
         platform.doIfPlatform<void>([](PlatformUtils &) {});
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
