@@ -21,6 +21,7 @@
 #include "features/html_widget/html_render_adapter.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/topic/topic_providers.h"
+#include "features/search/search_index.h"
 #include "features/topic/views/topic_view.h"
 #include "shared/services/local_db.h"
 #include "shared/services/local_storage.h"
@@ -292,6 +293,9 @@ int everyTopic(const QString &seed, int step)
     Registry registry(options);
     wait(registry.localStorage().init());
     wait(registry.localDb().init());
+    // As in a session after the first: the search index is built.
+    while (registry.searchIndex() && registry.searchIndex()->isCatchingUp())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const DbRows rows = wait(registry.localDb().rawQuery(
         QStringLiteral("SELECT id, title, length(body) AS bytes FROM xenon_data ORDER BY id")));
 
