@@ -15,7 +15,8 @@
 //    shown window, from construction to the first paint with its text; prints
 //    median, p90, p99 and max (wall, and the UI thread's CPU time) and the
 //    slowest topics. Nothing else runs.
-// Arguments: [--pages-only | --every-topic [step]] [scale database]
+//    --topic-ids a,b,c: the same for these topics only.
+// Arguments: [--pages-only | --every-topic [step] | --topic-ids ids] [scale database]
 #include "app/registry.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
@@ -282,7 +283,7 @@ double percentile(QList<double> v, double p)
 }
 
 // Every step-th topic of the seed, opened as a tab page from its id.
-int everyTopic(const QString &seed, int step)
+int everyTopic(const QString &seed, int step, const QList<int> &only = {})
 {
     QTemporaryDir dir;
     QFile::copy(seed, dir.filePath(QStringLiteral("db")));
@@ -331,6 +332,8 @@ int everyTopic(const QString &seed, int step)
     for (int i = 0; i < 5 && i < rows.size(); ++i)
         openOne(rows[i].value(QStringLiteral("id")).toInt());
     for (qsizetype i = 0; i < rows.size(); i += step) {
+        if (!only.isEmpty() && !only.contains(rows[i].value(QStringLiteral("id")).toInt()))
+            continue;
         Open o = openOne(rows[i].value(QStringLiteral("id")).toInt());
         o.title = rows[i].value(QStringLiteral("title")).toString();
         o.bytes = rows[i].value(QStringLiteral("bytes")).toLongLong();
@@ -376,6 +379,13 @@ int main(int argc, char **argv)
         bool numbered = false;
         const int step = at + 1 < args.size() ? args.at(at + 1).toInt(&numbered) : 0;
         return everyTopic(seed, numbered && step > 0 ? step : 1);
+    }
+    // Some topics only, e.g. for a profile of the slowest.
+    if (const qsizetype at = args.indexOf(QStringLiteral("--topic-ids")); at >= 0 && at + 1 < args.size()) {
+        QList<int> ids;
+        for (const QString &id : args.at(at + 1).split(QLatin1Char(',')))
+            ids << id.toInt();
+        return everyTopic(seed, 1, ids);
     }
     const QString scale = !args.isEmpty() ? args.first() : QStringLiteral(QUILLION_SOURCE_DIR "/tools/out/scale.db");
 
