@@ -1,7 +1,8 @@
 // Launch to home screen, first start (seed copy, search index built in the
 // background) and second start, on the shipped seed and on the scale corpus
 // (tools/out/scale.db, from tools/seed/generate.py --scale) when present.
-// Prints milliseconds to the home screen (the one-second splash included),
+// Prints milliseconds to the home screen (the one-second splash included;
+// when it is mounted and when it is first drawn),
 // when the first start's copy and the background index work ended, and the
 // longest UI-thread stall between home and then: the home screen must wait
 // for neither.
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +47,28 @@ struct StallWatchdog {
         last = clock.nsecsElapsed();
         longest = 0;
         timer.start();
+    }
+};
+
+// When the home screen is first drawn: the first paint of it or of a widget in it.
+struct FirstPaint : QObject {
+    QPointer<QWidget> root;
+    QElapsedTimer *clock = nullptr;
+    qint64 at = -1;
+    void watch(QWidget *home, QElapsedTimer *timer)
+    {
+        root = home;
+        clock = timer;
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (at < 0 && event->type() == QEvent::Paint && root && object->isWidgetType()
+            && (object == root || root->isAncestorOf(static_cast<QWidget *>(object)))) {
+            at = clock->elapsed();
+            qApp->removeEventFilter(this);
+        }
+        return false;
     }
 };
 
@@ -87,14 +111,18 @@ void startTwice(const char *corpus, const QString &assetsRoot)
         QElapsedTimer clock;
         clock.start();
         bool home = false;
+        qint64 toHome = -1;
+        FirstPaint painted;
         QObject::connect(&window, &RootWindow::rootChanged, [&](QWidget *root) {
-            if (!qobject_cast<SplashView *>(root))
+            if (!qobject_cast<SplashView *>(root) && !home) {
                 home = true;
+                toHome = clock.elapsed();
+                painted.watch(root, &clock);
+            }
         });
         App::start(&window, options, registry);
-        while (!home)
+        while (!home || painted.at < 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        const qint64 toHome = clock.elapsed();
 
         // The index catch-up starts at start-up; wait for it with a watchdog on.
         // A first start that reads the shipped file while copying it starts
@@ -118,9 +146,9 @@ void startTwice(const char *corpus, const QString &assetsRoot)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const qint64 indexed = clock.elapsed();
         QCoreApplication::processEvents();
-        std::printf("%-14s %-13s %6lld ms to the home screen; %s index work ended at %6lld ms; "
+        std::printf("%-14s %-13s %6lld ms to the home screen, drawn at %6lld ms; %s index work ended at %6lld ms; "
                     "longest UI stall after home %6.1f ms\n",
-                    corpus, label, toHome,
+                    corpus, label, toHome, painted.at,
                     copied >= 0 ? qPrintable(QStringLiteral("copy ended at %1 ms;").arg(copied, 6)) : "",
                     indexed, watchdog.longest);
         window.close();

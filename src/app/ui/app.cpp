@@ -96,8 +96,18 @@ QCoro::Task<std::unique_ptr<Registry>> App::init(QPointer<RootWindow> root, Regi
         co_await registry->localDb().init();
         logInfo(QStringLiteral("----LocalDb Init----"));
         co_await preloadPrintAssets(registry->assets());
-        if (const qint64 left = std::chrono::milliseconds(splashTime).count() - splash.elapsed(); left > 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(left));
+        // The home screen is built behind the splash; at the end of the
+        // second it only has to be shown.
+        if (root)
+            root->prepareApp(*registry);
+        if (const qint64 left = splashTime.count() - splash.elapsed(); left > 0) {
+            // Precise: a coarse timer may end up to 5 % early.
+            QTimer rest;
+            rest.setTimerType(Qt::PreciseTimer);
+            rest.setSingleShot(true);
+            rest.start(std::chrono::milliseconds(left));
+            co_await rest;
+        }
         platform.doIfPlatform<void>([](PlatformUtils &) {});
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();

@@ -19,10 +19,10 @@ public:
     // After the window is gone: deferred deletions first, then the registry.
     static void shutdown(std::unique_ptr<Registry> &registry);
 
-    // Builds the registry, shows the splash for at least a second and opens
-    // the preference store and the database and preloads the print assets
-    // meanwhile. Fails with AppInitializationException for exceptions,
-    // re-raises programming errors.
+    // Builds the registry, shows the splash for at least a second and
+    // meanwhile opens the preference store and the database, preloads the
+    // print assets and builds the home screen behind the splash. Fails with
+    // AppInitializationException for exceptions, re-raises programming errors.
     static QCoro::Task<std::unique_ptr<Registry>> init(QPointer<RootWindow> root, Registry::Options options = {});
 
     // init, then mount the application or, on failure, the start-up error screen
