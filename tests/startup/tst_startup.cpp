@@ -378,6 +378,8 @@ void StartupTest::two_starts_together_leave_one_reader()
     QCOMPARE(running.state(), QProcess::Running);
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    // The runner may be writing its search index: wait for its lock, as the reader does.
+    sqlite3_busy_timeout(db, 30000);
     sqlite3_stmt *stmt = nullptr;
     QCOMPARE(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM xenon_data", -1, &stmt, nullptr), SQLITE_OK);
     QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);

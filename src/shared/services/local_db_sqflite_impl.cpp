@@ -444,11 +444,15 @@ QCoro::Task<bool> LocalDbSqfliteImpl::openShipped(int version)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [alive, self] {
-                if (*alive && self->m_onOpened)
+                if (!*alive)
+                    return;
+                self->m_readingShipped = false;
+                if (self->m_onOpened)
                     self->m_onOpened();
             },
             Qt::QueuedConnection);
     };
+    m_readingShipped = true;
     auto promise = std::make_shared<std::promise<void>>();
     connection->copyDone = promise->get_future().share();
     const SeedCopier copier = m_copier ? m_copier : SeedCopier(&LocalDbSqfliteImpl::copySeedFile);

@@ -66,8 +66,9 @@ public:
     // For work that must run beside the gateway's statements on its thread
     // (the search index); never call from the UI thread.
     sqlite3 *connectionOnWorker() const { return m_connection->db; }
-    // True while a first start still reads the shipped file (the copy runs).
-    bool readsShippedFile() const { return m_connection->shipped.load(); }
+    // True while a first start still reads the shipped file: until the UI
+    // thread has been told that the copy is open (onOpened has run).
+    bool readsShippedFile() const { return m_readingShipped; }
     QThreadPool &worker() { return m_pool; }
     // Runs work on the worker with the connection (null when closed); failures
     // are mapped and logged as for rawQuery.
@@ -122,6 +123,7 @@ private:
     std::shared_ptr<Connection> m_connection = std::make_shared<Connection>();
     SeedCopier m_copier;
     std::function<void()> m_onOpened;
+    bool m_readingShipped = false;
     // Cleared by the destructor; init checks it after its last wait.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
