@@ -10,17 +10,26 @@
 //    thread, the adapter on a worker, the page set at once). After: the
 //    preparation on a worker too, the first elements at once, the rest in
 //    slices. Prints the ratios.
-// Arguments: [--pages-only] [scale database]
+// 3. --every-topic [step]: every seed topic (or every step-th), opened as a
+//    topic tab from its id (controller, database read, toolbar, page) in a
+//    shown window, from construction to the first paint with its text; prints
+//    median, p90, p99 and max (wall, and the UI thread's CPU time) and the
+//    slowest topics. Nothing else runs.
+//    --topic-ids a,b,c: the same for these topics only.
+// Arguments: [--pages-only | --every-topic [step] | --topic-ids ids] [scale database]
 #include "app/registry.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/topic/topic_providers.h"
+#include "features/search/search_index.h"
+#include "features/topic/views/topic_view.h"
 #include "shared/services/local_db.h"
 #include "shared/services/local_storage.h"
 #include "utils/theme.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -234,6 +243,129 @@ PageFigures openPage(Registry &registry, int id, const QString &html)
     return figures;
 }
 
+// The first paint of a page view's viewport that shows text: the paint is
+// delivered from inside the filter so the time is taken once it has ended.
+struct TextPaintClock : QObject {
+    QElapsedTimer clock;
+    double cpuStart = 0;
+    double wall = -1;
+    double cpu = -1;
+    bool inside = false;
+    void arm()
+    {
+        wall = cpu = -1;
+        cpuStart = cpuMillisNow();
+        clock.start();
+    }
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (inside || wall >= 0 || event->type() != QEvent::Paint)
+            return false;
+        auto *view = qobject_cast<DesktopHtmlWidgetView *>(object->parent());
+        if (!view || view->viewport() != object || view->document()->isEmpty())
+            return false;
+        inside = true;
+        QCoreApplication::sendEvent(object, event);
+        inside = false;
+        wall = double(clock.nsecsElapsed()) / 1e6;
+        cpu = cpuMillisNow() - cpuStart;
+        return true;
+    }
+};
+
+double percentile(QList<double> v, double p)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const qsizetype i = std::min<qsizetype>(v.size() - 1, qsizetype(p / 100.0 * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+// Every step-th topic of the seed, opened as a tab page from its id.
+int everyTopic(const QString &seed, int step, const QList<int> &only = {})
+{
+    QTemporaryDir dir;
+    QFile::copy(seed, dir.filePath(QStringLiteral("db")));
+    Registry::Options options;
+    options.databasePath = dir.filePath(QStringLiteral("db"));
+    options.settingsPath = dir.filePath(QStringLiteral("settings.ini"));
+    options.assetsRoot = QStringLiteral(QUILLION_SOURCE_DIR);
+    Registry registry(options);
+    wait(registry.localStorage().init());
+    wait(registry.localDb().init());
+    // As in a session after the first: the search index is built.
+    while (registry.searchIndex() && registry.searchIndex()->isCatchingUp())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const DbRows rows = wait(registry.localDb().rawQuery(
+        QStringLiteral("SELECT id, title, length(body) AS bytes FROM xenon_data ORDER BY id")));
+
+    QWidget window;
+    window.resize(1100, 800);
+    window.show();
+    TextPaintClock paint;
+    qApp->installEventFilter(&paint);
+    struct Open {
+        int id;
+        QString title;
+        qint64 bytes;
+        double wall, cpu;
+    };
+    QList<Open> opens;
+    const auto openOne = [&](int id) {
+        paint.arm();
+        QPointer<TopicView> view = new TopicView(registry, id, &window);
+        view->setGeometry(window.rect());
+        view->show();
+        QElapsedTimer limit;
+        limit.start();
+        while (paint.wall < 0 && limit.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const Open figures{id, {}, 0, paint.wall, paint.cpu};
+        delete view;
+        // The controllers go with the last view; let them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        return figures;
+    };
+    // Warm-up: fonts, pictures, the first of everything.
+    for (int i = 0; i < 5 && i < rows.size(); ++i)
+        openOne(rows[i].value(QStringLiteral("id")).toInt());
+    for (qsizetype i = 0; i < rows.size(); i += step) {
+        if (!only.isEmpty() && !only.contains(rows[i].value(QStringLiteral("id")).toInt()))
+            continue;
+        Open o = openOne(rows[i].value(QStringLiteral("id")).toInt());
+        o.title = rows[i].value(QStringLiteral("title")).toString();
+        o.bytes = rows[i].value(QStringLiteral("bytes")).toLongLong();
+        opens << o;
+    }
+    qApp->removeEventFilter(&paint);
+
+    QList<double> wall, cpu;
+    int missed = 0;
+    for (const Open &o : std::as_const(opens)) {
+        if (o.wall < 0) {
+            ++missed;
+            continue;
+        }
+        wall << o.wall;
+        cpu << o.cpu;
+    }
+    std::printf("every %s seed topic as a tab, construction to the first paint with text (%lld opens%s):\n",
+                step == 1 ? "" : qPrintable(QStringLiteral("%1th").arg(step)), (long long)wall.size(),
+                missed ? qPrintable(QStringLiteral(", %1 never painted").arg(missed)) : "");
+    std::printf("  wall ms        median %6.2f  p90 %6.2f  p99 %6.2f  max %7.2f\n", percentile(wall, 50),
+                percentile(wall, 90), percentile(wall, 99), percentile(wall, 100));
+    std::printf("  UI CPU ms      median %6.2f  p90 %6.2f  p99 %6.2f  max %7.2f\n", percentile(cpu, 50),
+                percentile(cpu, 90), percentile(cpu, 99), percentile(cpu, 100));
+    std::sort(opens.begin(), opens.end(), [](const Open &a, const Open &b) { return a.wall > b.wall; });
+    std::printf("  slowest (wall ms, UI CPU ms, body bytes, id, title):\n");
+    for (int i = 0; i < 8 && i < opens.size(); ++i)
+        std::printf("    %7.2f %7.2f %7lld  %5d  %s\n", opens[i].wall, opens[i].cpu, (long long)opens[i].bytes,
+                    opens[i].id, qPrintable(opens[i].title.left(50)));
+    return missed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -243,6 +375,18 @@ int main(int argc, char **argv)
     const QString seed = QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12");
     QStringList args = app.arguments().mid(1);
     const bool pagesOnly = args.removeAll(QStringLiteral("--pages-only")) > 0;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--every-topic")); at >= 0) {
+        bool numbered = false;
+        const int step = at + 1 < args.size() ? args.at(at + 1).toInt(&numbered) : 0;
+        return everyTopic(seed, numbered && step > 0 ? step : 1);
+    }
+    // Some topics only, e.g. for a profile of the slowest.
+    if (const qsizetype at = args.indexOf(QStringLiteral("--topic-ids")); at >= 0 && at + 1 < args.size()) {
+        QList<int> ids;
+        for (const QString &id : args.at(at + 1).split(QLatin1Char(',')))
+            ids << id.toInt();
+        return everyTopic(seed, 1, ids);
+    }
     const QString scale = !args.isEmpty() ? args.first() : QStringLiteral(QUILLION_SOURCE_DIR "/tools/out/scale.db");
 
     // The median body of the seed, and Potato as a rich one.

@@ -136,7 +136,7 @@ LocalDb &Registry::localDb()
         m_localDb = std::make_unique<LocalDbSqfliteImpl>(LocalDbSqfliteImpl::Options{
             m_options.databasePath.isEmpty() ? LocalDbSqfliteImpl::defaultDatabasePath() : m_options.databasePath,
             [loader] { return loader->loadBytes(QStringLiteral("assets/radon0.12")); },
-            m_options.packageInfo.buildNumber});
+            m_options.packageInfo.buildNumber, loader->pathOf(QStringLiteral("assets/radon0.12"))});
         m_searchIndex = std::make_unique<SearchIndex>(static_cast<LocalDbSqfliteImpl &>(*m_localDb), eventBus());
     }
     return *m_localDb;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -52,6 +53,41 @@ struct TabSpy : TopicTabRemover {
     void removeTopicTabById(int id) override { removed << id; }
 };
 
+LocalDbSqfliteImpl::Options inPlaceOptions(const TestApp &app, QString build = QStringLiteral("12"))
+{
+    LocalDbSqfliteImpl::Options o = dbOptions(app, std::move(build));
+    o.seedPath = app.seedPath();
+    return o;
+}
+
+// The real copy, held back until the test releases it (or the gateway stops it).
+LocalDbSqfliteImpl::SeedCopier heldCopier(std::shared_ptr<QSemaphore> release, std::shared_ptr<QSemaphore> started = {})
+{
+    return [release, started](const QString &seed, const QString &path, const std::function<bool()> &cancelled) {
+        if (started)
+            started->release();
+        while (!release->tryAcquire(1, 10)) {
+            if (cancelled())
+                throw AppException(QStringLiteral("stopped"));
+        }
+        LocalDbSqfliteImpl::copySeedFile(seed, path, cancelled);
+    };
+}
+
+int countIn(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
 int userVersion(const QString &path)
 {
     sqlite3 *db = nullptr;
@@ -72,6 +108,9 @@ private Q_SLOTS:
     void initTestCase() { AppLogger::root().setSink([](const LogRecord &, const QString &) {}); }
     void init_copies_seed_byte_for_byte_then_reopens_without_copying();
     void init_without_seed_leaves_no_file();
+    void first_start_reads_the_shipped_file_while_it_is_copied();
+    void a_failed_first_copy_keeps_reading_and_leaves_no_file();
+    void an_interrupted_copy_leaves_nothing_behind();
     void init_sets_user_version_and_keeps_rows();
     void init_rejects_a_file_that_is_not_a_database();
     void init_rejects_non_integer_build_number();
@@ -129,6 +168,115 @@ void DataTest::init_without_seed_leaves_no_file()
     QVERIFY(!QFile::exists(app.databasePath()));
     const QStringList leftovers = QDir(app.dir.path() + "/data/QLN").entryList(QDir::Files);
     QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(',')));
+}
+
+// First start: the gateway answers from the shipped file at once; the first
+// write waits for the copy and lands in the user's file; the shipped file
+// stays as it was.
+void DataTest::first_start_reads_the_shipped_file_while_it_is_copied()
+{
+    TestApp app;
+    const QByteArray shipped = readAll(app.seedPath());
+    const QString folder = QFileInfo(app.databasePath()).absolutePath();
+    auto release = std::make_shared<QSemaphore>();
+    int opened = 0;
+    {
+        LocalDbSqfliteImpl db(inPlaceOptions(app));
+        db.setOnOpened([&opened] { ++opened; });
+        db.setSeedCopierForTests(heldCopier(release));
+        waitTask(db.init());
+        QVERIFY(db.readsShippedFile());
+        QVERIFY(!QFile::exists(app.databasePath()));
+        QCOMPARE(waitTask(db.rawQuery(QStringLiteral("SELECT count(*) AS n FROM xenon_data"))).first().value("n").toInt(), 9);
+        const DbRows topic = waitTask(db.rawQuery(QStringLiteral("SELECT title FROM xenon_data WHERE id = ?"), {12}));
+        QCOMPARE(topic.size(), 1);
+        // A write inside a transaction too: it starts over on the copy.
+        QCoro::Task<qint64> bookmark = db.insert(LocalDbTableNames::bookmark, QVariantMap{{"data_id", 12}, {"created", "2026-01-01"}});
+        QCoro::Task<void> note = db.transaction([](LocalDbExecutor &e) {
+            e.rawQuery(QStringLiteral("INSERT INTO xenon_note (text, date, data_id) VALUES ('n', 1, 12)"));
+        });
+        QCOMPARE(opened, 0);
+        QVERIFY(!QFile::exists(app.databasePath()));
+        release->release();
+        QVERIFY(waitTask(std::move(bookmark)) > 0);
+        waitTask(std::move(note));
+        QVERIFY(!db.readsShippedFile());
+        QTRY_COMPARE(opened, 1);
+        QCOMPARE(waitTask(db.rawQuery(QStringLiteral("SELECT count(*) AS n FROM xenon_bookmark"))).first().value("n").toInt(), 1);
+    }
+    QCOMPARE(readAll(app.seedPath()), shipped);
+    QCOMPARE(countIn(app.databasePath(), "SELECT count(*) FROM xenon_bookmark"), 1);
+    QCOMPARE(countIn(app.databasePath(), "SELECT count(*) FROM xenon_note"), 1);
+    QCOMPARE(countIn(app.databasePath(), "SELECT count(*) FROM xenon_data"), 9);
+    QCOMPARE(userVersion(app.databasePath()), 12);
+    QCOMPARE(filesIn(folder), QStringList{"radon0.12"});
+
+    // Without a write, reads move to the copy once it is there.
+    TestApp second;
+    LocalDbSqfliteImpl db(inPlaceOptions(second, QStringLiteral("0")));
+    waitTask(db.init());
+    QTRY_VERIFY(!db.readsShippedFile());
+    QCOMPARE(readAll(second.databasePath()), readAll(second.seedPath()));
+}
+
+void DataTest::a_failed_first_copy_keeps_reading_and_leaves_no_file()
+{
+    TestApp app;
+    const QString folder = QFileInfo(app.databasePath()).absolutePath();
+    LogCapture log;
+    {
+        LocalDbSqfliteImpl db(inPlaceOptions(app));
+        db.setSeedCopierForTests([](const QString &, const QString &path, const std::function<bool()> &) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            throw AppException(QStringLiteral("No space left on device"));
+        });
+        waitTask(db.init());
+        QCOMPARE(waitTask(db.rawQuery(QStringLiteral("SELECT count(*) AS n FROM xenon_data"))).first().value("n").toInt(), 9);
+        const QString failure = failureOf(db, QStringLiteral("INSERT INTO xenon_bookmark (data_id, created) VALUES (12, 'x')"));
+        QVERIFY2(failure.contains("could not be copied") && failure.contains("No space left on device"), qPrintable(failure));
+        // Reading goes on from the shipped file.
+        QVERIFY(db.readsShippedFile());
+        QCOMPARE(waitTask(db.rawQuery(QStringLiteral("SELECT count(*) AS n FROM xenon_index"))).size(), 1);
+        QVERIFY(!QFile::exists(app.databasePath()));
+    }
+    QVERIFY(log.contains("The content could not be copied"));
+    QVERIFY2(filesIn(folder).isEmpty(), qPrintable(filesIn(folder).join(',')));
+    // The next start copies again.
+    LocalDbSqfliteImpl db(inPlaceOptions(app, QStringLiteral("0")));
+    waitTask(db.init());
+    QTRY_VERIFY(!db.readsShippedFile());
+    QCOMPARE(readAll(app.databasePath()), readAll(app.seedPath()));
+}
+
+// A copy stopped half-way (the reader closes during its first start) never
+// becomes the user's database.
+void DataTest::an_interrupted_copy_leaves_nothing_behind()
+{
+    TestApp app;
+    const QString folder = QFileInfo(app.databasePath()).absolutePath();
+    // Stopped at its second check, after the first chunk was written.
+    int checks = 0;
+    QVERIFY_THROWS_EXCEPTION(AppException,
+                             LocalDbSqfliteImpl::copySeedFile(app.seedPath(), app.databasePath(), [&checks] { return ++checks >= 2; }));
+    QVERIFY(checks >= 2);
+    QVERIFY(!QFile::exists(app.databasePath()));
+    QVERIFY2(filesIn(folder).isEmpty(), qPrintable(filesIn(folder).join(',')));
+
+    // The gateway goes while its copy runs.
+    auto release = std::make_shared<QSemaphore>();
+    auto started = std::make_shared<QSemaphore>();
+    {
+        LocalDbSqfliteImpl db(inPlaceOptions(app));
+        db.setSeedCopierForTests(heldCopier(release, started));
+        waitTask(db.init());
+        QVERIFY(started->tryAcquire(1, 10000));
+    }
+    QVERIFY(!QFile::exists(app.databasePath()));
+    QVERIFY2(filesIn(folder).isEmpty(), qPrintable(filesIn(folder).join(',')));
+
+    // Complete, it is the shipped file byte for byte.
+    LocalDbSqfliteImpl::copySeedFile(app.seedPath(), app.databasePath());
+    QCOMPARE(readAll(app.databasePath()), readAll(app.seedPath()));
 }
 
 void DataTest::init_sets_user_version_and_keeps_rows()

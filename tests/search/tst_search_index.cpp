@@ -119,6 +119,10 @@ struct OpenApp {
     {
         registry = std::make_unique<Registry>(app.options());
         QCoro::waitFor(registry->localDb().init());
+        // A first start reads the shipped file while copying it; the index
+        // is the copy's, so these tests start once it is open.
+        auto &db = static_cast<LocalDbSqfliteImpl &>(registry->localDb());
+        QTest::qWaitFor([&db] { return !db.readsShippedFile(); }, 60000);
     }
     SearchIndex &index() { return *registry->searchIndex(); }
     bool caughtUp()

@@ -125,7 +125,8 @@ void StartupTest::first_start_shows_splash_then_app()
     QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 5000);
     QVERIFY(clock.elapsed() >= 1000);
     QVERIFY(!qobject_cast<SplashView *>(window.currentRoot()));
-    QVERIFY(QFile::exists(app.databasePath()));
+    // The copy of the content ends in the background.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(app.databasePath()), 10000);
     QTest::qWait(800);
     window.grab().save("/tmp/shots/startup_home.png");
     QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join('\n')));
@@ -377,6 +378,8 @@ void StartupTest::two_starts_together_leave_one_reader()
     QCOMPARE(running.state(), QProcess::Running);
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    // The runner may be writing its search index: wait for its lock, as the reader does.
+    sqlite3_busy_timeout(db, 30000);
     sqlite3_stmt *stmt = nullptr;
     QCOMPARE(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM xenon_data", -1, &stmt, nullptr), SQLITE_OK);
     QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);

@@ -78,6 +78,7 @@ private slots:
     void referenceDialogHasItsOwnController();
     void longReferenceScrollsAboveClose();
     void printServerAnswersAndClosesWithTheLastTab();
+    void textStartsBelowTheToolbar();
     void printingImpossibleWithoutStyleSheet();
     void selectionReportsAndMenu();
     void toolbarNotesAndLookUp();

@@ -130,7 +130,8 @@ void TopicCoreTest::topicStateWaitsForTheTopic()
     waitTask(std::move(busy));
     QTRY_VERIFY(controller->state().topic.hasData());
     QCOMPARE(controller->state().topic.value().title, QStringLiteral("Iron"));
-    QCOMPARE(controller->state().textSelection, std::optional<QString>(QStringLiteral("Iron is")));
+    // The waiting selections resume on the turn after the load.
+    QTRY_COMPARE(controller->state().textSelection, std::optional<QString>(QStringLiteral("Iron is")));
     QCOMPARE(controller->state().annotations->length(), 1);
     QCOMPARE((*controller->state().annotations)[0].text, QStringLiteral("mineral"));
     waitTask(controller->onSelectionChanged(QString()));

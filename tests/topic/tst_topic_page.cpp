@@ -49,6 +49,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
 using namespace quillion;
@@ -353,6 +354,31 @@ void TopicPageTest::printServerAnswersAndClosesWithTheLastTab()
     home.removeTopicTab(0);
     QTRY_VERIFY(!providers.peekTopicController(201));
     QVERIFY(!acceptsConnections(port));
+}
+
+// The page's text and its top inset arrive in one edit: the layout the reader
+// sees has the title below the floating toolbar, at the page's width, and it
+// stays so when the topic is shown anew.
+void TopicPageTest::textStartsBelowTheToolbar()
+{
+    TopicView *topic = m_f->showTopic(201);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = topic->page()->htmlView();
+    for (int pass = 0; pass < 2; ++pass) {
+        QTextDocument *document = view->document();
+        const QRectF title = document->documentLayout()->blockBoundingRect(document->firstBlock());
+        QVERIFY2(title.top() >= TopicToolbar::toolbarHeight, qPrintable(QString::number(title.top())));
+        QVERIFY(title.height() > 0);
+        QCOMPARE(document->textWidth(), double(view->viewport()->width()));
+        // A click on the title's line lands in the title.
+        const QPoint inTitle(int(title.left() + 20), int(title.center().y()) - view->verticalScrollBar()->value());
+        QVERIFY(view->cursorForPosition(inTitle).block() == document->firstBlock());
+        if (pass == 0) {
+            const int renders = view->renderCount();
+            topic->page()->setTopic(Topic{201, QStringLiteral("Fish <&> Chips"), QStringLiteral("<p>Fried again.</p>"), {}});
+            QTRY_VERIFY(view->renderCount() > renders);
+        }
+    }
 }
 
 void TopicPageTest::printingImpossibleWithoutStyleSheet()

@@ -13,6 +13,7 @@
 #include "utils/theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <libxml/parser.h>
@@ -45,6 +46,8 @@ void toolkitMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     if (type == QtCriticalMsg || type == QtFatalMsg)
         logError(QStringLiteral("Toolkit error"), message);
 }
+
+constexpr std::chrono::milliseconds splashTime{1000};
 
 QCoro::Task<void> preloadPrintAssets(AssetLoader &assets)
 {
@@ -84,12 +87,27 @@ QCoro::Task<std::unique_ptr<Registry>> App::init(QPointer<RootWindow> root, Regi
         co_await platform.init();
         if (root)
             root->showSplash();
-        co_await QCoro::sleepFor(std::chrono::seconds(1));
+        // The splash shows for one second; the store and the database are
+        // prepared meanwhile, so the home screen follows right after it.
+        QElapsedTimer splash;
+        splash.start();
         co_await registry->localStorage().init();
         logInfo(QStringLiteral("----LocalStorage Init----"));
         co_await registry->localDb().init();
         logInfo(QStringLiteral("----LocalDb Init----"));
         co_await preloadPrintAssets(registry->assets());
+        // The home screen is built behind the splash; at the end of the
+        // second it only has to be shown.
+        if (root)
+            root->prepareApp(*registry);
+        if (const qint64 left = splashTime.count() - splash.elapsed(); left > 0) {
+            // Precise: a coarse timer may end up to 5 % early.
+            QTimer rest;
+            rest.setTimerType(Qt::PreciseTimer);
+            rest.setSingleShot(true);
+            rest.start(std::chrono::milliseconds(left));
+            co_await rest;
+        }
         platform.doIfPlatform<void>([](PlatformUtils &) {});
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();

@@ -19,8 +19,9 @@ public:
     // After the window is gone: deferred deletions first, then the registry.
     static void shutdown(std::unique_ptr<Registry> &registry);
 
-    // Builds the registry, shows the splash for a second, opens the preference
-    // store and the database and preloads the print assets. Fails with
+    // Builds the registry, shows the splash for at least a second and
+    // meanwhile opens the preference store and the database, preloads the
+    // print assets and builds the home screen behind the splash. Fails with
     // AppInitializationException for exceptions, re-raises programming errors.
     static QCoro::Task<std::unique_ptr<Registry>> init(QPointer<RootWindow> root, Registry::Options options = {});
 

@@ -15,6 +15,7 @@
 #include "utils/theme.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -30,6 +31,24 @@ RootWindow::HomeFactory &homeFactory()
     static RootWindow::HomeFactory factory;
     return factory;
 }
+
+// Runs once when its posted event arrives, then goes.
+class LowPriorityCall : public QObject {
+public:
+    LowPriorityCall(QObject *parent, std::function<void()> call) : QObject(parent), m_call(std::move(call)) {}
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        deleteLater();
+        if (m_call)
+            std::exchange(m_call, nullptr)();
+        return true;
+    }
+
+private:
+    std::function<void()> m_call;
+};
 
 QPixmap logoPixmap(int size, qreal dpr)
 {
@@ -61,7 +80,8 @@ void RootWindow::setRoot(QWidget *root)
 {
     QWidget *old = m_root;
     m_root = root;
-    m_stack->addWidget(root);
+    if (m_stack->indexOf(root) < 0)
+        m_stack->addWidget(root);
     m_stack->setCurrentWidget(root);
     if (old) {
         m_stack->removeWidget(old);
@@ -74,17 +94,36 @@ void RootWindow::showSplash() { setRoot(new SplashView(this)); }
 
 void RootWindow::showInitError(const AppInitializationException &error, std::function<void()> restore)
 {
+    // A home screen built for a start that then failed goes with its registry.
+    if (m_preparedHome) {
+        m_stack->removeWidget(m_preparedHome);
+        delete m_preparedHome.data();
+    }
+    m_preparedFor = nullptr;
     setRoot(new AppInitErrorView(error.toString(), std::move(restore), this));
 }
 
-void RootWindow::mountApp(Registry &registry)
+void RootWindow::prepareApp(Registry &registry)
 {
+    if (m_preparedHome && m_preparedFor == &registry)
+        return;
     // Feedback of controllers (overlay, snack bars) is drawn over whatever page is mounted.
     if (!m_feedback)
         m_feedback = new NavigationEventListener(this, registry.eventBus());
     // The features that fill the home screen's destinations, topic tabs and shortcuts.
     registerFeatures(registry);
     QWidget *home = homeFactory() ? homeFactory()(registry, this) : new HomeView(registry, this);
+    // In the stack but not current: hidden until mountApp.
+    m_stack->addWidget(home);
+    m_preparedHome = home;
+    m_preparedFor = &registry;
+}
+
+void RootWindow::mountApp(Registry &registry)
+{
+    prepareApp(registry);
+    QWidget *home = std::exchange(m_preparedHome, nullptr);
+    m_preparedFor = nullptr;
     setRoot(home);
     if (!m_shortcuts) {
         m_shortcuts = new GlobalShortcuts(registry.actions(), this);
@@ -95,10 +134,13 @@ void RootWindow::mountApp(Registry &registry)
     QPointer<RootWindow> self(this);
     LocalStorage *storage = &registry.localStorage();
     const QString assetsRoot = registry.assets().root();
-    QTimer::singleShot(0, this, [self, storage, assetsRoot] {
+    // Posted at the low priority of the window's update request, after it:
+    // the home screen is drawn before the manual is built over it.
+    auto *call = new LowPriorityCall(this, [self, storage, assetsRoot] {
         if (self)
             runDetached(showUserManualOnFirstStart(QPointer<QWidget>(self.data()), *storage, assetsRoot));
     });
+    QCoreApplication::postEvent(call, new QEvent(QEvent::User), Qt::LowEventPriority);
 }
 
 // A press on anything that does not take focus itself takes the focus away

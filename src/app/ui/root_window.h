@@ -36,6 +36,9 @@ public:
     // restore, when given, is offered as "Restore the original content"; it
     // throws AppException with a message the screen shows when it fails.
     void showInitError(const AppInitializationException &error, std::function<void()> restore = {});
+    // Builds the home screen behind the page shown now (the splash), so that
+    // mountApp only has to bring it to the front.
+    void prepareApp(Registry &registry);
     void mountApp(Registry &registry);
 
     QWidget *currentRoot() const { return m_root; }
@@ -55,6 +58,8 @@ private:
 
     QStackedLayout *m_stack;
     QPointer<QWidget> m_root;
+    QPointer<QWidget> m_preparedHome;
+    Registry *m_preparedFor = nullptr;
     NavigationEventListener *m_feedback = nullptr;
     GlobalShortcuts *m_shortcuts = nullptr;
     HotkeysGlobalRegister *m_mouseButtons = nullptr;

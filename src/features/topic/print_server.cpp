@@ -41,8 +41,16 @@ bool isRemote(const QString &address)
 
 bool isScriptAddress(const QString &address)
 {
-    QString a = address.toLower();
-    a.remove(QRegularExpression(QStringLiteral("[\\s\\x00-\\x1f]")));
+    // Browsers skip white space and control characters inside the scheme.
+    QString a;
+    a.reserve(std::min<qsizetype>(address.size(), 16));
+    for (const QChar c : address) {
+        if (c.unicode() <= 0x1f || c.isSpace())
+            continue;
+        a += c.toLower();
+        if (a.size() >= 14)
+            break;
+    }
     return a.startsWith(u"javascript:") || a.startsWith(u"vbscript:") || a.startsWith(u"data:text/html");
 }
 
@@ -157,16 +165,28 @@ struct PrintServer::Connection {
     QTimer *idleTimer = nullptr;
 };
 
-PrintServer::PrintServer(QByteArray document, PrintServerLimits limits)
-    : m_document(std::move(document)), m_limits(limits)
+PrintServer::PrintServer(std::function<QString()> document, PrintServerLimits limits)
+    : m_makeDocument(std::move(document)), m_limits(limits)
 {
+}
+
+const QByteArray &PrintServer::document()
+{
+    if (!m_document)
+        m_document = m_makeDocument().toUtf8();
+    return *m_document;
 }
 
 PrintServer::~PrintServer() { close(); }
 
 std::unique_ptr<PrintServer> PrintServer::start(QString html, PrintServerLimits limits)
 {
-    std::unique_ptr<PrintServer> server(new PrintServer(html.toUtf8(), limits));
+    return start(std::function<QString()>([html] { return html; }), limits);
+}
+
+std::unique_ptr<PrintServer> PrintServer::start(std::function<QString()> document, PrintServerLimits limits)
+{
+    std::unique_ptr<PrintServer> server(new PrintServer(std::move(document), limits));
     server->m_server = std::make_unique<QTcpServer>();
     // Connections past the limit wait in the kernel, not as open files here.
     server->m_server->setMaxPendingConnections(std::max(1, limits.maxConnections));
@@ -311,7 +331,7 @@ void PrintServer::read(QTcpSocket *socket)
         return;
     }
     logWarning(QStringLiteral("request ") + QString::fromUtf8(requestLine.at(1)));
-    answer(socket, "200", m_document, QByteArrayLiteral("text/html; charset=utf-8"));
+    answer(socket, "200", document(), QByteArrayLiteral("text/html; charset=utf-8"));
 }
 
 void PrintServer::answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &body,

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <memory>
 
 class QTcpServer;
@@ -49,6 +51,8 @@ public:
 
     // Binds 127.0.0.1 on a random port in 8000..8999; AppException when it cannot.
     static std::unique_ptr<PrintServer> start(QString html, PrintServerLimits limits = {});
+    // The same with the document made when it is first asked for.
+    static std::unique_ptr<PrintServer> start(std::function<QString()> document, PrintServerLimits limits = {});
 
     quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>"
@@ -59,14 +63,16 @@ public:
 
 private:
     struct Connection;
-    PrintServer(QByteArray document, PrintServerLimits limits);
+    PrintServer(std::function<QString()> document, PrintServerLimits limits);
+    const QByteArray &document();
     void accept();
     void read(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &body, const QByteArray &type);
     void drop(QTcpSocket *socket);
     bool hostAllowed(const QByteArray &host) const;
 
-    QByteArray m_document;
+    std::function<QString()> m_makeDocument;
+    std::optional<QByteArray> m_document;
     PrintServerLimits m_limits;
     std::unique_ptr<QTcpServer> m_server;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;

@@ -95,6 +95,16 @@ TopicController::~TopicController()
     m_topicLoaded->complete(false);
 }
 
+const QString &TopicController::printHtml() const
+{
+    if (!m_printHtml) {
+        m_printHtml = m_printSource ? composePrintHtml(m_printSource->title, m_printSource->body, m_printSource->css,
+                                                       m_services.websiteName)
+                                    : QString();
+    }
+    return *m_printHtml;
+}
+
 bool TopicController::isPrintServerRunning() const { return m_server && m_server->isListening(); }
 
 void TopicController::setState(TopicState state)
@@ -115,11 +125,13 @@ QCoro::Task<void> TopicController::load()
     AsyncValue<Topic> result;
     std::optional<Annotations> annotations;
     try {
+        // Both reads queue on the database worker at once: the marks need
+        // only the id, and the page waits for one round trip, not two.
         QCoro::Task<Topic> reading = topics->byId(id);
+        QCoro::Task<QList<Annotation>> marks = annotationsService->getAnnotationsByData(id);
         Topic topic = co_await std::move(reading);
         if (!*alive)
             co_return;
-        QCoro::Task<QList<Annotation>> marks = annotationsService->getAnnotationsByData(topic.id);
         QList<Annotation> stored = co_await std::move(marks);
         annotations = withMarksWithoutRows(Annotations(std::move(stored)), topic);
         result = AsyncValue<Topic>::data(std::move(topic));
@@ -145,8 +157,11 @@ void TopicController::preparePrinting(const Topic &topic)
     AsyncValue<QString> availability;
     try {
         const QString css = m_services.assets->loadString(QStringLiteral("assets/css.css"));
-        m_printHtml = composePrintHtml(topic.title, topic.body, css, m_services.websiteName);
-        m_server = PrintServer::start(m_printHtml);
+        m_printSource = PrintSource{topic.title, topic.body, css};
+        m_printHtml.reset();
+        // The document is made when the browser first asks for it: most
+        // topics are read, not printed.
+        m_server = PrintServer::start(std::function<QString()>([this] { return printHtml(); }));
         availability = AsyncValue<QString>::data(m_server->address());
     } catch (...) {
         availability = printFailure(std::current_exception());
@@ -196,7 +211,7 @@ QCoro::Task<void> TopicController::savePdf(QString path)
         if (!self || !self->m_state.topic.hasData())
             throw AppException(QCoreApplication::translate("TopicController", "The topic has not loaded yet"));
         const Topic topic = self->m_state.topic.value();
-        QString html = self->m_printHtml;
+        QString html = self->printHtml();
         if (html.isEmpty()) {
             QString css;
             try {

@@ -63,7 +63,8 @@ public:
     int topicId() const { return m_topicId; }
     const TopicState &state() const { return m_state; }
     std::optional<Topic> topic() const { return m_state.topic.valueOrNull(); }
-    const QString &printHtml() const { return m_printHtml; }
+    // The print document, made when first asked for (by the browser or a PDF).
+    const QString &printHtml() const;
     bool isPrintServerRunning() const;
 
     // Opens the print document in the system's browser once it is served;
@@ -122,7 +123,12 @@ private:
     std::weak_ptr<HtmlWidgetController> m_htmlWidgetController;
     std::shared_ptr<OneShotCompletion> m_topicLoaded = std::make_shared<OneShotCompletion>();
     std::unique_ptr<PrintServer> m_server;
-    QString m_printHtml;
+    // What the print document is made of, kept from the load.
+    struct PrintSource {
+        QString title, body, css;
+    };
+    std::optional<PrintSource> m_printSource;
+    mutable std::optional<QString> m_printHtml;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -10,8 +10,15 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <future>
 #include <sqlite3.h>
+
+#if defined(Q_OS_LINUX)
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 namespace quillion::shared {
 
@@ -126,6 +133,72 @@ void ensureOpen(sqlite3 *db)
         throw SqliteException(SqliteException::Kind::closed, SQLITE_MISUSE, QStringLiteral("database is closed"));
 }
 
+// Opens the content file and checks that it holds the reader's tables before
+// anything is written to it; read-write also stamps the version.
+sqlite3 *openContent(const QString &path, int version, bool readOnly)
+{
+    sqlite3 *db = nullptr;
+    // The shipped file never changes under us: immutable skips locking.
+    const QByteArray name = readOnly ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8()
+                                           + QByteArrayLiteral("?immutable=1")
+                                     : path.toUtf8();
+    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX
+                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close_v2(db);
+        throw SqliteException(SqliteException::Kind::open, code, msg);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // Another connection's short lock makes writes wait instead of failing.
+    sqlite3_busy_timeout(db, 5000);
+    // The tables the reader needs; an empty or foreign file is refused before
+    // anything (the version stamp included) is written to it.
+    static const QStringList contentTables = {
+        QStringLiteral("xenon_data"),     QStringLiteral("xenon_reference"), QStringLiteral("xenon_index"),
+        QStringLiteral("xenon_bookmark"), QStringLiteral("xenon_note"),      QStringLiteral("xenon_annotation2"),
+        QStringLiteral("xenon_config")};
+    QStringList missing = contentTables;
+    try {
+        for (const DbRow &row : executeSql(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {}))
+            missing.removeAll(row.value(QStringLiteral("name")).toString());
+    } catch (const SqliteException &) {
+        sqlite3_close_v2(db);
+        throw ContentFileInvalid(
+            QCoreApplication::translate("LocalDbSqfliteImpl",
+                                        "The content file is damaged: it is not a database the reader can open.\n%1")
+                .arg(QDir::toNativeSeparators(path)),
+            path);
+    }
+    if (!missing.isEmpty()) {
+        sqlite3_close_v2(db);
+        const bool empty = missing.size() == contentTables.size();
+        throw ContentFileInvalid(
+            (empty ? QCoreApplication::translate("LocalDbSqfliteImpl",
+                                                 "The content file is empty or holds something else: none of the "
+                                                 "encyclopedia's tables are in it.\n%1")
+                   : QCoreApplication::translate("LocalDbSqfliteImpl",
+                                                 "The content file is incomplete: the tables %1 are missing.\n%2")
+                         .arg(missing.join(QStringLiteral(", "))))
+                .arg(QDir::toNativeSeparators(path)),
+            path);
+    }
+    try {
+        // Reading the header also proves the file is a database at all.
+        const DbRows current = executeSql(db, QStringLiteral("PRAGMA user_version"), {});
+        if (!readOnly && (current.isEmpty() || current.first().value(QStringLiteral("user_version")).toInt() != version))
+            executeSql(db, QStringLiteral("PRAGMA user_version = %1").arg(version), {});
+    } catch (const SqliteException &e) {
+        sqlite3_close_v2(db);
+        throw SqliteException(SqliteException::Kind::open, e.code(), e.message());
+    }
+    return db;
+}
+
+bool isReadOnlyFailure(const SqliteException &e) { return (e.code() & 0xff) == SQLITE_READONLY; }
+
 } // namespace
 
 DbRows executeSql(sqlite3 *db, const QString &sql, const QVariantList &arguments)
@@ -173,14 +246,19 @@ LocalDbSqfliteImpl::LocalDbSqfliteImpl(Options options) : m_options(std::move(op
 {
     m_pool.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(-1);
+    m_copyPool.setMaxThreadCount(1);
 }
 
 LocalDbSqfliteImpl::~LocalDbSqfliteImpl()
 {
     *m_alive = false;
+    // A first-start copy still running stops; its temporary file goes with it.
+    m_connection->cancelled = true;
+    m_copyPool.waitForDone();
     m_pool.waitForDone();
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    if (m_connection->db)
+        sqlite3_close_v2(m_connection->db);
+    m_connection->db = nullptr;
 }
 
 QString LocalDbSqfliteImpl::defaultDatabasePath()
@@ -228,11 +306,174 @@ void LocalDbSqfliteImpl::copySeed(const QString &path, const QByteArray &bytes)
         throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot write %1: %2").arg(path, file.errorString()));
 }
 
+void LocalDbSqfliteImpl::copySeedFile(const QString &seedPath, const QString &path, const std::function<bool()> &cancelled)
+{
+    QFile source(seedPath);
+    if (!source.open(QIODevice::ReadOnly))
+        throw AppException(QStringLiteral("Unable to load asset: \"%1\"").arg(QStringLiteral("assets/radon0.12")));
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot create the folder %1").arg(info.absolutePath()));
+    // As in copySeed: nothing appears at path until the copy is complete and synced.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot create %1: %2").arg(path, file.errorString()));
+    const auto failed = [&](const QString &why) {
+        file.cancelWriting();
+        return AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot write %1: %2").arg(path, why));
+    };
+    const auto stop = [&] {
+        if (cancelled && cancelled()) {
+            file.cancelWriting();
+            throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "The copy of the content was stopped"));
+        }
+    };
+    const qint64 size = source.size();
+    qint64 done = 0;
+#if defined(Q_OS_LINUX)
+    // The kernel copies (or shares the blocks, where the file system can);
+    // chunks keep a cancel prompt.
+    constexpr qint64 chunk = 16 << 20;
+    for (;;) {
+        stop();
+        const ssize_t n = ::copy_file_range(source.handle(), nullptr, file.handle(), nullptr, size_t(chunk), 0);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        // Not supported between these two files: the plain copy below goes on
+        // from where this one ended.
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM)
+            break;
+        throw failed(QString::fromLocal8Bit(strerror(errno)));
+    }
+    if (done > 0 && (!source.seek(done) || !file.seek(done)))
+        throw failed(file.errorString());
+#endif
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (done < size || !source.atEnd()) {
+        stop();
+        const qint64 n = source.read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw failed(source.errorString());
+        if (n == 0)
+            break;
+        if (file.write(buffer.constData(), n) != n)
+            throw failed(file.errorString());
+        done += n;
+    }
+    stop();
+    if (!file.commit())
+        throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+template <class R>
+R LocalDbSqfliteImpl::runOn(Connection &connection, const std::function<R(sqlite3 *)> &work)
+{
+    if (!connection.shipped)
+        return work(connection.db);
+    try {
+        return work(connection.db);
+    } catch (const SqliteException &e) {
+        if (!isReadOnlyFailure(e))
+            throw;
+    }
+    // It wanted to write: nothing was written (the shipped file is read-only),
+    // so it runs again on the user's copy once that is there.
+    useCopy(connection);
+    return work(connection.db);
+}
+
+void LocalDbSqfliteImpl::useCopy(Connection &connection)
+{
+    if (!connection.shipped)
+        return;
+    if (connection.copyFailure)
+        std::rethrow_exception(connection.copyFailure);
+    try {
+        connection.copyDone.get();
+        sqlite3 *db = openContent(connection.path, connection.version, false);
+        // Opened before the shipped file's connection closes: the new one
+        // never has the old one's address.
+        sqlite3_close_v2(connection.db);
+        connection.db = db;
+        connection.shipped = false;
+    } catch (...) {
+        // Stopped because the reader closes: nothing to report.
+        if (!connection.cancelled)
+            logError(QStringLiteral("The content could not be copied; reading the shipped file"), std::current_exception());
+        QString why = describeException(std::current_exception());
+        connection.copyFailure = std::make_exception_ptr(AppException(
+            QCoreApplication::translate("LocalDbSqfliteImpl", "The content could not be copied, so nothing can be saved until the next start: %1")
+                .arg(why)));
+        std::rethrow_exception(connection.copyFailure);
+    }
+    if (connection.opened)
+        connection.opened();
+}
+
 template <class R>
 QFuture<DbOutcome<R>> LocalDbSqfliteImpl::submit(std::function<R(sqlite3 *)> work)
 {
-    sqlite3 *db = m_db;
-    return submitToWorker(&m_pool, [db, work]() { return work(db); });
+    const std::shared_ptr<Connection> connection = m_connection;
+    return submitToWorker(&m_pool, [connection, work]() { return runOn<R>(*connection, work); });
+}
+
+QCoro::Task<bool> LocalDbSqfliteImpl::openShipped(int version)
+{
+    const std::shared_ptr<Connection> connection = m_connection;
+    const QString seed = m_options.seedPath;
+    QFuture<WorkerOutcome<void>> opening = submitToWorker(&m_pool, [connection, seed] {
+        connection->db = openContent(seed, 0, true);
+        connection->shipped = true;
+    });
+    WorkerOutcome<void> opened = co_await opening;
+    if (opened.failure) {
+        logError(QStringLiteral("The shipped content cannot be read in place; copying it first"), opened.failure);
+        co_return false;
+    }
+    connection->path = m_options.databasePath;
+    connection->version = version;
+    const std::shared_ptr<bool> alive = m_alive;
+    LocalDbSqfliteImpl *self = this;
+    connection->opened = [alive, self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, self] {
+                if (!*alive)
+                    return;
+                self->m_readingShipped = false;
+                if (self->m_onOpened)
+                    self->m_onOpened();
+            },
+            Qt::QueuedConnection);
+    };
+    m_readingShipped = true;
+    auto promise = std::make_shared<std::promise<void>>();
+    connection->copyDone = promise->get_future().share();
+    const SeedCopier copier = m_copier ? m_copier : SeedCopier(&LocalDbSqfliteImpl::copySeedFile);
+    const QString path = m_options.databasePath;
+    QThreadPool *worker = &m_pool;
+    m_copyPool.start([connection, promise, copier, seed, path, worker] {
+        try {
+            copier(seed, path, [connection] { return connection->cancelled.load(); });
+            promise->set_value();
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+        // Reads move to the copy as soon as it is there, not at the first write.
+        worker->start([connection] {
+            try {
+                useCopy(*connection);
+            } catch (...) {
+            }
+        });
+    });
+    co_return true;
 }
 
 template <class R>
@@ -261,13 +502,31 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
         logInfo(QStringLiteral("---Opening existing db---"));
     } else {
         logInfo(QStringLiteral("---Creating new db from asset---"));
+        if (!m_options.seedPath.isEmpty()) {
+            // The shipped file answers at once while the copy runs.
+            QCoro::Task<bool> shipped = openShipped(version);
+            const bool reading = co_await std::move(shipped);
+            if (!*alive)
+                throw closedWhileOpening();
+            if (reading)
+                co_return;
+        }
         // Futures are named: GCC 12 destroys temporaries of a co_await
         // expression twice, and these lambdas own copies of the seed and path.
-        const QByteArray seed = m_options.loadSeed();
-        QFuture<DbOutcome<bool>> copying = submit<bool>([path, seed](sqlite3 *) {
-            copySeed(path, seed);
-            return true;
-        });
+        QFuture<DbOutcome<bool>> copying;
+        if (!m_options.seedPath.isEmpty()) {
+            const QString seedPath = m_options.seedPath;
+            copying = submitToWorker(&m_pool, [seedPath, path] {
+                copySeedFile(seedPath, path);
+                return true;
+            });
+        } else {
+            const QByteArray seed = m_options.loadSeed();
+            copying = submitToWorker(&m_pool, [path, seed] {
+                copySeed(path, seed);
+                return true;
+            });
+        }
         DbOutcome<bool> copied = co_await copying;
         if (copied.failure)
             std::rethrow_exception(copied.failure);
@@ -276,78 +535,30 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
     }
 
     // Failures of init reach start-up as they are, not mapped.
-    QFuture<DbOutcome<sqlite3 *>> opening = submit<sqlite3 *>([path, version](sqlite3 *) -> sqlite3 * {
-        sqlite3 *db = nullptr;
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-        if (rc != SQLITE_OK) {
-            const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-            const int code = db ? sqlite3_extended_errcode(db) : rc;
-            sqlite3_close_v2(db);
-            throw SqliteException(SqliteException::Kind::open, code, msg);
-        }
-        sqlite3_extended_result_codes(db, 1);
-        // Another connection's short lock makes writes wait instead of failing.
-        sqlite3_busy_timeout(db, 5000);
-        // The tables the reader needs; an empty or foreign file is refused before
-        // anything (the version stamp included) is written to it.
-        static const QStringList contentTables = {
-            QStringLiteral("xenon_data"),     QStringLiteral("xenon_reference"), QStringLiteral("xenon_index"),
-            QStringLiteral("xenon_bookmark"), QStringLiteral("xenon_note"),      QStringLiteral("xenon_annotation2"),
-            QStringLiteral("xenon_config")};
-        QStringList missing = contentTables;
-        try {
-            for (const DbRow &row : executeSql(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {}))
-                missing.removeAll(row.value(QStringLiteral("name")).toString());
-        } catch (const SqliteException &) {
-            sqlite3_close_v2(db);
-            throw ContentFileInvalid(
-                QCoreApplication::translate("LocalDbSqfliteImpl",
-                                            "The content file is damaged: it is not a database the reader can open.\n%1")
-                    .arg(QDir::toNativeSeparators(path)),
-                path);
-        }
-        if (!missing.isEmpty()) {
-            sqlite3_close_v2(db);
-            const bool empty = missing.size() == contentTables.size();
-            throw ContentFileInvalid(
-                (empty ? QCoreApplication::translate("LocalDbSqfliteImpl",
-                                                     "The content file is empty or holds something else: none of the "
-                                                     "encyclopedia's tables are in it.\n%1")
-                       : QCoreApplication::translate("LocalDbSqfliteImpl",
-                                                     "The content file is incomplete: the tables %1 are missing.\n%2")
-                             .arg(missing.join(QStringLiteral(", "))))
-                    .arg(QDir::toNativeSeparators(path)),
-                path);
-        }
-        try {
-            // Reading the header also proves the file is a database at all.
-            const DbRows current = executeSql(db, QStringLiteral("PRAGMA user_version"), {});
-            if (current.isEmpty() || current.first().value(QStringLiteral("user_version")).toInt() != version)
-                executeSql(db, QStringLiteral("PRAGMA user_version = %1").arg(version), {});
-        } catch (const SqliteException &e) {
-            sqlite3_close_v2(db);
-            throw SqliteException(SqliteException::Kind::open, e.code(), e.message());
-        }
-        return db;
+    const std::shared_ptr<Connection> connection = m_connection;
+    QFuture<DbOutcome<bool>> opening = submitToWorker(&m_pool, [connection, path, version] {
+        connection->db = openContent(path, version, false);
+        return true;
     });
-    DbOutcome<sqlite3 *> opened = co_await opening;
+    DbOutcome<bool> opened = co_await opening;
     if (opened.failure)
         std::rethrow_exception(opened.failure);
-    if (!*alive) {
-        // The gateway went while the file opened: nobody is left to close it.
-        sqlite3_close_v2(opened.value);
+    // The gateway went while the file opened: its destructor closed it.
+    if (!*alive)
         throw closedWhileOpening();
-    }
-    m_db = opened.value;
     if (m_onOpened)
         m_onOpened();
 }
 
 QCoro::Task<void> LocalDbSqfliteImpl::close()
 {
-    sqlite3 *db = m_db;
-    m_db = nullptr;
-    QFuture<void> closed = QtConcurrent::run(&m_pool, [db] { sqlite3_close_v2(db); });
+    const std::shared_ptr<Connection> connection = m_connection;
+    QFuture<void> closed = QtConcurrent::run(&m_pool, [connection] {
+        sqlite3_close_v2(connection->db);
+        connection->db = nullptr;
+        // A copy that ends later is not opened.
+        connection->shipped = false;
+    });
     co_await closed;
 }
 
@@ -374,10 +585,10 @@ void LocalDbSqfliteImpl::rethrowMapped(std::exception_ptr failure, const QString
 
 QCoro::Task<void> LocalDbSqfliteImpl::runOnWorker(std::function<void(sqlite3 *)> work, QString label)
 {
-    sqlite3 *db = m_db;
+    const std::shared_ptr<Connection> connection = m_connection;
     // A named future and a copied function: GCC 12 destroys temporaries of a
     // co_await expression twice.
-    QFuture<WorkerOutcome<void>> done = submitToWorker(&m_pool, [db, work] { work(db); });
+    QFuture<WorkerOutcome<void>> done = submitToWorker(&m_pool, [connection, work] { runOn<void>(*connection, work); });
     WorkerOutcome<void> outcome = co_await done;
     if (outcome.failure)
         rethrowMapped(outcome.failure, label);

@@ -5,6 +5,8 @@
 #include "utils/worker.h"
 
 #include <QString>
+#include <atomic>
+#include <future>
 #include <QThreadPool>
 #include <memory>
 #include <exception>
@@ -37,6 +39,9 @@ public:
         QString databasePath;              // <app data>/QLN/radon0.12
         std::function<QByteArray()> loadSeed; // the seed asset's bytes; throws when missing
         QString buildNumber;               // becomes the file's user_version
+        // The shipped file itself. When set, a first start reads it directly
+        // while a worker copies it; the first write waits for the copy.
+        QString seedPath = {};
     };
 
     explicit LocalDbSqfliteImpl(Options options);
@@ -60,7 +65,10 @@ public:
     const QString &path() const { return m_options.databasePath; }
     // For work that must run beside the gateway's statements on its thread
     // (the search index); never call from the UI thread.
-    sqlite3 *connectionOnWorker() const { return m_db; }
+    sqlite3 *connectionOnWorker() const { return m_connection->db; }
+    // True while a first start still reads the shipped file: until the UI
+    // thread has been told that the copy is open (onOpened has run).
+    bool readsShippedFile() const { return m_readingShipped; }
     QThreadPool &worker() { return m_pool; }
     // Runs work on the worker with the connection (null when closed); failures
     // are mapped and logged as for rawQuery.
@@ -71,6 +79,13 @@ public:
     // Copies the seed to path through a temporary file that is renamed into
     // place only once complete.
     static void copySeed(const QString &path, const QByteArray &bytes);
+    // The same from the shipped file, streamed by the kernel (never the whole
+    // file in memory); stops with an exception, leaving nothing at path, once
+    // cancelled() answers true.
+    static void copySeedFile(const QString &seedPath, const QString &path, const std::function<bool()> &cancelled = {});
+    // Replaces the copy on first start (tests hold it back or make it fail).
+    using SeedCopier = std::function<void(const QString &seedPath, const QString &path, const std::function<bool()> &cancelled)>;
+    void setSeedCopierForTests(SeedCopier copier) { m_copier = std::move(copier); }
 
 private:
     // Runs work on the worker; unwrap re-raises its failure mapped to an
@@ -84,10 +99,31 @@ private:
     static R unwrap(DbOutcome<R> outcome, const QString &label);
     [[noreturn]] static void rethrowMapped(std::exception_ptr failure, const QString &label);
 
+    // The connection as the worker sees it; touched on the worker only (and
+    // by the destructor once the worker is idle).
+    struct Connection {
+        sqlite3 *db = nullptr;
+        // db reads the shipped file read-only while copy runs.
+        std::atomic<bool> shipped = false;
+        std::shared_future<void> copyDone;
+        std::exception_ptr copyFailure;
+        std::atomic<bool> cancelled = false;
+        QString path;
+        int version = 0;
+        std::function<void()> opened; // posted to the UI thread once the copy is open
+    };
+    template <class R>
+    static R runOn(Connection &connection, const std::function<R(sqlite3 *)> &work);
+    static void useCopy(Connection &connection);
+    QCoro::Task<bool> openShipped(int version);
+
     Options m_options;
     QThreadPool m_pool;
-    sqlite3 *m_db = nullptr;
+    QThreadPool m_copyPool;
+    std::shared_ptr<Connection> m_connection = std::make_shared<Connection>();
+    SeedCopier m_copier;
     std::function<void()> m_onOpened;
+    bool m_readingShipped = false;
     // Cleared by the destructor; init checks it after its last wait.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -418,9 +418,16 @@ void DesktopHtmlWidgetView::applyRendered(const QString &html)
     m_pendingSlices.clear();
     const int scroll = verticalScrollBar()->value();
     m_renderFailure.clear();
-    setHtml(html);
-    applyPendingFont();
-    applyFrameInsets();
+    {
+        // One edit: the new text is laid out once, with its insets, instead
+        // of once for the text and again for the insets.
+        QTextCursor edit(document());
+        edit.beginEditBlock();
+        setHtml(html);
+        applyPendingFont();
+        applyFrameInsets();
+        edit.endEditBlock();
+    }
     if (!std::exchange(m_firstScreenSignalled, true))
         Q_EMIT firstScreenShown();
     finishRender(scroll);

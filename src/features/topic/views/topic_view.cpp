@@ -98,21 +98,19 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
         }
     });
 
-    m_findBar = new FindBar(view, this);
-    layout->addWidget(m_findBar);
-    connect(view, &DesktopHtmlWidgetView::rendered, m_findBar, &FindBar::refresh);
-    const auto pageKey = [this](const QKeySequence &keys, auto action) {
+    // The find bar is made when first wanted (its style sheet is parsed per
+    // bar); the keys that reach it are here from the start.
+    const auto pageKey = [this](const QKeySequence &keys, void (FindBar::*action)()) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, m_findBar, action);
+        connect(shortcut, &QShortcut::activated, this, [this, action] { (findBar()->*action)(); });
         return shortcut;
     };
     pageKey(QKeySequence(Qt::Key_F3), &FindBar::findNext);
     pageKey(QKeySequence(Qt::ShiftModifier | Qt::Key_F3), &FindBar::findPrevious);
     // Escape belongs to the page only while the bar is open.
-    QShortcut *escape = pageKey(QKeySequence(Qt::Key_Escape), &FindBar::close);
-    escape->setEnabled(false);
-    connect(m_findBar, &FindBar::visibilityChanged, escape, &QShortcut::setEnabled);
+    m_escape = pageKey(QKeySequence(Qt::Key_Escape), &FindBar::close);
+    m_escape->setEnabled(false);
 
     m_toolbar = new TopicToolbar(registry, m_controller, this);
     m_toolbar->raise();
@@ -143,6 +141,18 @@ QString TopicPageView::pageHtml(const Topic &topic)
 void TopicPageView::setTopic(const Topic &topic) { m_html->setHtml(pageHtml(topic)); }
 
 DesktopHtmlWidgetView *TopicPageView::htmlView() const { return m_html->desktopView(); }
+
+FindBar *TopicPageView::findBar()
+{
+    if (!m_findBar) {
+        DesktopHtmlWidgetView *view = htmlView();
+        m_findBar = new FindBar(view, this);
+        layout()->addWidget(m_findBar);
+        connect(view, &DesktopHtmlWidgetView::rendered, m_findBar, &FindBar::refresh);
+        connect(m_findBar, &FindBar::visibilityChanged, m_escape, &QShortcut::setEnabled);
+    }
+    return m_findBar;
+}
 
 void TopicPageView::resizeEvent(QResizeEvent *event)
 {

@@ -4,6 +4,8 @@
 #include "shared/models/topic.h"
 
 #include <QWidget>
+
+class QShortcut;
 #include <memory>
 #include <optional>
 
@@ -35,7 +37,8 @@ public:
 
     DesktopHtmlWidgetView *htmlView() const;
     TopicToolbar *toolbar() const { return m_toolbar; }
-    FindBar *findBar() const { return m_findBar; }
+    // Made on first use.
+    FindBar *findBar();
     // The page of the current tab in the active window, if one is shown.
     static TopicPageView *current();
 
@@ -49,7 +52,8 @@ private:
     std::shared_ptr<TopicController> m_controller;
     HtmlWidgetView *m_html;
     TopicToolbar *m_toolbar;
-    FindBar *m_findBar;
+    FindBar *m_findBar = nullptr;
+    QShortcut *m_escape = nullptr;
 };
 
 // The body of a topic tab: a spinner while the topic loads, "No data found"
