@@ -10,7 +10,11 @@
 //    thread, the adapter on a worker, the page set at once). After: the
 //    preparation on a worker too, the first elements at once, the rest in
 //    slices. Prints the ratios.
-// Arguments: [--pages-only] [scale database]
+// 3. A 5 MB body (the scale corpus's longest bodies joined, each under a
+//    heading; the seed's, repeated, without it): the same figures for the
+//    page as it is now, and the longest turn, the turns over 50 ms and the
+//    time to the whole page; the one-piece path too with --one-piece-huge.
+// Arguments: [--pages-only] [--no-huge] [--huge-only] [--one-piece-huge] [scale database]
 #include "app/registry.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
@@ -155,6 +159,7 @@ struct StallWatchdog {
     double longest = 0;
     double lastCpu = cpuMillisNow();
     double longestCpu = 0;
+    int over50 = 0;
     StallWatchdog()
     {
         clock.start();
@@ -165,7 +170,9 @@ struct StallWatchdog {
             longestCpu = std::max(longestCpu, cpu - lastCpu);
             lastCpu = cpu;
             const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, double(now - last) / 1e6);
+            const double gap = double(now - last) / 1e6;
+            longest = std::max(longest, gap);
+            over50 += gap > 50 ? 1 : 0;
             last = now;
         });
         timer.start();
@@ -203,9 +210,11 @@ struct PageFigures {
     double stall = 0;    // longest gap between turns of the loop, wall ms
     double stallCpu = 0; // the UI thread's CPU time in that longest busy stretch
     double whole = 0;    // whole page drawn, wall ms
+    int longTurns = 0;   // gaps between turns over 50 ms
+    bool complete = false;
 };
 
-PageFigures openPage(Registry &registry, int id, const QString &html)
+PageFigures openPage(Registry &registry, int id, const QString &html, int timeoutMs = 60000)
 {
     PageFigures figures;
     QWidget window;
@@ -222,8 +231,9 @@ PageFigures openPage(Registry &registry, int id, const QString &html)
     FirstPaint firstPaint(view->viewport(), [&] { figures.first = double(clock.nsecsElapsed()) / 1e6; });
     QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] { firstPaint.armed = true; });
     QObject::connect(view, &DesktopHtmlWidgetView::rendered, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
+    figures.complete = view->renderCount() > 0 && !view->isRendering();
     // Whole: drawn too (a page set in one piece has not been painted yet).
     view->viewport()->grab();
     QCoreApplication::sendPostedEvents();
@@ -231,6 +241,7 @@ PageFigures openPage(Registry &registry, int id, const QString &html)
     watchdog.finish();
     figures.stall = watchdog.longest;
     figures.stallCpu = watchdog.longestCpu;
+    figures.longTurns = watchdog.over50;
     return figures;
 }
 
@@ -243,6 +254,9 @@ int main(int argc, char **argv)
     const QString seed = QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12");
     QStringList args = app.arguments().mid(1);
     const bool pagesOnly = args.removeAll(QStringLiteral("--pages-only")) > 0;
+    const bool noHuge = args.removeAll(QStringLiteral("--no-huge")) > 0;
+    const bool hugeOnly = args.removeAll(QStringLiteral("--huge-only")) > 0;
+    const bool onePieceHuge = args.removeAll(QStringLiteral("--one-piece-huge")) > 0;
     const QString scale = !args.isEmpty() ? args.first() : QStringLiteral(QUILLION_SOURCE_DIR "/tools/out/scale.db");
 
     // The median body of the seed, and Potato as a rich one.
@@ -263,6 +277,31 @@ int main(int argc, char **argv)
         big.truncate(500 * 1024);
     }
 
+    // 5 MB of HTML (UTF-8), each body under a heading of its own.
+    QString huge;
+    {
+        const bool fromScale = QFile::exists(scale);
+        const QString from = fromScale ? scale : seed;
+        sqlite3 *db = nullptr;
+        QStringList bodies;
+        if (sqlite3_open_v2(from.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT body FROM xenon_data WHERE body IS NOT NULL ORDER BY length(body) DESC LIMIT 400",
+                                   -1, &stmt, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(stmt) == SQLITE_ROW)
+                    bodies << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            }
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(db);
+        qsizetype bytes = 0;
+        for (int i = 0; bytes < 5 * 1024 * 1024 && !bodies.isEmpty(); ++i) {
+            const QString part = QStringLiteral("<h3>Part %1</h3>").arg(i) + bodies[i % bodies.size()];
+            bytes += part.toUtf8().size();
+            huge += part;
+        }
+    }
+
     const auto run = [](const char *name, const QString &body, int runs) {
         const QString html = QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + body;
         Stages s;
@@ -272,7 +311,7 @@ int main(int argc, char **argv)
             openOnce(html, s);
         report(name, html.size(), s);
     };
-    if (!pagesOnly) {
+    if (!pagesOnly && !hugeOnly) {
         run("median seed topic", medianBody, 31);
         run("Potato", potato, 31);
         if (!big.isEmpty())
@@ -316,8 +355,26 @@ int main(int argc, char **argv)
                     after.first, ratio(before.first, after.first));
         std::printf("  whole page, wall             before %8.1f  after %8.1f\n", before.whole, after.whole);
     };
-    compare("median seed topic", 1, medianBody, 11);
-    if (!big.isEmpty())
-        compare("500 KB body", 2, big, 3);
+    if (!hugeOnly) {
+        compare("median seed topic", 1, medianBody, 11);
+        if (!big.isEmpty())
+            compare("500 KB body", 2, big, 3);
+    }
+    if (noHuge || huge.isEmpty())
+        return 0;
+    const auto hugeFigures = [&](const char *name, qsizetype slice) {
+        DesktopHtmlWidgetView::setSliceSize(slice);
+        const PageFigures f = openPage(registry, 3, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + huge, 900000);
+        std::printf("real page, 5 MB body (%lld bytes of UTF-8), %s: %s\n", (long long)huge.toUtf8().size(), name,
+                    f.complete ? "whole" : "NOT WHOLE after 15 min");
+        std::printf("  longest UI stall wall %8.1f ms, thread CPU %8.1f ms; turns over 50 ms: %d\n", f.stall,
+                    f.stallCpu, f.longTurns);
+        std::printf("  first screen %8.1f ms; whole page %8.1f ms\n", f.first, f.whole);
+        std::fflush(stdout);
+        return f;
+    };
+    if (onePieceHuge)
+        hugeFigures("one piece", 0);
+    hugeFigures("as shipped", 4 * 1024);
     return 0;
 }
