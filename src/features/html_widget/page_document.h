@@ -21,7 +21,8 @@ struct PageDocumentSetup {
 // The page's document from renderable slices (renderableHtmlSlices), on any
 // thread: the first slice is set, each other one appended in a block of its
 // own, all in one edit, so the document's frame bookkeeping runs once instead
-// of once per slice. Joined, it holds what setHtml of the whole page gives.
+// of once per slice. Joined, it holds what setHtml of the whole page gives,
+// except that pictures in the run of the text are no frame objects.
 // No layout happens here; `target`, when given, is the thread the document is
 // handed to (it must be built on the calling thread and pushed from there).
 std::unique_ptr<QTextDocument> buildPageDocument(QStringList slices, const PageDocumentSetup &setup,
