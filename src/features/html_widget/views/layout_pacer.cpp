@@ -8,11 +8,6 @@
 
 namespace quillion::features {
 
-namespace {
-// Layout time per turn; what is left of a turn goes to painting and input.
-constexpr qint64 kBudgetMs = 12;
-}
-
 LayoutPacer::LayoutPacer(QObject *parent) : QObject(parent)
 {
     // A zero timer: input and paint get their turn between two steps.
@@ -31,6 +26,12 @@ void LayoutPacer::watch(QTextDocument *document)
         m_layout->installEventFilter(this);
     if (m_document)
         m_timer.start();
+}
+
+void LayoutPacer::setBudgetForTests(qint64 milliseconds, int characters)
+{
+    m_budgetMs = milliseconds;
+    m_characters = characters;
 }
 
 bool LayoutPacer::isLaidOut(const QTextBlock &block)
@@ -86,9 +87,9 @@ void LayoutPacer::step()
         // Lays out everything up to the end of the target block.
         layout->blockBoundingRect(target.isValid() ? target : m_document->lastBlock());
         const qint64 took = std::max<qint64>(1, clock.elapsed());
-        if (took > kBudgetMs)
-            m_characters = std::max(500, int(m_characters * kBudgetMs / took));
-        else if (took < kBudgetMs / 2)
+        if (took > m_budgetMs)
+            m_characters = std::max(500, int(m_characters * m_budgetMs / took));
+        else if (took < m_budgetMs / 2)
             m_characters = std::min(400000, m_characters * 3 / 2);
     }
     // The scroll range follows what is laid out (the editor reads the size itself).

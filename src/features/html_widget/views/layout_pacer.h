@@ -29,6 +29,8 @@ public:
     // The last block laid out, in the prefix Qt lays out from the top.
     QTextBlock frontier() const;
     static bool isLaidOut(const QTextBlock &block);
+    // Milliseconds of layout per turn and the characters of the first step.
+    void setBudgetForTests(qint64 milliseconds, int characters);
 
 Q_SIGNALS:
     // The layout went further (the scroll range follows).
@@ -46,6 +48,7 @@ private:
     QPointer<QObject> m_layout;
     QTimer m_timer;
     int m_characters = 8000;
+    qint64 m_budgetMs = 12;
 };
 
 } // namespace quillion::features
