@@ -240,7 +240,11 @@ void DesktopHtmlWidgetView::preparationPass()
             m_controller->adopt(std::move(*outcome.value));
     });
     watcher->setFuture(submitToWorker(nullptr, [html = m_html, searching, query = m_lastQuery, colors] {
-        return std::make_shared<PreparedHtml>(DesktopHtmlWidgetController::prepare(html, searching, query, colors));
+        auto prepared =
+            std::make_shared<PreparedHtml>(DesktopHtmlWidgetController::prepare(html, searching, query, colors));
+        // The tree is let go here, on the worker, where it was made.
+        prepared->keepAnchorsOnly();
+        return prepared;
     }));
 }
 
@@ -678,7 +682,7 @@ bool DesktopHtmlWidgetView::tapUrl(const QString &url, QStringList &followed)
     if (followed.contains(anchorId))
         return false;
     followed << anchorId;
-    for (const QString &href : m_controller->document().anchorHrefs(anchorId)) {
+    for (const QString &href : m_controller->anchorHrefs(anchorId)) {
         logInfo(QStringLiteral("Found ") + href);
         if (tapUrl(QStringLiteral("reference:") + href, followed))
             return true;
