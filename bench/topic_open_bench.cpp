@@ -14,7 +14,8 @@
 //    heading; the seed's, repeated, without it): the same figures for the
 //    page as it is now, and the longest turn, the turns over 50 ms and the
 //    time to the whole page; the one-piece path too with --one-piece-huge.
-// Arguments: [--pages-only] [--no-huge] [--huge-only] [--one-piece-huge] [scale database]
+// Arguments: [--pages-only] [--no-huge] [--huge-only] [--one-piece-huge]
+// [--screenshots DIR] [scale database]
 #include "app/registry.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -214,7 +216,11 @@ struct PageFigures {
     bool complete = false;
 };
 
-PageFigures openPage(Registry &registry, int id, const QString &html, int timeoutMs = 60000)
+// Where --screenshots DIR saves the 5 MB page: its first screen, then the
+// whole page at the top, half-way and at its last anchor.
+QString gScreenshots;
+
+PageFigures openPage(Registry &registry, int id, const QString &html, int timeoutMs = 60000, bool shots = false)
 {
     PageFigures figures;
     QWidget window;
@@ -230,6 +236,10 @@ PageFigures openPage(Registry &registry, int id, const QString &html, int timeou
     // The first screen counts once it is painted.
     FirstPaint firstPaint(view->viewport(), [&] { figures.first = double(clock.nsecsElapsed()) / 1e6; });
     QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] { firstPaint.armed = true; });
+    if (shots && !gScreenshots.isEmpty())
+        QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] {
+            QTimer::singleShot(0, [&] { window.grab().save(gScreenshots + QStringLiteral("/huge_first_screen.png")); });
+        });
     QObject::connect(view, &DesktopHtmlWidgetView::rendered, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
@@ -242,6 +252,20 @@ PageFigures openPage(Registry &registry, int id, const QString &html, int timeou
     figures.stall = watchdog.longest;
     figures.stallCpu = watchdog.longestCpu;
     figures.longTurns = watchdog.over50;
+    if (shots && !gScreenshots.isEmpty() && figures.complete) {
+        window.grab().save(gScreenshots + QStringLiteral("/huge_whole_top.png"));
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+        window.grab().save(gScreenshots + QStringLiteral("/huge_whole_middle.png"));
+        const QString html = view->controller()->html();
+        const qsizetype at = html.lastIndexOf(QStringLiteral("id=\"ref-"));
+        if (at >= 0) {
+            const QString anchor = html.mid(at + 4, html.indexOf(u'"', at + 4) - at - 4);
+            view->scrollToAnchor(anchor);
+            window.grab().save(gScreenshots + QStringLiteral("/huge_last_anchor.png"));
+            std::printf("  last anchor %s: scrolled to %d of %d\n", qPrintable(anchor), view->verticalScrollBar()->value(),
+                        view->verticalScrollBar()->maximum());
+        }
+    }
     return figures;
 }
 
@@ -257,6 +281,10 @@ int main(int argc, char **argv)
     const bool noHuge = args.removeAll(QStringLiteral("--no-huge")) > 0;
     const bool hugeOnly = args.removeAll(QStringLiteral("--huge-only")) > 0;
     const bool onePieceHuge = args.removeAll(QStringLiteral("--one-piece-huge")) > 0;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--screenshots")); at >= 0 && at + 1 < args.size()) {
+        gScreenshots = args.at(at + 1);
+        args.remove(at, 2);
+    }
     const QString scale = !args.isEmpty() ? args.first() : QStringLiteral(QUILLION_SOURCE_DIR "/tools/out/scale.db");
 
     // The median body of the seed, and Potato as a rich one.
@@ -345,7 +373,7 @@ int main(int argc, char **argv)
     const auto ratio = [](double before, double after) { return after > 0 ? before / after : 0.0; };
     const auto compare = [&](const char *name, int id, const QString &body, int runs) {
         const PageFigures before = measure(id, body, runs, 0);
-        const PageFigures after = measure(id, body, runs, 4 * 1024);
+        const PageFigures after = measure(id, body, runs, 256 * 1024);
         std::printf("real page, %s (ms, median of %d):\n", name, runs);
         std::printf("  longest UI stall, wall       before %8.1f  after %8.1f  ratio %6.2f x\n", before.stall,
                     after.stall, ratio(before.stall, after.stall));
@@ -364,7 +392,8 @@ int main(int argc, char **argv)
         return 0;
     const auto hugeFigures = [&](const char *name, qsizetype slice) {
         DesktopHtmlWidgetView::setSliceSize(slice);
-        const PageFigures f = openPage(registry, 3, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + huge, 900000);
+        const PageFigures f =
+            openPage(registry, 3, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + huge, 900000, slice > 0);
         std::printf("real page, 5 MB body (%lld bytes of UTF-8), %s: %s\n", (long long)huge.toUtf8().size(), name,
                     f.complete ? "whole" : "NOT WHOLE after 15 min");
         std::printf("  longest UI stall wall %8.1f ms, thread CPU %8.1f ms; turns over 50 ms: %d\n", f.stall,
@@ -375,6 +404,6 @@ int main(int argc, char **argv)
     };
     if (onePieceHuge)
         hugeFigures("one piece", 0);
-    hugeFigures("as shipped", 4 * 1024);
+    hugeFigures("as shipped", 256 * 1024);
     return 0;
 }
