@@ -217,7 +217,7 @@ struct PageFigures {
 };
 
 // Where --screenshots DIR saves the 5 MB page: its first screen, then the
-// whole page at the top, half-way and at its last anchor.
+// whole page at the top, half-way and at the end.
 QString gScreenshots;
 
 PageFigures openPage(Registry &registry, int id, const QString &html, int timeoutMs = 60000, bool shots = false)
@@ -256,15 +256,9 @@ PageFigures openPage(Registry &registry, int id, const QString &html, int timeou
         window.grab().save(gScreenshots + QStringLiteral("/huge_whole_top.png"));
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
         window.grab().save(gScreenshots + QStringLiteral("/huge_whole_middle.png"));
-        const QString html = view->controller()->html();
-        const qsizetype at = html.lastIndexOf(QStringLiteral("id=\"ref-"));
-        if (at >= 0) {
-            const QString anchor = html.mid(at + 4, html.indexOf(u'"', at + 4) - at - 4);
-            view->scrollToAnchor(anchor);
-            window.grab().save(gScreenshots + QStringLiteral("/huge_last_anchor.png"));
-            std::printf("  last anchor %s: scrolled to %d of %d\n", qPrintable(anchor), view->verticalScrollBar()->value(),
-                        view->verticalScrollBar()->maximum());
-        }
+        // The joined bodies repeat their anchor ids: the end is shown by the scroll bar.
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        window.grab().save(gScreenshots + QStringLiteral("/huge_end.png"));
     }
     return figures;
 }

@@ -1,5 +1,6 @@
 #include "features/html_widget/page_document.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -76,6 +77,13 @@ std::unique_ptr<QTextDocument> buildPageDocument(QStringList slices, const PageD
         end.endEditBlock();
     }
     unframeInlinePictures(*document);
+    QTextFrameFormat root = document->rootFrame()->frameFormat();
+    root.setMargin(setup.margin);
+    root.setTopMargin(setup.margin + setup.topInset);
+    document->rootFrame()->setFrameFormat(root);
+    // Made here, it goes along with the document; it lays nothing out until
+    // the view gives it a width.
+    document->documentLayout();
     if (target)
         document->moveToThread(target);
     return document;

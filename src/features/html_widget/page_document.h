@@ -16,6 +16,8 @@ struct PageDocumentSetup {
     QFont font;
     QString styleSheet;
     qreal margin = 0;
+    // Room above the text that scrolls with it.
+    qreal topInset = 0;
 };
 
 // The page's document from renderable slices (renderableHtmlSlices), on any

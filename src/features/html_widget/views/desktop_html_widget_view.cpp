@@ -190,7 +190,9 @@ void DesktopHtmlWidgetView::applyFrameInsets()
     QTextFrameFormat format = root->frameFormat();
     format.setMargin(kDocumentMargin);
     format.setTopMargin(kDocumentMargin + m_topInset);
-    root->setFrameFormat(format);
+    // A new format lays the whole page out again.
+    if (format != root->frameFormat())
+        root->setFrameFormat(format);
 }
 
 std::optional<QString> DesktopHtmlWidgetView::effectiveQuery() const
@@ -406,7 +408,7 @@ void DesktopHtmlWidgetView::render()
     });
     const qsizetype sliceSize = gSliceSize;
     const bool custom = gCustomRenderer;
-    const PageDocumentSetup setup{pageFont(), document()->defaultStyleSheet(), kDocumentMargin};
+    const PageDocumentSetup setup{pageFont(), document()->defaultStyleSheet(), kDocumentMargin, qreal(m_topInset)};
     QThread *target = thread();
     watcher->setFuture(submitToWorker(nullptr, [state, options, render, sliceSize, custom, setup, target] {
         auto page = std::make_shared<BuiltPage>();

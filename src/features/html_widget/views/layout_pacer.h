@@ -47,7 +47,7 @@ private:
     QPointer<QTextDocument> m_document;
     QPointer<QObject> m_layout;
     QTimer m_timer;
-    int m_characters = 8000;
+    int m_characters = 2000;
     qint64 m_budgetMs = 12;
 };
 
