@@ -10,13 +10,18 @@
 //    thread, the adapter on a worker, the page set at once). After: the
 //    preparation on a worker too, the first elements at once, the rest in
 //    slices. Prints the ratios.
-// 3. --every-topic [step]: every seed topic (or every step-th), opened as a
+// 3. A 5 MB body (the scale corpus's longest bodies joined, each under a
+//    heading; the seed's, repeated, without it): the same figures for the
+//    page as it is now, and the longest turn, the turns over 50 ms and the
+//    time to the whole page; the one-piece path too with --one-piece-huge.
+// 4. --every-topic [step]: every seed topic (or every step-th), opened as a
 //    topic tab from its id (controller, database read, toolbar, page) in a
 //    shown window, from construction to the first paint with its text; prints
 //    median, p90, p99 and max (wall, and the UI thread's CPU time) and the
 //    slowest topics. Nothing else runs.
 //    --topic-ids a,b,c: the same for these topics only.
-// Arguments: [--pages-only | --every-topic [step] | --topic-ids ids] [scale database]
+// Arguments: [--pages-only] [--no-huge] [--huge-only] [--one-piece-huge]
+// [--screenshots DIR] [--every-topic [step] | --topic-ids ids] [scale database]
 #include "app/registry.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
@@ -35,6 +40,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -164,6 +170,7 @@ struct StallWatchdog {
     double longest = 0;
     double lastCpu = cpuMillisNow();
     double longestCpu = 0;
+    int over50 = 0;
     StallWatchdog()
     {
         clock.start();
@@ -174,7 +181,9 @@ struct StallWatchdog {
             longestCpu = std::max(longestCpu, cpu - lastCpu);
             lastCpu = cpu;
             const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, double(now - last) / 1e6);
+            const double gap = double(now - last) / 1e6;
+            longest = std::max(longest, gap);
+            over50 += gap > 50 ? 1 : 0;
             last = now;
         });
         timer.start();
@@ -212,9 +221,15 @@ struct PageFigures {
     double stall = 0;    // longest gap between turns of the loop, wall ms
     double stallCpu = 0; // the UI thread's CPU time in that longest busy stretch
     double whole = 0;    // whole page drawn, wall ms
+    int longTurns = 0;   // gaps between turns over 50 ms
+    bool complete = false;
 };
 
-PageFigures openPage(Registry &registry, int id, const QString &html)
+// Where --screenshots DIR saves the 5 MB page: its first screen, then the
+// whole page at the top, half-way and at the end.
+QString gScreenshots;
+
+PageFigures openPage(Registry &registry, int id, const QString &html, int timeoutMs = 60000, bool shots = false)
 {
     PageFigures figures;
     QWidget window;
@@ -230,9 +245,14 @@ PageFigures openPage(Registry &registry, int id, const QString &html)
     // The first screen counts once it is painted.
     FirstPaint firstPaint(view->viewport(), [&] { figures.first = double(clock.nsecsElapsed()) / 1e6; });
     QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] { firstPaint.armed = true; });
+    if (shots && !gScreenshots.isEmpty())
+        QObject::connect(view, &DesktopHtmlWidgetView::firstScreenShown, [&] {
+            QTimer::singleShot(0, [&] { window.grab().save(gScreenshots + QStringLiteral("/huge_first_screen.png")); });
+        });
     QObject::connect(view, &DesktopHtmlWidgetView::rendered, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
+    figures.complete = view->renderCount() > 0 && !view->isRendering();
     // Whole: drawn too (a page set in one piece has not been painted yet).
     view->viewport()->grab();
     QCoreApplication::sendPostedEvents();
@@ -240,6 +260,15 @@ PageFigures openPage(Registry &registry, int id, const QString &html)
     watchdog.finish();
     figures.stall = watchdog.longest;
     figures.stallCpu = watchdog.longestCpu;
+    figures.longTurns = watchdog.over50;
+    if (shots && !gScreenshots.isEmpty() && figures.complete) {
+        window.grab().save(gScreenshots + QStringLiteral("/huge_whole_top.png"));
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+        window.grab().save(gScreenshots + QStringLiteral("/huge_whole_middle.png"));
+        // The joined bodies repeat their anchor ids: the end is shown by the scroll bar.
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        window.grab().save(gScreenshots + QStringLiteral("/huge_end.png"));
+    }
     return figures;
 }
 
@@ -375,6 +404,13 @@ int main(int argc, char **argv)
     const QString seed = QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12");
     QStringList args = app.arguments().mid(1);
     const bool pagesOnly = args.removeAll(QStringLiteral("--pages-only")) > 0;
+    const bool noHuge = args.removeAll(QStringLiteral("--no-huge")) > 0;
+    const bool hugeOnly = args.removeAll(QStringLiteral("--huge-only")) > 0;
+    const bool onePieceHuge = args.removeAll(QStringLiteral("--one-piece-huge")) > 0;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--screenshots")); at >= 0 && at + 1 < args.size()) {
+        gScreenshots = args.at(at + 1);
+        args.remove(at, 2);
+    }
     if (const qsizetype at = args.indexOf(QStringLiteral("--every-topic")); at >= 0) {
         bool numbered = false;
         const int step = at + 1 < args.size() ? args.at(at + 1).toInt(&numbered) : 0;
@@ -407,6 +443,31 @@ int main(int argc, char **argv)
         big.truncate(500 * 1024);
     }
 
+    // 5 MB of HTML (UTF-8), each body under a heading of its own.
+    QString huge;
+    {
+        const bool fromScale = QFile::exists(scale);
+        const QString from = fromScale ? scale : seed;
+        sqlite3 *db = nullptr;
+        QStringList bodies;
+        if (sqlite3_open_v2(from.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT body FROM xenon_data WHERE body IS NOT NULL ORDER BY length(body) DESC LIMIT 400",
+                                   -1, &stmt, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(stmt) == SQLITE_ROW)
+                    bodies << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            }
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(db);
+        qsizetype bytes = 0;
+        for (int i = 0; bytes < 5 * 1024 * 1024 && !bodies.isEmpty(); ++i) {
+            const QString part = QStringLiteral("<h3>Part %1</h3>").arg(i) + bodies[i % bodies.size()];
+            bytes += part.toUtf8().size();
+            huge += part;
+        }
+    }
+
     const auto run = [](const char *name, const QString &body, int runs) {
         const QString html = QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + body;
         Stages s;
@@ -416,7 +477,7 @@ int main(int argc, char **argv)
             openOnce(html, s);
         report(name, html.size(), s);
     };
-    if (!pagesOnly) {
+    if (!pagesOnly && !hugeOnly) {
         run("median seed topic", medianBody, 31);
         run("Potato", potato, 31);
         if (!big.isEmpty())
@@ -450,7 +511,7 @@ int main(int argc, char **argv)
     const auto ratio = [](double before, double after) { return after > 0 ? before / after : 0.0; };
     const auto compare = [&](const char *name, int id, const QString &body, int runs) {
         const PageFigures before = measure(id, body, runs, 0);
-        const PageFigures after = measure(id, body, runs, 4 * 1024);
+        const PageFigures after = measure(id, body, runs, 256 * 1024);
         std::printf("real page, %s (ms, median of %d):\n", name, runs);
         std::printf("  longest UI stall, wall       before %8.1f  after %8.1f  ratio %6.2f x\n", before.stall,
                     after.stall, ratio(before.stall, after.stall));
@@ -460,8 +521,27 @@ int main(int argc, char **argv)
                     after.first, ratio(before.first, after.first));
         std::printf("  whole page, wall             before %8.1f  after %8.1f\n", before.whole, after.whole);
     };
-    compare("median seed topic", 1, medianBody, 11);
-    if (!big.isEmpty())
-        compare("500 KB body", 2, big, 3);
+    if (!hugeOnly) {
+        compare("median seed topic", 1, medianBody, 11);
+        if (!big.isEmpty())
+            compare("500 KB body", 2, big, 3);
+    }
+    if (noHuge || huge.isEmpty())
+        return 0;
+    const auto hugeFigures = [&](const char *name, qsizetype slice) {
+        DesktopHtmlWidgetView::setSliceSize(slice);
+        const PageFigures f =
+            openPage(registry, 3, QStringLiteral("<h2 id=\"topic-name\">Title</h2>") + huge, 900000, slice > 0);
+        std::printf("real page, 5 MB body (%lld bytes of UTF-8), %s: %s\n", (long long)huge.toUtf8().size(), name,
+                    f.complete ? "whole" : "NOT WHOLE after 15 min");
+        std::printf("  longest UI stall wall %8.1f ms, thread CPU %8.1f ms; turns over 50 ms: %d\n", f.stall,
+                    f.stallCpu, f.longTurns);
+        std::printf("  first screen %8.1f ms; whole page %8.1f ms\n", f.first, f.whole);
+        std::fflush(stdout);
+        return f;
+    };
+    if (onePieceHuge)
+        hugeFigures("one piece", 0);
+    hugeFigures("as shipped", 256 * 1024);
     return 0;
 }

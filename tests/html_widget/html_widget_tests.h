@@ -69,3 +69,11 @@ private slots:
     void darkPagesAreReadable();
     void lightPagesPassOutsideTheImageButtonRows();
 };
+
+class PageDocumentTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void builtOnAWorkerEqualsTheOnePiecePage();
+    void pacerLaysOutInStepsToTheEnd();
+};

@@ -2,4 +2,4 @@
 #include "test_runner.h"
 
 
-QUILLION_TEST_MAIN(gui, HtmlPrepareTest, HtmlRenderAdapterTest, AnnotationHtmlTest, PageThemeTest)
+QUILLION_TEST_MAIN(gui, HtmlPrepareTest, HtmlRenderAdapterTest, AnnotationHtmlTest, PageThemeTest, PageDocumentTest)

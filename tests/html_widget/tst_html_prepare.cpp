@@ -198,7 +198,8 @@ void HtmlPrepareTest::preparedInOneGoEqualsThePass_data()
     QTest::addColumn<std::optional<QString>>("query");
     const QString html = QStringLiteral("<p class=\"hdkbullet1\"><span class=\"bullet_green\">&nbsp;</span>Green "
                                         "leaf, <b>leaf</b> tea</p><p style=\"color:#FFFFFF\"><img src=\"Images/a%20b.png\"/></p>"
-                                        "<a id=\"ref-1\" href=\"12\">[1]</a>");
+                                        "<a id=\"ref-1\" href=\"12\">[1]</a><p>again <a id=\"ref-1\" href=\"14\">[1]</a> "
+                                        "<a id=\"ref-2\" href=\"#ref-1\">[2]</a> <a href=\"15\">none</a></p>");
     QTest::newRow("reading") << html << false << std::optional<QString>(QStringLiteral("leaf"));
     QTest::newRow("searching, no query") << html << true << std::optional<QString>();
     QTest::newRow("searching, short query") << html << true << std::optional<QString>(QStringLiteral("l"));
@@ -228,6 +229,23 @@ void HtmlPrepareTest::preparedInOneGoEqualsThePass()
     QCOMPARE(adopted.html(), stepwise.html());
     QCOMPARE(adopted.document().toHtml(), stepwise.document().toHtml());
     QCOMPARE(adopted.document().anchorHrefs(QStringLiteral("ref-1")), stepwise.document().anchorHrefs(QStringLiteral("ref-1")));
+
+    // A long page lets its tree go and keeps only its anchors: they answer
+    // link taps as the tree does.
+    PreparedHtml light = DesktopHtmlWidgetController::prepare(html, searching, query, kColors);
+    light.keepAnchorsOnly();
+    DesktopHtmlWidgetController anchored(3);
+    anchored.adopt(std::move(light));
+    QVERIFY(anchored.document().isNull());
+    QCOMPARE(anchored.state(), stepwise.state());
+    for (const QString id : {"ref-1", "ref-2", "ref-3", ""})
+        QCOMPARE(anchored.anchorHrefs(id), stepwise.document().anchorHrefs(id));
+    if (!html.isEmpty())
+        QCOMPARE(anchored.anchorHrefs(QStringLiteral("ref-1")), QStringList({"12", "14"}));
+    // The step-by-step pass (short pages) keeps its tree again.
+    anchored.init(html);
+    QVERIFY(!anchored.document().isNull());
+    QCOMPARE(anchored.anchorHrefs(QStringLiteral("ref-2")), stepwise.document().anchorHrefs(QStringLiteral("ref-2")));
 }
 
 void HtmlPrepareTest::headKeepsWholeLeadingElements()

@@ -228,6 +228,22 @@ void HtmlRenderAdapterTest::boxesBecomeOneCellTables()
     // Padding alone becomes margins.
     QCOMPARE(document.lastBlock().text(), QStringLiteral("c"));
     QCOMPARE(document.lastBlock().blockFormat().leftMargin(), 15.0);
+
+    // A box around a whole long page stays a block: Qt lays a table out in
+    // one piece. Its text and its inner boxes are kept.
+    QString paragraphs;
+    for (int i = 1; i <= 1500; ++i)
+        paragraphs += QStringLiteral("<p>Paragraph %1 of a page in one box, <b>bold</b> <i>words</i>.</p>").arg(i);
+    QTextDocument wrapped;
+    show(wrapped, QStringLiteral("<div class=\"sidenote\">") + paragraphs
+                      + QStringLiteral("<div class=\"hdkalsoknown\">inner</div><p>last</p></div>"));
+    const QList<QTextFrame *> frames = wrapped.rootFrame()->childFrames();
+    QCOMPARE(frames.size(), 1); // the inner box only
+    QCOMPARE(qobject_cast<QTextTable *>(frames.first())->cellAt(0, 0).firstCursorPosition().block().text(),
+             QStringLiteral("inner"));
+    QCOMPARE(wrapped.firstBlock().text(), QStringLiteral("Paragraph 1 of a page in one box, bold words."));
+    QCOMPARE(wrapped.lastBlock().text(), QStringLiteral("last"));
+    QCOMPARE(wrapped.firstBlock().blockFormat().background().color(), QColor(0xFE, 0xEF, 0xB3));
 }
 
 void HtmlRenderAdapterTest::tagsNormalised()

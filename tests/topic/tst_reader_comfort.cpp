@@ -369,7 +369,9 @@ void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
     // Anchors at the end: the page scrolls to one, and "#ref-n" finds its reference.
     view->scrollToAnchor(QStringLiteral("ref-40"));
     QVERIFY(view->verticalScrollBar()->value() > view->verticalScrollBar()->maximum() * 9 / 10);
-    QCOMPARE(view->controller()->document().anchorHrefs(QStringLiteral("ref-40")), QStringList{QStringLiteral("12")});
+    QCOMPARE(view->controller()->anchorHrefs(QStringLiteral("ref-40")), QStringList{QStringLiteral("12")});
+    // A page this long keeps no tree of its body, only its anchors.
+    QVERIFY(view->controller()->document().isNull());
     // Find sees the whole page.
     FindBar *bar = topic->page()->findBar();
     bar->open();

@@ -39,10 +39,17 @@ void DesktopHtmlWidgetController::setState(QString state)
     Q_EMIT changed();
 }
 
+void PreparedHtml::keepAnchorsOnly()
+{
+    anchors = document.anchorIndex();
+    document = HtmlDocument();
+}
+
 void DesktopHtmlWidgetController::init(const QString &html)
 {
     m_html = html;
     m_document = HtmlDocument::parse(html);
+    m_anchors.reset();
     setState(html);
 }
 
@@ -75,7 +82,13 @@ void DesktopHtmlWidgetController::adopt(PreparedHtml prepared)
 {
     m_html = std::move(prepared.html);
     m_document = std::move(prepared.document);
+    m_anchors = std::move(prepared.anchors);
     setState(std::move(prepared.state));
+}
+
+QStringList DesktopHtmlWidgetController::anchorHrefs(const QString &id) const
+{
+    return m_anchors ? m_anchors->value(id) : m_document.anchorHrefs(id);
 }
 
 QString DesktopHtmlWidgetController::addImageToBullet(const QString &className, const QString &html,

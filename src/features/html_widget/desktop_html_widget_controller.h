@@ -26,6 +26,10 @@ struct PreparedHtml {
     QString html;
     HtmlDocument document;
     QString state;
+    // A long page keeps no tree (about 20 bytes of it per byte of HTML), only
+    // what link taps need: the hrefs of its anchors by id.
+    std::optional<QHash<QString, QStringList>> anchors;
+    void keepAnchorsOnly();
 };
 
 // Prepares a body for display and keeps what link taps and selections need.
@@ -41,7 +45,10 @@ public:
     int id() const { return m_id; }
     const QString &state() const { return m_state; }
     const QString &html() const { return m_html; }
+    // The body's tree; empty for a page that kept only its anchors.
     const HtmlDocument &document() const { return m_document; }
+    // The hrefs of the anchors with this id, in document order.
+    QStringList anchorHrefs(const QString &id) const;
 
     // The view's pass, in this order: init, highlightSearch (only while the
     // search destination is shown), fixHtml.
@@ -90,6 +97,7 @@ private:
     QString m_state;
     QString m_html;
     HtmlDocument m_document;
+    std::optional<QHash<QString, QStringList>> m_anchors;
     std::vector<Listener> m_scrollListeners;
     std::optional<QString> m_pendingScrollTarget;
     std::optional<QString> m_markText;

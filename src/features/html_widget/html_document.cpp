@@ -149,15 +149,16 @@ QString HtmlDocument::childrenHtml(xmlNode *parent) const
     return parent ? dump(m_doc.get(), parent) : QString();
 }
 
-QStringList HtmlDocument::anchorHrefs(const QString &id) const
+namespace {
+// Every `a` with an id, in document order, by an iterative pre-order walk:
+// deep documents must not exhaust the stack.
+template <class Visit>
+void forEachAnchor(xmlDoc *doc, Visit visit)
 {
-    QStringList hrefs;
-    xmlNode *root = m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr;
-    // Iterative pre-order walk: deep documents must not exhaust the stack.
+    xmlNode *root = doc ? xmlDocGetRootElement(doc) : nullptr;
     for (xmlNode *n = root; n;) {
-        if (n->type == XML_ELEMENT_NODE && HtmlNodes::name(n) == u"a" && HtmlNodes::hasAttribute(n, "id")
-            && HtmlNodes::attribute(n, "id") == id)
-            hrefs.append(HtmlNodes::attribute(n, "href"));
+        if (n->type == XML_ELEMENT_NODE && HtmlNodes::name(n) == u"a" && HtmlNodes::hasAttribute(n, "id"))
+            visit(HtmlNodes::attribute(n, "id"), n);
         if (n->children && n->type == XML_ELEMENT_NODE) {
             n = n->children;
             continue;
@@ -166,7 +167,26 @@ QStringList HtmlDocument::anchorHrefs(const QString &id) const
             n = n->parent;
         n = (n && n != root) ? n->next : nullptr;
     }
+}
+}
+
+QStringList HtmlDocument::anchorHrefs(const QString &id) const
+{
+    QStringList hrefs;
+    forEachAnchor(m_doc.get(), [&](const QString &anchorId, xmlNode *n) {
+        if (anchorId == id)
+            hrefs.append(HtmlNodes::attribute(n, "href"));
+    });
     return hrefs;
+}
+
+QHash<QString, QStringList> HtmlDocument::anchorIndex() const
+{
+    QHash<QString, QStringList> index;
+    forEachAnchor(m_doc.get(), [&](const QString &anchorId, xmlNode *n) {
+        index[anchorId].append(HtmlNodes::attribute(n, "href"));
+    });
+    return index;
 }
 
 

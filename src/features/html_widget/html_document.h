@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,8 @@ public:
 
     // The href of every `a` whose id equals `id`, in document order.
     QStringList anchorHrefs(const QString &id) const;
+    // anchorHrefs of every id at once.
+    QHash<QString, QStringList> anchorIndex() const;
 
 private:
     struct Free {

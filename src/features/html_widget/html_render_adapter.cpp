@@ -104,6 +104,31 @@ xmlNode *spacer(xmlDoc *doc, double width)
 constexpr int kMaxTableDepth = 4;
 // Deeper elements give way to their content, so every pass stays shallow.
 constexpr int kMaxDepth = 48;
+// Qt lays a table out in one piece: a box holding more text than this stays
+// a block (its background on its paragraphs), or a page that is one big box
+// would hold the window while all of it is laid out.
+constexpr qsizetype kMaxBoxText = 64 * 1024;
+
+// Whether the text under node is longer than limit (counted until it is).
+bool textLongerThan(const xmlNode *node, qsizetype limit)
+{
+    qsizetype length = 0;
+    for (const xmlNode *n = node->children; n;) {
+        if (n->type == XML_TEXT_NODE && n->content) {
+            length += qsizetype(xmlStrlen(n->content));
+            if (length > limit)
+                return true;
+        }
+        if (n->children && n->type == XML_ELEMENT_NODE) {
+            n = n->children;
+            continue;
+        }
+        while (n && !n->next && n->parent != node)
+            n = n->parent;
+        n = n ? n->next : nullptr;
+    }
+    return false;
+}
 
 class Adapter
 {
@@ -128,7 +153,8 @@ public:
             tag = resizeHeading(child, tag, rules);
             const bool block = tag == u"div" || tag == u"p";
             // A box becomes a table too; past the bound it stays a block, so tables stay shallow.
-            const bool boxTable = block && isBox(rules) && m_tableDepth < kMaxTableDepth;
+            const bool boxTable =
+                block && isBox(rules) && m_tableDepth < kMaxTableDepth && !textLongerThan(child, kMaxBoxText);
             const bool nests = tag == u"table" || boxTable;
             m_tableDepth += nests ? 1 : 0;
             walk(child);

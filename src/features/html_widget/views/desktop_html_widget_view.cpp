@@ -5,7 +5,9 @@
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_prepare.h"
 #include "features/html_widget/html_render_adapter.h"
+#include "features/html_widget/page_document.h"
 #include "features/html_widget/page_find.h"
+#include "features/html_widget/views/layout_pacer.h"
 #include "features/html_widget/page_zoom.h"
 #include "features/html_widget/views/selection_menu.h"
 #include "features/search_list/search_list_controller.h"
@@ -33,6 +35,7 @@
 #include <QTextCursor>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QThread>
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -45,10 +48,9 @@ constexpr qsizetype kBackgroundRenderSize = 96 * 1024;
 // Meanwhile a page with nothing on screen yet shows its first elements, about
 // this much of the body.
 constexpr qsizetype kPreviewSize = 6 * 1024;
-// A long page reaches the screen a slice at a time, from the event loop, as
-// many per turn as fit in the time budget.
-qsizetype gSliceSize = 4 * 1024;
-constexpr qint64 kTurnBudgetMs = 12;
+// A long page is parsed on a worker from slices of this size, which bounds
+// the parser's own memory.
+qsizetype gSliceSize = 256 * 1024;
 bool gCustomRenderer = false;
 constexpr int kDocumentMargin = 10;
 constexpr int kBaseFontPixelSize = 15;
@@ -81,6 +83,17 @@ QFont pageFont()
         font.setPointSizeF(font.pointSizeF() * factor);
     return font;
 }
+
+// What the worker hands over for a long page: a document built there, or for
+// the one-piece path the page's HTML.
+struct DeleteLater {
+    // Safe from any thread: the document lives on the view's by now.
+    void operator()(QTextDocument *document) const { document->deleteLater(); }
+};
+struct BuiltPage {
+    QString html;
+    std::unique_ptr<QTextDocument, DeleteLater> document;
+};
 
 bool isLink(const QTextCharFormat &format) { return format.isAnchor() && !format.anchorHref().isEmpty(); }
 
@@ -118,6 +131,10 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
     m_progress->hide();
+
+    m_pacer = new LayoutPacer(this);
+    connect(m_pacer, &LayoutPacer::advanced, this, &DesktopHtmlWidgetView::layoutAdvanced);
+    connect(m_pacer, &LayoutPacer::completed, this, &DesktopHtmlWidgetView::layoutCompleted);
 
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { onTapUrl(url.toString()); });
     connect(this, &QTextEdit::selectionChanged, this, &DesktopHtmlWidgetView::reportSelection);
@@ -173,7 +190,9 @@ void DesktopHtmlWidgetView::applyFrameInsets()
     QTextFrameFormat format = root->frameFormat();
     format.setMargin(kDocumentMargin);
     format.setTopMargin(kDocumentMargin + m_topInset);
-    root->setFrameFormat(format);
+    // A new format lays the whole page out again.
+    if (format != root->frameFormat())
+        root->setFrameFormat(format);
 }
 
 std::optional<QString> DesktopHtmlWidgetView::effectiveQuery() const
@@ -223,7 +242,11 @@ void DesktopHtmlWidgetView::preparationPass()
             m_controller->adopt(std::move(*outcome.value));
     });
     watcher->setFuture(submitToWorker(nullptr, [html = m_html, searching, query = m_lastQuery, colors] {
-        return std::make_shared<PreparedHtml>(DesktopHtmlWidgetController::prepare(html, searching, query, colors));
+        auto prepared =
+            std::make_shared<PreparedHtml>(DesktopHtmlWidgetController::prepare(html, searching, query, colors));
+        // The tree is let go here, on the worker, where it was made.
+        prepared->keepAnchorsOnly();
+        return prepared;
     }));
 }
 
@@ -367,25 +390,36 @@ void DesktopHtmlWidgetView::render()
         return;
     }
     showProgress();
-    m_pendingSlices.clear();
-    auto *watcher = new QFutureWatcher<WorkerOutcome<QStringList>>(this);
-    connect(watcher, &QFutureWatcher<WorkerOutcome<QStringList>>::finished, this, [this, watcher, generation] {
+    // Parsing the page into a document is most of the work: it runs on a
+    // worker, and the document is handed over whole.
+    using Outcome = WorkerOutcome<std::shared_ptr<BuiltPage>>;
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         if (generation != m_renderGeneration)
             return;
-        WorkerOutcome<QStringList> outcome = watcher->result();
+        Outcome outcome = watcher->result();
         if (outcome.failure)
             showRenderFailure(outcome.failure);
+        else if (outcome.value->document)
+            adoptDocument(outcome.value->document.release(), generation);
         else
-            applySlices(std::move(outcome.value), generation);
+            applyRendered(outcome.value->html);
     });
     const qsizetype sliceSize = gSliceSize;
     const bool custom = gCustomRenderer;
-    watcher->setFuture(submitToWorker(nullptr, [state, options, render, sliceSize, custom] {
-        if (sliceSize <= 0)
-            return QStringList{render(state, options)};
-        return custom ? renderableSlices(render(state, options), sliceSize)
-                      : renderableHtmlSlices(state, options, sliceSize);
+    const PageDocumentSetup setup{pageFont(), document()->defaultStyleSheet(), kDocumentMargin, qreal(m_topInset)};
+    QThread *target = thread();
+    watcher->setFuture(submitToWorker(nullptr, [state, options, render, sliceSize, custom, setup, target] {
+        auto page = std::make_shared<BuiltPage>();
+        if (sliceSize <= 0) {
+            page->html = render(state, options);
+            return page;
+        }
+        QStringList slices = custom ? renderableSlices(render(state, options), sliceSize)
+                                    : renderableHtmlSlices(state, options, sliceSize);
+        page->document.reset(buildPageDocument(std::move(slices), setup, target).release());
+        return page;
     }));
 }
 
@@ -415,7 +449,6 @@ void DesktopHtmlWidgetView::showRenderFailure(std::exception_ptr failure)
 
 void DesktopHtmlWidgetView::applyRendered(const QString &html)
 {
-    m_pendingSlices.clear();
     const int scroll = verticalScrollBar()->value();
     m_renderFailure.clear();
     {
@@ -433,76 +466,45 @@ void DesktopHtmlWidgetView::applyRendered(const QString &html)
     finishRender(scroll);
 }
 
-void DesktopHtmlWidgetView::applySlices(QStringList slices, quint64 generation)
+void DesktopHtmlWidgetView::adoptDocument(QTextDocument *built, quint64 generation)
 {
-    // Text parsing and layout of a long page in one go would hold the window
-    // for most of a second; slices keep every turn of the loop short.
     m_renderFailure.clear();
     // The reader's place is kept by its paragraph. A page already drawn in
-    // full stays on screen, held still, until the new text reaches that place:
-    // the reader never sees it start again from the top.
+    // full stays on screen, held still, until the new one is laid out down to
+    // that place: the reader never sees it start again from the top.
     if (!m_keepTop && verticalScrollBar()->value() > 0)
         m_keepTop = topPlace();
     if (m_keepTop && m_renderCount > 0)
         holdFrame();
-    setHtml(slices.takeFirst());
+    // The editor deletes the document it made itself; an earlier page is ours.
+    QTextDocument *previous = document();
+    const bool ownPrevious = previous->parent() == this;
+    // Its parent gives it the view's resources (loadResource) and its lifetime.
+    built->setParent(this);
+    built->documentLayout()->setPaintDevice(viewport());
+    m_pacer->watch(nullptr);
+    setDocument(built);
+    if (ownPrevious && previous != built)
+        delete previous;
+    setUndoRedoEnabled(false);
     applyPendingFont();
     applyFrameInsets();
+    m_pacedGeneration = generation;
+    m_pacer->watch(built);
     if (!std::exchange(m_firstScreenSignalled, true))
         Q_EMIT firstScreenShown();
-    m_pendingSlices = std::move(slices);
-    if (m_pendingSlices.isEmpty()) {
-        finishRender(std::nullopt);
-        return;
-    }
+}
+
+void DesktopHtmlWidgetView::layoutAdvanced()
+{
     restorePlaceWhenReached();
-    scheduleFeed(generation);
 }
 
-void DesktopHtmlWidgetView::feedSlices(quint64 generation)
+void DesktopHtmlWidgetView::layoutCompleted()
 {
-    if (generation != m_renderGeneration)
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    QTextCursor end(document());
-    // One edit per turn: the document's bookkeeping after an edit grows with
-    // its length, so it is paid once per turn, not once per slice. Layout
-    // happens as the edit closes, so the turn is timed whole and the next one
-    // takes fewer slices when it ran long, one more when it was short.
-    end.beginEditBlock();
-    for (int i = 0; i < m_slicesPerTurn && !m_pendingSlices.isEmpty(); ++i) {
-        end.movePosition(QTextCursor::End);
-        // The slice's first paragraph fills a block of its own, never the last one.
-        end.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        end.insertHtml(m_pendingSlices.takeFirst());
-    }
-    end.endEditBlock();
-    const qint64 took = clock.elapsed();
-    if (took > kTurnBudgetMs)
-        m_slicesPerTurn = std::max<int>(1, int(m_slicesPerTurn * kTurnBudgetMs / took));
-    else if (took < kTurnBudgetMs / 2)
-        ++m_slicesPerTurn;
-    if (!m_pendingSlices.isEmpty()) {
-        restorePlaceWhenReached();
-        scheduleFeed(generation);
-        return;
-    }
-    finishRender(std::nullopt);
-}
-
-void DesktopHtmlWidgetView::scheduleFeed(quint64 generation)
-{
-    // A zero timer, not a queued call: input and paint events get their turn
-    // between two slices.
-    if (!m_feedTimer) {
-        m_feedTimer = new QTimer(this);
-        m_feedTimer->setSingleShot(true);
-        m_feedTimer->setInterval(0);
-        connect(m_feedTimer, &QTimer::timeout, this, [this] { feedSlices(m_feedGeneration); });
-    }
-    m_feedGeneration = generation;
-    m_feedTimer->start();
+    // The whole page: anchors, find and marks see all of it now.
+    if (m_rendering && m_pacedGeneration == m_renderGeneration)
+        finishRender(std::nullopt);
 }
 
 void DesktopHtmlWidgetView::restorePlaceWhenReached()
@@ -510,13 +512,14 @@ void DesktopHtmlWidgetView::restorePlaceWhenReached()
     if (!m_keepTop)
         return;
     const QTextBlock block = document()->findBlockByNumber(m_keepTop->block);
-    if (!block.isValid())
+    if (!LayoutPacer::isLaidOut(block))
         return;
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
     const QRectF rect = layout->blockBoundingRect(block);
     const double target = rect.top() + m_keepTop->fraction * rect.height();
-    // Reached once the text below the place fills the window.
-    if (layout->documentSize().height() - target < viewport()->height())
+    // Reached once the laid-out text below the place fills the window.
+    const QTextBlock frontier = m_pacer->frontier();
+    if (!m_pacer->isComplete() && layout->blockBoundingRect(frontier).bottom() - target < viewport()->height())
         return;
     restoreTopPlace(*std::exchange(m_keepTop, std::nullopt));
     releaseFrame();
@@ -688,7 +691,7 @@ bool DesktopHtmlWidgetView::tapUrl(const QString &url, QStringList &followed)
     if (followed.contains(anchorId))
         return false;
     followed << anchorId;
-    for (const QString &href : m_controller->document().anchorHrefs(anchorId)) {
+    for (const QString &href : m_controller->anchorHrefs(anchorId)) {
         logInfo(QStringLiteral("Found ") + href);
         if (tapUrl(QStringLiteral("reference:") + href, followed))
             return true;

@@ -12,9 +12,11 @@
 class QLabel;
 class QTimer;
 class QProgressBar;
+class QTextDocument;
 
 namespace quillion::features {
 class DesktopHtmlWidgetController;
+class LayoutPacer;
 class HomeController;
 class HtmlWidgetController;
 class FindingContext;
@@ -68,9 +70,9 @@ public:
     // replace it to make rendering fail. Empty restores the real one.
     using Renderer = std::function<QString(const QString &preparedHtml, const HtmlRenderOptions &options)>;
     static void setRendererForTests(Renderer render);
-    // Size of the slices a long page arrives in; 0 takes the one-piece path
-    // instead: preparation on this thread, no preview, the page set at once
-    // (for comparing the two in the benchmark).
+    // Size of the slices a long page is parsed in, on a worker; 0 takes the
+    // one-piece path instead: preparation on this thread, no preview, the
+    // page's HTML set at once here (for comparing the two in the benchmark).
     static void setSliceSize(qsizetype size);
     // The failure the page shows instead of the body, empty while all is well.
     const QString &renderFailure() const { return m_renderFailure; }
@@ -108,10 +110,10 @@ private:
     void showFirstHit();
     void render();
     void applyRendered(const QString &html);
-    void applySlices(QStringList slices, quint64 generation);
-    void feedSlices(quint64 generation);
+    void adoptDocument(QTextDocument *built, quint64 generation);
+    void layoutAdvanced();
+    void layoutCompleted();
     void finishRender(std::optional<int> scroll);
-    void scheduleFeed(quint64 generation);
     void restorePlaceWhenReached();
     void holdFrame();
     void applyPendingFont();
@@ -153,10 +155,8 @@ private:
     QString m_pressedAnchor;
     QProgressBar *m_progress;
     std::optional<TopPlace> m_keepTop;
-    QStringList m_pendingSlices;
-    int m_slicesPerTurn = 1;
-    QTimer *m_feedTimer = nullptr;
-    quint64 m_feedGeneration = 0;
+    LayoutPacer *m_pacer = nullptr;
+    quint64 m_pacedGeneration = 0;
     quint64 m_prepareGeneration = 0;
     bool m_firstScreenSignalled = false;
     bool m_fontPending = false;

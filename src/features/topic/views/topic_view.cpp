@@ -205,6 +205,10 @@ void TopicView::applyPlace()
     const int target = *m_pendingPlace;
     if (bar->maximum() >= target)
         m_pendingPlace.reset();
+    // A page still being laid out is not parked at its current end: the
+    // view would take that for the reader's place when the whole page comes.
+    else if (p->htmlView()->isRendering())
+        return;
     bar->setValue(target);
 }
 
