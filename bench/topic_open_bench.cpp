@@ -311,18 +311,29 @@ double percentile(QList<double> v, double p)
     return v[i];
 }
 
-// Every step-th topic of the seed, opened as a tab page from its id.
-int everyTopic(const QString &seed, int step, const QList<int> &only = {})
+// A private copy of the seed in dir, and the settings beside it.
+Registry::Options seedCopyOptions(const QString &seed, const QTemporaryDir &dir)
 {
-    QTemporaryDir dir;
     QFile::copy(seed, dir.filePath(QStringLiteral("db")));
     Registry::Options options;
     options.databasePath = dir.filePath(QStringLiteral("db"));
     options.settingsPath = dir.filePath(QStringLiteral("settings.ini"));
     options.assetsRoot = QStringLiteral(QUILLION_SOURCE_DIR);
-    Registry registry(options);
+    return options;
+}
+
+void openStores(Registry &registry)
+{
     wait(registry.localStorage().init());
     wait(registry.localDb().init());
+}
+
+// Every step-th topic of the seed, opened as a tab page from its id.
+int everyTopic(const QString &seed, int step, const QList<int> &only = {})
+{
+    QTemporaryDir dir;
+    Registry registry(seedCopyOptions(seed, dir));
+    openStores(registry);
     // As in a session after the first: the search index is built.
     while (registry.searchIndex() && registry.searchIndex()->isCatchingUp())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -485,14 +496,8 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir dir;
-    QFile::copy(seed, dir.filePath(QStringLiteral("db")));
-    Registry::Options options;
-    options.databasePath = dir.filePath(QStringLiteral("db"));
-    options.settingsPath = dir.filePath(QStringLiteral("settings.ini"));
-    options.assetsRoot = QStringLiteral(QUILLION_SOURCE_DIR);
-    Registry registry(options);
-    wait(registry.localStorage().init());
-    wait(registry.localDb().init());
+    Registry registry(seedCopyOptions(seed, dir));
+    openStores(registry);
     // Before: the one-piece path (preparation on the UI thread, the adapter on
     // a worker, the page set at once); after: preparation on a worker, the
     // first elements at once, the rest in slices.

@@ -292,16 +292,26 @@ QString LocalDbSqfliteImpl::moveAside(const QString &path)
     return kept;
 }
 
-void LocalDbSqfliteImpl::copySeed(const QString &path, const QByteArray &bytes)
+namespace {
+
+// QSaveFile writes a temporary file beside the target, syncs it and renames
+// it into place on commit: a copy broken off half-way leaves no database.
+void openCopyTarget(QSaveFile &file)
 {
+    const QString path = file.fileName();
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot create the folder %1").arg(info.absolutePath()));
-    // QSaveFile writes a temporary file beside the target, syncs it and renames
-    // it into place on commit: a copy broken off half-way leaves no database.
-    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot create %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+void LocalDbSqfliteImpl::copySeed(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    openCopyTarget(file);
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot write %1: %2").arg(path, file.errorString()));
 }
@@ -311,13 +321,8 @@ void LocalDbSqfliteImpl::copySeedFile(const QString &seedPath, const QString &pa
     QFile source(seedPath);
     if (!source.open(QIODevice::ReadOnly))
         throw AppException(QStringLiteral("Unable to load asset: \"%1\"").arg(QStringLiteral("assets/radon0.12")));
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot create the folder %1").arg(info.absolutePath()));
-    // As in copySeed: nothing appears at path until the copy is complete and synced.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot create %1: %2").arg(path, file.errorString()));
+    openCopyTarget(file);
     const auto failed = [&](const QString &why) {
         file.cancelWriting();
         return AppException(QCoreApplication::translate("LocalDbSqfliteImpl", "Cannot write %1: %2").arg(path, why));
