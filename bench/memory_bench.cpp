@@ -4,7 +4,8 @@
 // peak (VmHWM) and the heap in use (malloc statistics) after each step, and
 // the heap's peak while the pages open. Options: --rounds N, --no-large,
 // --stop-open (ends with the tabs open, for a heap profiler's list of what is
-// still held), --shots DIR (screenshots with the tabs open, light and dark).
+// still held), --stop-big (the same with the 5 MB page open), --shots DIR
+// (screenshots with the tabs open, light and dark).
 #include "app/ui/app.h"
 #include "app/ui/root_window.h"
 #include "features/home/home_controller.h"
@@ -397,6 +398,11 @@ int main(int argc, char **argv)
                 bigSeconds);
     print("  open", withBig, beforeBig);
     std::printf("%-44s heap peak %7.1f MB (%+7.1f)\n", "", bigPeak, bigPeak - beforeBig.heap);
+    if (args.contains(QStringLiteral("--stop-big"))) {
+        // Under heaptrack: what is allocated at exit is what the long page holds.
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     closeAll(*controller, 1);
     print("  closed", sample(), beforeBig);
 

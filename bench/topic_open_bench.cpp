@@ -406,11 +406,38 @@ int everyTopic(const QString &seed, int step, const QList<int> &only = {})
     return missed ? 1 : 0;
 }
 
+// With QUILLION_TRACE_TURNS=ms set, every event the UI thread handles for
+// longer than that (its own CPU time) is printed with its receiver: which
+// step of the page holds the loop.
+class TracingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        static const double limit = qEnvironmentVariableIntValue("QUILLION_TRACE_TURNS");
+        if (limit <= 0 || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        const double start = cpuMillisNow();
+        const QByteArray name = receiver->metaObject()->className();
+        const int type = int(event->type());
+        const bool handled = QApplication::notify(receiver, event);
+        const double spent = cpuMillisNow() - start;
+        --m_depth;
+        if (spent > limit)
+            std::fprintf(stderr, "long turn: %.1f ms CPU in %s, event type %d\n", spent, name.constData(), type);
+        return handled;
+    }
+
+private:
+    int m_depth = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     AppTheme::loadFonts();
     const QString seed = QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12");
     QStringList args = app.arguments().mid(1);

@@ -1,7 +1,10 @@
 #include "utils/memory_release.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -9,19 +12,51 @@
 
 namespace quillion::utils {
 
-void releaseFreedMemorySoon()
+namespace {
+
+// UI-thread state: requests and holds come from there.
+bool gRequested = false;
+bool gScheduled = false;
+int gHolds = 0;
+std::atomic<int> gReleases{0};
+
+void scheduleRelease()
 {
-#if defined(__GLIBC__)
-    static bool pending = false;
-    if (pending || !QCoreApplication::instance())
+    if (gScheduled || !gRequested || gHolds > 0 || !QCoreApplication::instance())
         return;
-    pending = true;
+    gScheduled = true;
     // After the closing turn: deferred deletions of the page's widgets first.
     QTimer::singleShot(300, QCoreApplication::instance(), [] {
-        pending = false;
-        malloc_trim(0);
-    });
+        gScheduled = false;
+        if (gHolds > 0)
+            return; // the last hold to end asks again
+        gRequested = false;
+        // Off the UI thread: it then waits only if it allocates meanwhile.
+        QThreadPool::globalInstance()->start([] {
+#if defined(__GLIBC__)
+            malloc_trim(0);
 #endif
+            ++gReleases;
+        });
+    });
 }
+
+} // namespace
+
+void releaseFreedMemorySoon()
+{
+    gRequested = true;
+    scheduleRelease();
+}
+
+MemoryReleaseHold::MemoryReleaseHold() { ++gHolds; }
+
+MemoryReleaseHold::~MemoryReleaseHold()
+{
+    if (--gHolds == 0)
+        scheduleRelease();
+}
+
+int memoryReleaseCount() { return gReleases.load(); }
 
 } // namespace quillion::utils

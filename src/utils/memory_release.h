@@ -7,6 +7,21 @@ namespace quillion::utils {
 // long topic would leave the process at its peak size.
 void releaseFreedMemorySoon();
 
+// Handing memory back walks the whole heap under the allocator's lock: any
+// thread allocating meanwhile waits, the UI thread too, for a tenth of a
+// second after a long page. While a hold lives (a long page being built and
+// laid out), the release waits for it to end.
+class MemoryReleaseHold {
+public:
+    MemoryReleaseHold();
+    ~MemoryReleaseHold();
+    MemoryReleaseHold(const MemoryReleaseHold &) = delete;
+    MemoryReleaseHold &operator=(const MemoryReleaseHold &) = delete;
+};
+
+// Releases done so far, for tests.
+int memoryReleaseCount();
+
 } // namespace quillion::utils
 
 namespace quillion {

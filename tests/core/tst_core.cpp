@@ -7,6 +7,7 @@
 #include "utils/event_bus.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
+#include "utils/memory_release.h"
 #include "utils/navigation.h"
 #include "utils/run_async.h"
 
@@ -53,6 +54,7 @@ struct Recorder {
 class CoreTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void memory_release_waits_for_holds();
     void logger_decorates_by_level_data();
     void logger_decorates_by_level();
     void logger_writes_to_standard_error();
@@ -372,6 +374,30 @@ void CoreTest::programming_errors_are_told_apart()
     QVERIFY(!isProgrammingError(std::make_exception_ptr(AppException(QStringLiteral("x")))));
     QCOMPARE(describeException(std::make_exception_ptr(AppInitializationException(AppException(QStringLiteral("Open failed"))))),
              QStringLiteral("Open failed"));
+}
+
+void CoreTest::memory_release_waits_for_holds()
+{
+    const int before = memoryReleaseCount();
+    {
+        auto first = std::make_unique<MemoryReleaseHold>();
+        auto second = std::make_unique<MemoryReleaseHold>();
+        releaseFreedMemorySoon();
+        releaseFreedMemorySoon();
+        // Past the release's delay: nothing may run while a page holds it.
+        QTest::qWait(700);
+        QCOMPARE(memoryReleaseCount(), before);
+        first.reset();
+        QTest::qWait(700);
+        QCOMPARE(memoryReleaseCount(), before);
+    }
+    // The last hold gone, the requests made meanwhile run once.
+    QTRY_COMPARE(memoryReleaseCount(), before + 1);
+    QTest::qWait(700);
+    QCOMPARE(memoryReleaseCount(), before + 1);
+    // Without a hold a request runs on its own.
+    releaseFreedMemorySoon();
+    QTRY_COMPARE(memoryReleaseCount(), before + 2);
 }
 
 QUILLION_TEST_MAIN(core, CoreTest)

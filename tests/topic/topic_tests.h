@@ -79,6 +79,7 @@ private slots:
     void longReferenceScrollsAboveClose();
     void printServerAnswersAndClosesWithTheLastTab();
     void textStartsBelowTheToolbar();
+    void sameTopicKeepsOnePageCopy();
     void printingImpossibleWithoutStyleSheet();
     void selectionReportsAndMenu();
     void toolbarNotesAndLookUp();

@@ -4,6 +4,7 @@
 #include "features/home/views/home_view_navigator_body.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
+#include "features/html_widget/views/html_widget_view.h"
 #include "features/html_widget/views/selection_menu.h"
 #include "features/reference/views/reference_view.h"
 #include "features/search_list/search_list_controller.h"
@@ -379,6 +380,30 @@ void TopicPageTest::textStartsBelowTheToolbar()
             QTRY_VERIFY(view->renderCount() > renders);
         }
     }
+}
+
+// A state change that keeps the topic (printing made ready, marks loaded)
+// must not leave the page held twice: for a long topic each copy is megabytes.
+void TopicPageTest::sameTopicKeepsOnePageCopy()
+{
+    TopicView *topic = m_f->showTopic(201);
+    QVERIFY(topic);
+    QTRY_VERIFY(topic->controller()->state().printAvaibility.hasData());
+    DesktopHtmlWidgetView *view = topic->page()->htmlView();
+    QTRY_VERIFY(view->renderCount() > 0);
+    auto *widget = topic->page()->findChild<HtmlWidgetView *>();
+    QVERIFY(widget);
+    QVERIFY(widget->html().isSharedWith(view->sourceHtml()));
+    // The same text in strings of its own, as a fresh read of the row gives.
+    const Topic shown = topic->controller()->state().topic.value();
+    const Topic again{shown.id, QString(shown.title.constData(), shown.title.size()),
+                      QString(shown.body.constData(), shown.body.size()), shown.children};
+    QVERIFY(!again.body.isSharedWith(shown.body));
+    const int renders = view->renderCount();
+    topic->page()->setTopic(again);
+    QVERIFY(widget->html().isSharedWith(view->sourceHtml()));
+    QCoreApplication::processEvents();
+    QCOMPARE(view->renderCount(), renders);
 }
 
 void TopicPageTest::printingImpossibleWithoutStyleSheet()

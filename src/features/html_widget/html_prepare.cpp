@@ -244,6 +244,8 @@ QString fixHtml(const QString &text, const HtmlThemeColors &colors)
     s.replace(QStringLiteral("Images/"), QStringLiteral("assets/Images/"));
     s.replace(QStringLiteral("%20"), QStringLiteral(" "));
     s.remove(spacer);
+    // The rewrites leave spare room behind; a long page keeps this copy.
+    s.squeeze();
     return s;
 }
 

@@ -269,6 +269,8 @@ void DesktopHtmlWidgetView::showPreview(bool searching, const HtmlThemeColors &c
 void DesktopHtmlWidgetView::showProgress()
 {
     m_rendering = true;
+    if (!m_memoryHold)
+        m_memoryHold.emplace();
     m_progress->setGeometry(0, 0, viewport()->width(), m_progress->height());
     m_progress->show();
     m_progress->raise();
@@ -565,6 +567,7 @@ void DesktopHtmlWidgetView::finishRender(std::optional<int> scroll)
     releaseFrame();
     m_firstScreenSignalled = false;
     m_rendering = false;
+    m_memoryHold.reset();
     m_progress->hide();
     ++m_renderCount;
     showFirstHit();

@@ -2,6 +2,7 @@
 
 #include "features/html_widget/html_render_adapter.h"
 #include "features/html_widget/link_router.h"
+#include "utils/memory_release.h"
 
 #include <QPointer>
 #include <QTextBrowser>
@@ -147,6 +148,8 @@ private:
     bool m_prepared = false;
     bool m_renderScheduled = false;
     bool m_rendering = false;
+    // Freed memory is handed back once the page is whole, not while it builds.
+    std::optional<MemoryReleaseHold> m_memoryHold;
     quint64 m_renderGeneration = 0;
     QString m_renderedState;
     int m_renderCount = 0;

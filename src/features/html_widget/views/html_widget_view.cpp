@@ -40,6 +40,10 @@ HtmlWidgetView::HtmlWidgetView(HtmlWidgetContext &context, std::shared_ptr<Deskt
 
 void HtmlWidgetView::setHtml(const QString &html)
 {
+    // The same page again keeps the copy already held everywhere: a long
+    // page's second copy would be megabytes for nothing.
+    if (html == m_html)
+        return;
     m_html = html;
     sourceMayHaveChanged();
 }

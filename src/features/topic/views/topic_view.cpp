@@ -55,6 +55,8 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
                                 },
                                 this);
     layout->addWidget(m_html);
+    m_title = topic.title;
+    m_body = topic.body;
     DesktopHtmlWidgetView *view = m_html->desktopView();
     view->setLinkTargets(ReferenceView::linkTargets(registry, this));
     // Room for the toolbar above the title; it scrolls away with the text.
@@ -134,11 +136,23 @@ TopicPageView *TopicPageView::current()
 
 QString TopicPageView::pageHtml(const Topic &topic)
 {
-    return QStringLiteral("<h2 id=\"topic-name\">") + topic.title.toHtmlEscaped() + QStringLiteral("</h2>")
-         + topic.body;
+    // Sized once: appended piece by piece, a long body's copy would carry
+    // half as much again in spare room.
+    const QString opening = QStringLiteral("<h2 id=\"topic-name\">") + topic.title.toHtmlEscaped() + QStringLiteral("</h2>");
+    QString html;
+    html.reserve(opening.size() + topic.body.size());
+    html.append(opening).append(topic.body);
+    return html;
 }
 
-void TopicPageView::setTopic(const Topic &topic) { m_html->setHtml(pageHtml(topic)); }
+void TopicPageView::setTopic(const Topic &topic)
+{
+    if (topic.title == m_title && topic.body == m_body)
+        return;
+    m_title = topic.title;
+    m_body = topic.body;
+    m_html->setHtml(pageHtml(topic));
+}
 
 DesktopHtmlWidgetView *TopicPageView::htmlView() const { return m_html->desktopView(); }
 

@@ -51,6 +51,10 @@ private:
     TopicContext &m_registry;
     std::shared_ptr<TopicController> m_controller;
     HtmlWidgetView *m_html;
+    // What the page was made of: shared with the controller's topic, so a
+    // state change that keeps them needs no new page.
+    QString m_title;
+    QString m_body;
     TopicToolbar *m_toolbar;
     FindBar *m_findBar = nullptr;
     QShortcut *m_escape = nullptr;
