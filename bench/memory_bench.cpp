@@ -397,6 +397,9 @@ int main(int argc, char **argv)
     std::printf("5 MB body (%lld bytes of HTML), whole on screen after %.1f s\n", bigBytes,
                 bigSeconds);
     print("  open", withBig, beforeBig);
+    // What the page holds, without what the allocator keeps from its build.
+    malloc_trim(0);
+    print("  open, freed memory handed back", sample(), beforeBig);
     std::printf("%-44s heap peak %7.1f MB (%+7.1f)\n", "", bigPeak, bigPeak - beforeBig.heap);
     if (args.contains(QStringLiteral("--stop-big"))) {
         // Under heaptrack: what is allocated at exit is what the long page holds.
