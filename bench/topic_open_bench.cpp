@@ -31,6 +31,7 @@
 #include "features/topic/views/topic_view.h"
 #include "shared/services/local_db.h"
 #include "shared/services/local_storage.h"
+#include "utils/memory_release.h"
 #include "utils/theme.h"
 
 #include <QApplication>
@@ -222,6 +223,7 @@ struct PageFigures {
     double stallCpu = 0; // the UI thread's CPU time in that longest busy stretch
     double whole = 0;    // whole page drawn, wall ms
     int longTurns = 0;   // gaps between turns over 50 ms
+    double closeCpu = 0; // the UI thread's CPU time to delete the page
     bool complete = false;
 };
 
@@ -269,6 +271,10 @@ PageFigures openPage(Registry &registry, int id, const QString &html, int timeou
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
         window.grab().save(gScreenshots + QStringLiteral("/huge_end.png"));
     }
+    // Closing: the tab's page and its document go on the UI thread.
+    const double closeStart = cpuMillisNow();
+    delete view;
+    figures.closeCpu = cpuMillisNow() - closeStart;
     return figures;
 }
 
@@ -568,12 +574,14 @@ int main(int argc, char **argv)
                     f.complete ? "whole" : "NOT WHOLE after 15 min");
         std::printf("  longest UI stall wall %8.1f ms, thread CPU %8.1f ms; turns over 50 ms: %d\n", f.stall,
                     f.stallCpu, f.longTurns);
-        std::printf("  first screen %8.1f ms; whole page %8.1f ms\n", f.first, f.whole);
+        std::printf("  first screen %8.1f ms; whole page %8.1f ms; closing %.1f ms of thread CPU\n", f.first, f.whole,
+                    f.closeCpu);
         std::fflush(stdout);
         return f;
     };
     if (onePieceHuge)
         hugeFigures("one piece", 0);
     hugeFigures("as shipped", 256 * 1024);
+    waitForBackgroundFrees();
     return 0;
 }

@@ -5,6 +5,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -58,5 +61,35 @@ MemoryReleaseHold::~MemoryReleaseHold()
 }
 
 int memoryReleaseCount() { return gReleases.load(); }
+
+namespace {
+std::mutex gFreesMutex;
+std::condition_variable gFreesDone;
+int gFreesRunning = 0;
+} // namespace
+
+void freeInBackground(std::function<void()> free)
+{
+    auto *hold = new MemoryReleaseHold;
+    {
+        const std::lock_guard<std::mutex> lock(gFreesMutex);
+        ++gFreesRunning;
+    }
+    std::thread([free = std::move(free), hold] {
+        free();
+        // The hold ends on the UI thread, which schedules the release.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [hold] { delete hold; }, Qt::QueuedConnection);
+        const std::lock_guard<std::mutex> lock(gFreesMutex);
+        --gFreesRunning;
+        gFreesDone.notify_all();
+    }).detach();
+}
+
+void waitForBackgroundFrees()
+{
+    std::unique_lock<std::mutex> lock(gFreesMutex);
+    gFreesDone.wait(lock, [] { return gFreesRunning == 0; });
+}
 
 } // namespace quillion::utils

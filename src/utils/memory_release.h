@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace quillion::utils {
 
 // Hands heap pages freed by a closed page back to the system a moment later,
@@ -21,6 +23,15 @@ public:
 
 // Releases done so far, for tests.
 int memoryReleaseCount();
+
+// Runs `free` (deleting something large) on a plain thread of its own, then
+// hands the memory back. The thread has no Qt event dispatcher: an object
+// moved to no thread can be deleted there, and the timers it still names are
+// let go without complaint. Called on the UI thread.
+void freeInBackground(std::function<void()> free);
+
+// Until every such job has ended: before the toolkit goes.
+void waitForBackgroundFrees();
 
 } // namespace quillion::utils
 

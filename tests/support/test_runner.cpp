@@ -1,4 +1,5 @@
 #include "test_runner.h"
+#include "utils/memory_release.h"
 #include "app/ui/app.h"
 
 #include <QApplication>
@@ -61,6 +62,8 @@ int run(int argc, char **argv, AppKind kind, const std::vector<TestFactory> &tes
         }
         status |= QTest::qExec(test.get(), int(args.size()), args.data());
     }
+    // Pages a test closed last may still be being freed.
+    waitForBackgroundFrees();
     return status;
 }
 }

@@ -26,8 +26,11 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextTable>
+#include <QThread>
 #include <QWheelEvent>
 #include <QtMath>
+
+#include <atomic>
 
 using namespace quillion;
 
@@ -428,6 +431,19 @@ void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
     });
     sampler.start(0);
 
+    // A long page's documents are freed on a worker, never on the UI thread:
+    // the one a redraw replaces, and the last one when the page closes.
+    std::atomic<int> freed{0};
+    std::atomic<int> freedOnUiThread{0};
+    QThread *uiThread = QThread::currentThread();
+    const auto watchFreeing = [&, uiThread](QTextDocument *document) {
+        connect(document, &QObject::destroyed, this, [&, uiThread] {
+            freedOnUiThread += QThread::currentThread() == uiThread ? 1 : 0;
+            ++freed;
+        }, Qt::DirectConnection);
+    };
+    watchFreeing(view->document());
+
     topic->resize(700, 700);
     QTRY_COMPARE(view->width(), 700);
     // Drawn anew: the body changes (a mark or a translation would), then the zoom.
@@ -439,4 +455,10 @@ void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
     QCOMPARE(seen, QStringList{top});
     QVERIFY(view->toPlainText().endsWith(QStringLiteral("More")));
     QVERIFY(view->findChild<QLabel *>(QStringLiteral("heldFrame"))->isHidden());
+
+    QTRY_COMPARE(freed.load(), 1);
+    watchFreeing(view->document());
+    delete topic;
+    QTRY_COMPARE(freed.load(), 2);
+    QCOMPARE(freedOnUiThread.load(), 0);
 }

@@ -8,6 +8,7 @@
 #include "utils/assets.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
+#include "utils/memory_release.h"
 #include "utils/navigation_events.h"
 #include "utils/run_async.h"
 #include "utils/theme.h"
@@ -174,6 +175,9 @@ void App::shutdown(std::unique_ptr<Registry> &registry)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Registry::setInstance(nullptr);
     registry.reset();
+    // Pages closed last may still be being freed: done before the toolkit
+    // they draw with goes.
+    waitForBackgroundFrees();
 }
 
 int App::run(int argc, char **argv)

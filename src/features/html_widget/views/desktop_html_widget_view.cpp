@@ -164,8 +164,34 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     QTimer::singleShot(0, this, [this] { preparationPass(); });
 }
 
+namespace {
+
+// A long page's document is hundreds of thousands of blocks: freeing them
+// holds a thread for a third of a second, so another thread does it. The
+// document belongs to no thread from then on: nothing delivers events to it
+// meanwhile.
+void disposeDocument(QTextDocument *document)
+{
+    if (QCoreApplication::closingDown()) {
+        delete document;
+        return;
+    }
+    document->setParent(nullptr);
+    document->moveToThread(nullptr);
+    freeInBackground([document] { delete document; });
+}
+
+} // namespace
+
 DesktopHtmlWidgetView::~DesktopHtmlWidgetView()
 {
+    QTextDocument *built = document();
+    if (built->parent() == this) {
+        m_pacer->watch(nullptr);
+        // The editor takes an empty document of its own.
+        setDocument(nullptr);
+        disposeDocument(built);
+    }
     releaseFreedMemorySoon();
 }
 
@@ -487,7 +513,7 @@ void DesktopHtmlWidgetView::adoptDocument(QTextDocument *built, quint64 generati
     m_pacer->watch(nullptr);
     setDocument(built);
     if (ownPrevious && previous != built)
-        delete previous;
+        disposeDocument(previous);
     setUndoRedoEnabled(false);
     applyPendingFont();
     applyFrameInsets();
