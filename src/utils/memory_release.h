@@ -25,9 +25,9 @@ public:
 int memoryReleaseCount();
 
 // Runs `free` (deleting something large) on a plain thread of its own, then
-// hands the memory back. The thread has no Qt event dispatcher: an object
-// moved to no thread can be deleted there, and the timers it still names are
-// let go without complaint. Called on the UI thread.
+// hands the memory back. The thread has no Qt event dispatcher, so timer ids
+// an object still names (its timers unregistered beforehand) are let go
+// without complaint. Called on the UI thread.
 void freeInBackground(std::function<void()> free);
 
 // Until every such job has ended: before the toolkit goes.

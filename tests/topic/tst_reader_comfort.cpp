@@ -458,6 +458,7 @@ void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
 
     QTRY_COMPARE(freed.load(), 1);
     watchFreeing(view->document());
+    sampler.stop();
     delete topic;
     QTRY_COMPARE(freed.load(), 2);
     QCOMPARE(freedOnUiThread.load(), 0);

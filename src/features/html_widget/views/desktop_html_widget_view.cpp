@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextBlock>
@@ -167,9 +168,11 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
 namespace {
 
 // A long page's document is hundreds of thousands of blocks: freeing them
-// holds a thread for a third of a second, so another thread does it. The
-// document belongs to no thread from then on: nothing delivers events to it
-// meanwhile.
+// holds a thread for a third of a second, so another thread does it. Nothing
+// may reach the document from the event loop meanwhile: its layout's timers
+// and any event still queued for either go first. (Moving it to no thread
+// would do the same, but visits every list and frame object of the page:
+// 40 ms for 5 MB.)
 void disposeDocument(QTextDocument *document)
 {
     if (QCoreApplication::closingDown()) {
@@ -177,7 +180,13 @@ void disposeDocument(QTextDocument *document)
         return;
     }
     document->setParent(nullptr);
-    document->moveToThread(nullptr);
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+        dispatcher->unregisterTimers(layout);
+        dispatcher->unregisterTimers(document);
+    }
+    QCoreApplication::removePostedEvents(layout);
+    QCoreApplication::removePostedEvents(document);
     freeInBackground([document] { delete document; });
 }
 
