@@ -12,8 +12,11 @@
 //    slices. Prints the ratios.
 // 3. A 5 MB body (the scale corpus's longest bodies joined, each under a
 //    heading; the seed's, repeated, without it): the same figures for the
-//    page as it is now, and the longest turn, the turns over 50 ms and the
-//    time to the whole page; the one-piece path too with --one-piece-huge.
+//    page as it is now, and the longest turn, the turns over 50 ms (also
+//    without the time the UI thread waited for a core), the time to the whole
+//    page and the UI thread's time to close it; the one-piece path too with
+//    --one-piece-huge. QUILLION_TRACE_TURNS=ms prints every event handled
+//    for longer than that, with its receiver.
 // 4. --every-topic [step]: every seed topic (or every step-th), opened as a
 //    topic tab from its id (controller, database read, toolbar, page) in a
 //    shown window, from construction to the first paint with its text; prints
@@ -164,6 +167,16 @@ T wait(QCoro::Task<T> task)
 // timer notes when it fires; a gap is the time the loop could not turn.
 // On a loaded machine the wall-clock gap also counts time the thread waited
 // for a core; the UI thread's own CPU time between two turns does not.
+// Time this thread spent runnable but waiting for a core (Linux schedstat), ms.
+double runQueueMillisNow()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() / 1e6 : 0;
+}
+
 struct StallWatchdog {
     QElapsedTimer clock;
     QTimer timer;
@@ -171,30 +184,38 @@ struct StallWatchdog {
     double longest = 0;
     double lastCpu = cpuMillisNow();
     double longestCpu = 0;
+    double lastQueue = runQueueMillisNow();
+    // The longest gap less the time the thread waited for a core in it: what
+    // the UI thread spent working or blocked, whatever else ran on the machine.
+    double longestOwn = 0;
     int over50 = 0;
+    int ownOver50 = 0;
     StallWatchdog()
     {
         clock.start();
         timer.setInterval(1);
         timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const double cpu = cpuMillisNow();
-            longestCpu = std::max(longestCpu, cpu - lastCpu);
-            lastCpu = cpu;
-            const qint64 now = clock.nsecsElapsed();
-            const double gap = double(now - last) / 1e6;
-            longest = std::max(longest, gap);
-            over50 += gap > 50 ? 1 : 0;
-            last = now;
-        });
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
         timer.start();
     }
-    // Work done inside the current turn counts as well.
-    void finish()
+    void tick()
     {
-        longest = std::max(longest, double(clock.nsecsElapsed() - last) / 1e6);
-        longestCpu = std::max(longestCpu, cpuMillisNow() - lastCpu);
+        const double cpu = cpuMillisNow();
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastCpu = cpu;
+        const double queue = runQueueMillisNow();
+        const qint64 now = clock.nsecsElapsed();
+        const double gap = double(now - last) / 1e6;
+        const double own = gap - (queue - lastQueue);
+        lastQueue = queue;
+        longest = std::max(longest, gap);
+        longestOwn = std::max(longestOwn, own);
+        over50 += gap > 50 ? 1 : 0;
+        ownOver50 += own > 50 ? 1 : 0;
+        last = now;
     }
+    // Work done inside the current turn counts as well.
+    void finish() { tick(); }
 };
 
 // Calls back once the first paint that follows `armed` is done.
@@ -221,6 +242,8 @@ struct PageFigures {
     double first = 0;    // first screen drawn, wall ms
     double stall = 0;    // longest gap between turns of the loop, wall ms
     double stallCpu = 0; // the UI thread's CPU time in that longest busy stretch
+    double stallOwn = 0; // the longest gap less the time the thread waited for a core
+    int ownLongTurns = 0; // gaps over 50 ms once that wait is taken out
     double whole = 0;    // whole page drawn, wall ms
     int longTurns = 0;   // gaps between turns over 50 ms
     double closeCpu = 0; // the UI thread's CPU time to delete the page
@@ -262,6 +285,8 @@ PageFigures openPage(Registry &registry, int id, const QString &html, int timeou
     watchdog.finish();
     figures.stall = watchdog.longest;
     figures.stallCpu = watchdog.longestCpu;
+    figures.stallOwn = watchdog.longestOwn;
+    figures.ownLongTurns = watchdog.ownOver50;
     figures.longTurns = watchdog.over50;
     if (shots && !gScreenshots.isEmpty() && figures.complete) {
         window.grab().save(gScreenshots + QStringLiteral("/huge_whole_top.png"));
@@ -574,6 +599,8 @@ int main(int argc, char **argv)
                     f.complete ? "whole" : "NOT WHOLE after 15 min");
         std::printf("  longest UI stall wall %8.1f ms, thread CPU %8.1f ms; turns over 50 ms: %d\n", f.stall,
                     f.stallCpu, f.longTurns);
+        std::printf("  without the time the UI thread waited for a core: longest %.1f ms; turns over 50 ms: %d\n",
+                    f.stallOwn, f.ownLongTurns);
         std::printf("  first screen %8.1f ms; whole page %8.1f ms; closing %.1f ms of thread CPU\n", f.first, f.whole,
                     f.closeCpu);
         std::fflush(stdout);
