@@ -292,6 +292,7 @@ public:
 
     std::string run()
     {
+        prolog();
         while (m_p < m_end && !m_stopped) {
             const unsigned char c = *m_p;
             if (c == 0) {
@@ -302,6 +303,13 @@ public:
                 rawText();
                 continue;
             }
+            if (m_p + 1 == m_end && !m_inText) {
+                lastByte();
+                break;
+            }
+            // Text and references follow each other in one loop of the
+            // parser until the next '<'.
+            m_inText = c != '<';
             if (c == '<')
                 markup();
             else if (c == '&')
@@ -487,6 +495,42 @@ private:
 
     // --- constructs -------------------------------------------------------
 
+    // Before the first content: white space, comments, processing
+    // instructions and a document type declaration are skipped; a "<!" too
+    // short to tell what it is ends the input.
+    void prolog()
+    {
+        bool doctypeSeen = false;
+        while (m_p < m_end) {
+            skipBlanks();
+            const std::ptrdiff_t avail = m_end - m_p;
+            if (avail < 2) {
+                m_stopped = doctypeSeen && avail == 1; // after a doctype a lone byte waits for more
+                return;
+            }
+            if (m_p[0] != '<')
+                return;
+            if (m_p[1] == '!' && avail >= 4 && m_p[2] == '-' && m_p[3] == '-') {
+                comment();
+                continue;
+            }
+            if (m_p[1] == '?') {
+                processingInstruction();
+                continue;
+            }
+            if (m_p[1] == '!' && !doctypeSeen && avail >= 9 && doctypeAhead()) {
+                skipPast('>');
+                doctypeSeen = true;
+                continue;
+            }
+            if (m_p[1] == '!' && avail < (doctypeSeen ? 4 : 9)) {
+                m_stopped = true;
+                return;
+            }
+            return;
+        }
+    }
+
     void markup()
     {
         if (m_p + 1 >= m_end) {
@@ -587,6 +631,13 @@ private:
 
     void endTag()
     {
+        endTagBody();
+        if (m_stack.empty())
+            epilog(); // the document has ended
+    }
+
+    void endTagBody()
+    {
         m_p += 2;
         std::string_view name;
         if (!readName(name))
@@ -613,8 +664,35 @@ private:
         while (top() != tag)
             popWithEnd();
         popWithEnd();
-        if (m_stack.empty())
-            m_stopped = true; // the document has ended; the parser ignores the rest
+    }
+
+    // After the last open element has ended: comments and processing
+    // instructions are read, one run of text that starts with white space is
+    // still reported, anything else ends the input.
+    void epilog()
+    {
+        while (m_p < m_end) {
+            if (*m_p == 0) {
+                ++m_p;
+                continue;
+            }
+            if (isBlank(*m_p)) {
+                charData();
+                break;
+            }
+            if (m_end - m_p < 2)
+                break;
+            if (m_p[0] == '<' && m_p[1] == '!' && m_end - m_p >= 4 && m_p[2] == '-' && m_p[3] == '-') {
+                comment();
+                continue;
+            }
+            if (m_p[0] == '<' && m_p[1] == '?') {
+                processingInstruction();
+                continue;
+            }
+            break;
+        }
+        m_stopped = true;
     }
 
     void startTag()
@@ -788,12 +866,23 @@ private:
         m_p = q;
     }
 
+    // The parser hands a last byte on its own to the text as it is (not
+    // decoded, not checked); a last '<' or '&' waits for more input forever.
+    void lastByte()
+    {
+        const unsigned char b = *m_p++;
+        if (b == '<' || b == '&')
+            return;
+        if (!isBlank(b))
+            checkParagraph();
+        characters(reinterpret_cast<const char *>(&b), 1);
+    }
+
     // Text up to the next '<', '&' or NUL; characters the parser refuses are
     // dropped, a byte that is not UTF-8 reads as the Latin-1 character.
     void charData()
     {
         const unsigned char *start = m_p;
-        bool blank = true;
         bool clean = true;
         const unsigned char *q = m_p;
         while (q < m_end) {
@@ -807,8 +896,6 @@ private:
             if (b < 0x80) {
                 if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
                     clean = false;
-                else if (!isBlank(b))
-                    blank = false;
                 ++q;
                 continue;
             }
@@ -821,40 +908,45 @@ private:
             }
         }
         m_p = q;
+        const char *text = reinterpret_cast<const char *>(start);
+        std::size_t size = std::size_t(q - start);
+        if (!clean) {
+            m_scratch.clear();
+            for (const unsigned char *r = start; r < q;) {
+                const unsigned char b = *r;
+                if (b < 0x80) {
+                    if (b >= 0x20 || b == '\t' || b == '\n' || b == '\r')
+                        m_scratch.push_back(char(b));
+                    ++r;
+                    continue;
+                }
+                const int length = utf8Length(r);
+                if (length > 0) {
+                    m_scratch.append(reinterpret_cast<const char *>(r), std::size_t(length));
+                    r += length;
+                } else if (length < 0) {
+                    r += -length; // well-formed but not a character XML allows
+                } else {
+                    appendUtf8(m_scratch, b);
+                    ++r;
+                }
+            }
+            text = m_scratch.data();
+            size = m_scratch.size();
+            if (size == 0)
+                return; // nothing left to report
+        }
         const int t = top();
         if (t == -1 || t == t_html || t == t_head) {
             // White space alone before a tag or the end implies no paragraph.
-            for (const unsigned char *r = start; blank && r < q; ++r)
-                blank = isBlank(*r) || (*r < 0x20 && *r != 0);
+            bool blank = true;
+            for (std::size_t i = 0; blank && i < size; ++i)
+                blank = isBlank(static_cast<unsigned char>(text[i]));
             const unsigned char after = q < m_end ? *q : 0;
             if (!blank || (after != '<' && after != 0))
                 checkParagraph();
         }
-        if (clean) {
-            characters(reinterpret_cast<const char *>(start), std::size_t(q - start));
-            return;
-        }
-        m_scratch.clear();
-        for (const unsigned char *r = start; r < q;) {
-            const unsigned char b = *r;
-            if (b < 0x80) {
-                if (b >= 0x20 || b == '\t' || b == '\n' || b == '\r')
-                    m_scratch.push_back(char(b));
-                ++r;
-                continue;
-            }
-            const int length = utf8Length(r);
-            if (length > 0) {
-                m_scratch.append(reinterpret_cast<const char *>(r), std::size_t(length));
-                r += length;
-            } else if (length < 0) {
-                r += -length; // well-formed but not a character XML allows
-            } else {
-                appendUtf8(m_scratch, b);
-                ++r;
-            }
-        }
-        characters(m_scratch.data(), m_scratch.size());
+        characters(text, size);
     }
 
     // Length of the UTF-8 character at p: positive when it is one the parser
@@ -910,6 +1002,7 @@ private:
     bool m_pendingSpace = false;
     bool m_pendingBreak = false;
     bool m_stopped = false;
+    bool m_inText = false;
 };
 
 } // namespace
