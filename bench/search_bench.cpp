@@ -295,12 +295,20 @@ int main(int argc, char **argv)
     // The build as the application runs it: 40 ms slices on the database
     // worker, the visible text extracted on a thread of its own meanwhile.
     SearchIndexWorker worker;
+    const double residentBefore = residentMb().second;
+    QList<double> slices; // wall time of each 40 ms slice: how long other statements wait at most
     int topics = 0;
     const double buildCpu0 = cpuMillisNow();
     const double buildMs = millis([&] {
         worker.verify(db);
         topics = worker.pendingCount(db);
-        while (worker.drain(db, 40) > 0) {
+        for (;;) {
+            QElapsedTimer slice;
+            slice.start();
+            const int left = worker.drain(db, 40);
+            slices << double(slice.nsecsElapsed()) / 1e6;
+            if (left == 0)
+                break;
         }
     });
     const double buildCpu = cpuMillisNow() - buildCpu0;
@@ -310,15 +318,19 @@ int main(int argc, char **argv)
     std::printf("index built for %d topics in %.2f s wall (file %.0f MB -> %.0f MB)\n", topics, buildMs / 1000,
                 QFile(source).size() / 1e6, QFile(path).size() / 1e6);
     if (topics > 0) {
-        const double all = parts.extractionCpuMs + parts.postingsCpuMs + parts.writingCpuMs;
-        std::printf("  thread CPU: database worker (reading, writing) %.2f s (%.0f%%); extraction thread: visible text %.2f s (%.0f%%), "
-                    "postings %.2f s (%.0f%%); building thread in all %.2f s\n",
-                    parts.writingCpuMs / 1000, all > 0 ? 100 * parts.writingCpuMs / all : 0.0, parts.extractionCpuMs / 1000,
-                    all > 0 ? 100 * parts.extractionCpuMs / all : 0.0, parts.postingsCpuMs / 1000,
-                    all > 0 ? 100 * parts.postingsCpuMs / all : 0.0, buildCpu / 1000);
+        const double all = parts.extractionCpuMs + parts.postingsCpuMs + parts.postingsHereCpuMs + parts.writingCpuMs;
+        const auto share = [all](double ms) { return all > 0 ? 100 * ms / all : 0.0; };
+        std::printf("  thread CPU: database worker %.2f s (reading and writing %.2f s = %.0f%%, postings %.2f s = %.0f%%); "
+                    "extraction thread %.2f s (visible text %.2f s = %.0f%%, postings %.2f s = %.0f%%); building thread in all %.2f s\n",
+                    (parts.writingCpuMs + parts.postingsHereCpuMs) / 1000, parts.writingCpuMs / 1000, share(parts.writingCpuMs),
+                    parts.postingsHereCpuMs / 1000, share(parts.postingsHereCpuMs),
+                    (parts.extractionCpuMs + parts.postingsCpuMs) / 1000, parts.extractionCpuMs / 1000,
+                    share(parts.extractionCpuMs), parts.postingsCpuMs / 1000, share(parts.postingsCpuMs), buildCpu / 1000);
         std::printf("  one after the other they would take %.2f s of CPU; beside each other the wall time is %.0f%% of that\n",
                     all / 1000, all > 0 ? 100 * buildMs / all : 0.0);
-        std::printf("  resident memory: peak %.0f MB, after the build %.0f MB\n", peakMb, afterMb);
+        std::printf("  resident memory: before the build %.0f MB, peak %.0f MB, after %.0f MB\n", residentBefore, peakMb, afterMb);
+        std::printf("  %lld slices of 40 ms asked: wall median %.1f ms, p95 %.1f ms, longest %.1f ms\n", qlonglong(slices.size()),
+                    median(slices), percentile(slices, 0.95), percentile(slices, 1.0));
     }
 
     const QStringList queries = sampleQueries(db, 60);

@@ -623,6 +623,9 @@ struct SearchIndexWorker::Batch {
 struct SearchIndexWorker::Segment {
     int number = 0;
     int documents = 0;
+    // Odd segments are built here as their rows are written, even ones on
+    // the extraction thread: that thread already makes every visible text.
+    std::unique_ptr<PostingBuilder> local;
     std::vector<std::pair<qint64, QByteArray>> texts;
     std::vector<PostingBuilder::Posting> postings;
     std::size_t written = 0; // postings already in the table
@@ -653,8 +656,9 @@ struct SearchIndexWorker::Bulk {
 
 SearchIndexWorker::SearchIndexWorker()
 {
-    // One thread: the visible text and the postings beside the writer; the
-    // UI keeps the other core.
+    // One thread beside the database worker: every visible text and the
+    // postings of even segments there, reading, writing and the postings of
+    // odd segments on the worker keep the two about equally busy.
     m_extraction.setMaxThreadCount(1);
 }
 
@@ -665,7 +669,8 @@ SearchIndexWorker::~SearchIndexWorker()
 
 SearchIndexWorker::BuildTimes SearchIndexWorker::buildTimes() const
 {
-    return {double(m_extractionNs->load()) / 1e6, double(m_postingsNs->load()) / 1e6, double(m_writingNs) / 1e6};
+    return {double(m_extractionNs->load()) / 1e6, double(m_postingsNs->load() - m_localPostingsNs) / 1e6,
+            double(m_localPostingsNs) / 1e6, double(m_writingNs - m_localPostingsNs) / 1e6};
 }
 
 void SearchIndexWorker::rebuildStructure(sqlite3 *db)
@@ -823,6 +828,18 @@ void SearchIndexWorker::startSegment()
     Bulk &b = *m_bulk;
     std::shared_ptr<Segment> segment = std::move(b.filling);
     b.filling.reset();
+    if (segment->local) {
+        const qint64 start = threadCpuNs();
+        segment->documents = segment->local->documents();
+        segment->postings = segment->local->take();
+        segment->local.reset();
+        segment->built = QtFuture::makeReadyFuture();
+        const qint64 spent = threadCpuNs() - start;
+        *m_postingsNs += spent;
+        m_localPostingsNs += spent;
+        b.segments.push_back(std::move(segment));
+        return;
+    }
     segment->documents = int(segment->texts.size());
     Segment *s = segment.get();
     segment->built = QtConcurrent::run(&m_extraction, [s, spent = m_postingsNs] {
@@ -872,7 +889,7 @@ void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int b
                 posting.reset();
                 p.data = QByteArray();
                 ++s.written;
-                if (s.written % 64 == 0 && clock.elapsed() >= budgetMs)
+                if (s.written % 8 == 0 && clock.elapsed() >= budgetMs)
                     return;
             }
             b.documentsUnwritten -= s.documents;
@@ -892,11 +909,22 @@ void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int b
                 if (!b.filling) {
                     b.filling = std::make_shared<Segment>();
                     b.filling->number = b.nextSegment++;
+                    if (b.filling->number % 2 == 1)
+                        b.filling->local = std::make_unique<PostingBuilder>();
                 }
-                b.filling->texts.emplace_back(row.doc, std::move(row.text));
+                if (b.filling->local) {
+                    const qint64 start = threadCpuNs();
+                    b.filling->local->add(row.doc, row.text);
+                    const qint64 spent = threadCpuNs() - start;
+                    *m_postingsNs += spent;
+                    m_localPostingsNs += spent;
+                } else {
+                    b.filling->texts.emplace_back(row.doc, std::move(row.text));
+                }
                 ++b.documentsUnwritten;
             }
-            if (b.filling && int(b.filling->texts.size()) >= kSegmentDocs)
+            if (b.filling
+                && (b.filling->local ? b.filling->local->documents() : int(b.filling->texts.size())) >= kSegmentDocs)
                 startSegment();
         } else if (b.filling) {
             startSegment(); // every row read: the last segment is complete

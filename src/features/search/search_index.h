@@ -57,12 +57,13 @@ public:
     int pendingCount(sqlite3 *db);
 
     // Time spent so far extracting visible text and building postings (on
-    // the extraction thread) and reading and writing (in drain), in
-    // milliseconds of thread CPU; for the benchmark.
+    // the extraction thread), building postings and reading and writing (in
+    // drain), in milliseconds of thread CPU; for the benchmark.
     struct BuildTimes {
         double extractionCpuMs = 0;
-        double postingsCpuMs = 0;
-        double writingCpuMs = 0;
+        double postingsCpuMs = 0;       // on the extraction thread
+        double postingsHereCpuMs = 0;   // in drain
+        double writingCpuMs = 0;        // the rest of drain: reading and writing
     };
     BuildTimes buildTimes() const;
 
@@ -118,6 +119,7 @@ private:
     std::shared_ptr<std::atomic<qint64>> m_extractionNs = std::make_shared<std::atomic<qint64>>(0);
     std::shared_ptr<std::atomic<qint64>> m_postingsNs = std::make_shared<std::atomic<qint64>>(0);
     qint64 m_writingNs = 0;
+    qint64 m_localPostingsNs = 0;
 
     std::unique_ptr<Titles> m_titles;
     // Bumped whenever this worker writes the index: the title copy is stale.
