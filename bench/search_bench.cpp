@@ -1,5 +1,8 @@
-// Plain body scan against the trigram index, the same queries in one run on
-// the scale corpus. Prints both medians and their ratio.
+// The search index on the scale corpus: its build as the application runs it
+// (slices on the database worker, the text and postings on a thread beside),
+// then the same queries answered from the index and by the plain scan of
+// every body, with the lists compared. For the figures of another version,
+// run its build of this bench on the same machine right after.
 #include "app/registry.h"
 #include "features/search/search_index.h"
 #include "features/search/views/search_view.h"
@@ -43,6 +46,64 @@ QString loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readLine()) : QStringLiteral("unknown\n");
+}
+
+// Peak and current resident memory of the process in MB (from /proc).
+std::pair<double, double> residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    double peak = 0, now = 0;
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const auto kb = [&line] { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble() / 1024; };
+            if (line.startsWith("VmHWM:"))
+                peak = kb();
+            else if (line.startsWith("VmRSS:"))
+                now = kb();
+        }
+    }
+    return {peak, now};
+}
+
+// Every query against every topic in one pass: the rule of the plain scan
+// (title equal to the query, ASCII letters folded, or visible text holding
+// it), for comparing whole lists without a scan per query.
+QList<QList<RawTopic>> referenceLists(sqlite3 *db, const QStringList &queries)
+{
+    const auto fold = [](QByteArray b) {
+        for (char &c : b)
+            c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        return b;
+    };
+    std::vector<QByteArray> needles;
+    for (const QString &q : queries)
+        needles.push_back(fold(q.toUtf8()));
+    std::vector<DbRows> rows(queries.size());
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, title, body FROM xenon_data", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QByteArray title = sqlite3_column_type(st, 1) == SQLITE_NULL
+            ? QByteArray()
+            : fold(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1)));
+        const bool hasTitle = sqlite3_column_type(st, 1) != SQLITE_NULL;
+        const bool hasBody = sqlite3_column_type(st, 2) != SQLITE_NULL;
+        const QByteArray text = hasBody ? fold(visibleText(QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)),
+                                                                          sqlite3_column_bytes(st, 2))))
+                                        : QByteArray();
+        for (std::size_t i = 0; i < needles.size(); ++i) {
+            if ((hasTitle && title == needles[i]) || (hasBody && text.contains(needles[i]))) {
+                DbRow row;
+                row.insert(QStringLiteral("id"), sqlite3_column_int64(st, 0));
+                row.insert(QStringLiteral("title"), hasTitle ? QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)))) : QVariant());
+                rows[i].append(row);
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    QList<QList<RawTopic>> lists;
+    for (DbRows &r : rows)
+        lists << LocalDbSearchListServiceImpl::toSortedRawTopics(std::move(r));
+    return lists;
 }
 
 double median(QList<double> v)
@@ -121,18 +182,14 @@ struct Stages {
     QList<double> found;
 };
 
-// before: the statement's rows, sorted into topics afterwards (on the UI
-// thread in the application); after: the sorted list straight from the worker.
-QList<RawTopic> searchOnce(SearchIndexWorker &worker, sqlite3 *db, const QString &q, bool after, Stages &s)
+// The sorted list from the index as the worker makes it, then what the UI
+// thread makes of it.
+QList<RawTopic> searchOnce(SearchIndexWorker &worker, sqlite3 *db, const QString &q, Stages &s)
 {
     const double c0 = cpuMillisNow();
     QElapsedTimer t;
     t.start();
-    QList<RawTopic> topics;
-    if (after)
-        topics = worker.searchTopics(db, q);
-    else
-        topics = LocalDbSearchListServiceImpl::toSortedRawTopics(SearchIndexWorker::searchIndexed(db, q));
+    const QList<RawTopic> topics = worker.searchTopics(db, q);
     const double fetched = double(t.nsecsElapsed()) / 1e6;
     const QList<GroupByFirstLetterRawTopic> groups = groupByFirstLetter(topics);
     const QList<RawTopic> best = bestMatches(q, groups);
@@ -238,27 +295,42 @@ int main(int argc, char **argv)
     // The build as the application runs it: 40 ms slices on the database
     // worker, the visible text extracted on a thread of its own meanwhile.
     SearchIndexWorker worker;
+    const double residentBefore = residentMb().second;
+    QList<double> slices; // wall time of each 40 ms slice: how long other statements wait at most
     int topics = 0;
     const double buildCpu0 = cpuMillisNow();
     const double buildMs = millis([&] {
         worker.verify(db);
         topics = worker.pendingCount(db);
-        while (worker.drain(db, 40) > 0) {
+        for (;;) {
+            QElapsedTimer slice;
+            slice.start();
+            const int left = worker.drain(db, 40);
+            slices << double(slice.nsecsElapsed()) / 1e6;
+            if (left == 0)
+                break;
         }
     });
     const double buildCpu = cpuMillisNow() - buildCpu0;
     const SearchIndexWorker::BuildTimes parts = worker.buildTimes();
+    const auto [peakMb, afterMb] = residentMb();
     std::printf("load before the build: %s", qPrintable(loadAverage()));
     std::printf("index built for %d topics in %.2f s wall (file %.0f MB -> %.0f MB)\n", topics, buildMs / 1000,
                 QFile(source).size() / 1e6, QFile(path).size() / 1e6);
     if (topics > 0) {
-        const double both = parts.extractionCpuMs + parts.writingCpuMs;
-        std::printf("  thread CPU: writer %.2f s (inserts %.0f%%), extraction thread %.2f s (visible text %.0f%%); "
-                    "building thread in all %.2f s\n",
-                    parts.writingCpuMs / 1000, both > 0 ? 100 * parts.writingCpuMs / both : 0.0,
-                    parts.extractionCpuMs / 1000, both > 0 ? 100 * parts.extractionCpuMs / both : 0.0, buildCpu / 1000);
-        std::printf("  one after the other the two would take %.2f s of CPU; beside each other the wall time is %.0f%% of that\n",
-                    both / 1000, both > 0 ? 100 * buildMs / both : 0.0);
+        const double all = parts.extractionCpuMs + parts.postingsCpuMs + parts.postingsHereCpuMs + parts.writingCpuMs;
+        const auto share = [all](double ms) { return all > 0 ? 100 * ms / all : 0.0; };
+        std::printf("  thread CPU: database worker %.2f s (reading and writing %.2f s = %.0f%%, postings %.2f s = %.0f%%); "
+                    "extraction thread %.2f s (visible text %.2f s = %.0f%%, postings %.2f s = %.0f%%); building thread in all %.2f s\n",
+                    (parts.writingCpuMs + parts.postingsHereCpuMs) / 1000, parts.writingCpuMs / 1000, share(parts.writingCpuMs),
+                    parts.postingsHereCpuMs / 1000, share(parts.postingsHereCpuMs),
+                    (parts.extractionCpuMs + parts.postingsCpuMs) / 1000, parts.extractionCpuMs / 1000,
+                    share(parts.extractionCpuMs), parts.postingsCpuMs / 1000, share(parts.postingsCpuMs), buildCpu / 1000);
+        std::printf("  one after the other they would take %.2f s of CPU; beside each other the wall time is %.0f%% of that\n",
+                    all / 1000, all > 0 ? 100 * buildMs / all : 0.0);
+        std::printf("  resident memory: before the build %.0f MB, peak %.0f MB, after %.0f MB\n", residentBefore, peakMb, afterMb);
+        std::printf("  %lld slices of 40 ms asked: wall median %.1f ms, p95 %.1f ms, longest %.1f ms\n", qlonglong(slices.size()),
+                    median(slices), percentile(slices, 0.95), percentile(slices, 1.0));
     }
 
     const QStringList queries = sampleQueries(db, 60);
@@ -267,14 +339,22 @@ int main(int argc, char **argv)
                                 QStringLiteral("Fe"), QString::fromUtf8("é"), QString::fromUtf8("µg"), QStringLiteral("x")};
     // One unmeasured round warms the page cache and the title copy.
     worker.searchTopics(db, queries.first());
-    SearchIndexWorker::searchIndexed(db, queries.first());
-    // Before and after take turns on each query, so both see the same load.
-    Stages before, indexed, shortBefore, shortQueries;
-    int differ = 0;
+    Stages indexed, shortQueries;
+    QList<QList<RawTopic>> found;
     for (const QString &q : queries)
-        differ += searchOnce(worker, db, q, false, before) != searchOnce(worker, db, q, true, indexed) ? 1 : 0;
+        found << searchOnce(worker, db, q, indexed);
     for (const QString &q : shorts)
-        differ += searchOnce(worker, db, q, false, shortBefore) != searchOnce(worker, db, q, true, shortQueries) ? 1 : 0;
+        found << searchOnce(worker, db, q, shortQueries);
+    // Every list against the plain scan's rule, all queries in one pass.
+    const QList<QList<RawTopic>> reference = referenceLists(db, queries + shorts);
+    int differ = 0;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (found[i] != reference[i]) {
+            ++differ;
+            std::printf("  differs: '%s': index %lld topics, plain rule %lld\n", qPrintable((queries + shorts)[i]),
+                        qlonglong(found[i].size()), qlonglong(reference[i].size()));
+        }
+    }
 
     // The plain scan extracts the visible text of every topic for every
     // query: seconds each, so it runs on every eighth query only, and the
@@ -288,6 +368,10 @@ int main(int argc, char **argv)
         plain << millis([&] { a = SearchIndexWorker::searchPlain(db, q); });
         plainCpu << cpuMillisNow() - c0;
         plainRows += a.size();
+        if (LocalDbSearchListServiceImpl::toSortedRawTopics(std::move(a)) != found[i]) {
+            ++differ;
+            std::printf("  differs from searchPlain: '%s'\n", qPrintable(q));
+        }
         sameIndexed << indexed.total[i];
         sameIndexedCpu << indexed.cpu[i];
         sameRows += qsizetype(indexed.found[i]);
@@ -298,15 +382,10 @@ int main(int argc, char **argv)
     measureUi(path, uiQueries);
 
     std::printf("load: %s", qPrintable(loadAverage()));
-    std::printf("lists of before and after that differ: %d of %lld\n", differ, qlonglong(queries.size() + shorts.size()));
-    printStages("BEFORE, queries of three or more characters", before);
+    std::printf("lists from the index that differ from the plain scan's: %d of %lld\n", differ,
+                qlonglong(queries.size() + shorts.size()));
     printStages("AFTER,  queries of three or more characters", indexed);
-    printStages("BEFORE, queries of one or two characters", shortBefore);
     printStages("AFTER,  queries of one or two characters", shortQueries);
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("before / after, three or more characters: wall median %.2f x, p95 %.2f x; CPU median %.2f x, p95 %.2f x\n",
-                ratio(median(before.total), median(indexed.total)), ratio(percentile(before.total, 0.95), percentile(indexed.total, 0.95)),
-                ratio(median(before.cpu), median(indexed.cpu)), ratio(percentile(before.cpu, 0.95), percentile(indexed.cpu, 0.95)));
     const double mp = median(plain), mi = median(sameIndexed);
     std::printf("plain scan on %lld of the queries (rows: plain %lld, indexed %lld): median %.2f ms wall, %.2f ms CPU\n",
                 qlonglong(plain.size()), qlonglong(plainRows), qlonglong(sameRows), mp, median(plainCpu));

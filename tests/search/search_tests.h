@@ -25,6 +25,11 @@ class TestSearchIndex : public QObject {
 private Q_SLOTS:
     void visibleTextDropsMarkup_data();
     void visibleTextDropsMarkup();
+    void visibleTextReadsMarkupAsTheHtmlParserDid_data();
+    void visibleTextReadsMarkupAsTheHtmlParserDid();
+    void postingsFindExactlyTheSubstrings();
+    void changesAfterABuildAnswerAsAFreshBuild();
+    void aBuildCutShortStartsOverAndKeepsRowsChangedMeanwhile();
     void likeReference();
     void indexedSearchEqualsBruteForceOnSeed();
     void listFromTheIndexEqualsTheStatementsList();

@@ -7,6 +7,7 @@
 #include "features/search/search_service.h"
 #include "features/index/index_service.h"
 #include "features/search_list/search_list_models.h"
+#include "features/search/trigram_postings.h"
 #include "features/search/visible_text.h"
 #include "features/topic/topic_service.h"
 #include "shared/services/local_db.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <sqlite3.h>
@@ -172,6 +174,259 @@ void TestSearchIndex::visibleTextDropsMarkup()
     QFETCH(QString, html);
     QFETCH(QString, text);
     QCOMPARE(visibleText(html), text);
+}
+
+// Markup that real topics rarely hold, read as the libxml2 HTML parser
+// (2.9, recovering) read it when it made the visible text: each expectation
+// is that parser's output.
+void TestSearchIndex::visibleTextReadsMarkupAsTheHtmlParserDid_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QByteArray>("text");
+    const struct {
+        const char *name;
+        const char *html;
+        const char *text;
+    } cases[] = {
+        {"a table closes an implied paragraph", "a<table><tr><td>b", "a\nb"},
+        {"a stray end tag is ignored", "<span>a</p>b</span>", "ab"},
+        {"an end tag closes what lies above it", "<div><b>a</div>b", "a\nb"},
+        {"an end tag does not close a block above it", "<b><div>a</b>b</div>c", "ab\nc"},
+        {"a cell closes its inline elements", "<a href=x>a<td>b</a>c", "a\nbc"},
+        {"a paragraph closes font styles", "<i>a<p>b</i>c", "a\nbc"},
+        {"list items close each other", "<li>a<li>b", "a\nb"},
+        {"unknown or unterminated references stay", "&foo; &amp &ampx; & ; &AMP; &eacute;", "&foo; &amp &ampx; & ; &AMP; \xc3\xa9"},
+        {"numeric references", "&#65;&#x42;&#0;&#x110000;&#67 &#xZ!", "ABC Z!"},
+        {"comments", "a<!-->b-->c<!--x--!>d", "acd"},
+        {"an unterminated comment takes the rest", "a<!--b", "a"},
+        {"script ends at its name in any case", "a<script>x</p>y</SCRIPT>b", "ab"},
+        {"style ends at a prefix of its name", "a<style>p{}</stylex>c</style>b", "ab"},
+        {"title and template are hidden", "a<title>t</title>b<template>u</template>c", "a\nbc"},
+        {"an unclosed title hides the rest", "x<title>t<p>u", "x"},
+        {"self-closing tags", "a<p/>b<br/>c", "a\nb\nc"},
+        {"what is not a tag is text", "a <3 b < c <!x> d", "a <3 b < c <!x> d"},
+        {"processing instruction and doctype", "<?xml v?><!DOCTYPE html>a<!DOCTYPE x>b", "ab"},
+        {"quoted '>' in attributes", "<a title='x > y' href=\"a>b\" c=d>link</a>", "link"},
+        {"control characters are dropped", "a\x01" "b\x0b" "c&#12;d", "abcd"},
+        {"U+FFFE is dropped", "a\xef\xbf\xbe" "b", "ab"},
+        {"no-break spaces", "a&nbsp;\xc2\xa0" "b", "a b"},
+        {"upper-case tags", "<P>a</P><DIV>b</DIV>", "a\nb"},
+        {"after the html element ends, nothing", "<html><p>a</p></html>b", "a"},
+        {"after the html element, one run of text after white space", "<p>a</p></html> b c", "a\nb c"},
+        {"an end tag before any element ends the document", "</x>a", ""},
+        {"a last '<' or '&' after a tag waits for more", "<br>&", ""},
+        {"a last '&' in text is text", "a&", "a&"},
+    };
+    for (const auto &c : cases)
+        QTest::newRow(c.name) << QByteArray(c.html) << QByteArray(c.text);
+}
+
+void TestSearchIndex::visibleTextReadsMarkupAsTheHtmlParserDid()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QByteArray, text);
+    QCOMPARE(visibleText(QByteArrayView(html)), text);
+}
+
+// Postings built from texts, then every needle looked up in them: exactly
+// the documents whose text holds the needle, for needles of every cover size.
+void TestSearchIndex::postingsFindExactlyTheSubstrings()
+{
+    QCOMPARE(trigramCover(3), (std::vector<int>{0}));
+    QCOMPARE(trigramCover(4), (std::vector<int>{0, 1}));
+    QCOMPARE(trigramCover(6), (std::vector<int>{0, 3}));
+    QCOMPARE(trigramCover(7), (std::vector<int>{0, 3, 4}));
+    QCOMPARE(trigramCover(9), (std::vector<int>{0, 3, 6}));
+
+    // A small alphabet so that trigrams recur and partial matches abound;
+    // negative and far-apart ids, texts too short for a trigram, long texts
+    // whose position deltas take several bytes.
+    QRandomGenerator rng(4711);
+    std::vector<std::pair<qint64, QByteArray>> docs;
+    qint64 id = -5;
+    for (int i = 0; i < 300; ++i) {
+        id += 1 + qint64(rng.bounded(i % 7 == 0 ? 1000000 : 40));
+        QByteArray text;
+        const int length = i % 50 == 0 ? 20000 : int(rng.bounded(80));
+        for (int k = 0; k < length; ++k)
+            text.append("ab c\xc3\xa9"[rng.bounded(6)]);
+        docs.emplace_back(id, text);
+    }
+    docs.emplace_back(id + 1, QByteArray("ab"));
+    docs.emplace_back(id + 2, QByteArray());
+    // Split in two segments, as a build does.
+    std::vector<std::vector<PostingBuilder::Posting>> segments;
+    PostingBuilder builder;
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        builder.add(docs[i].first, docs[i].second);
+        if (i == docs.size() / 2 || i + 1 == docs.size())
+            segments.push_back(builder.take());
+    }
+    for (const auto &segment : segments) {
+        QVERIFY(!segment.empty());
+        QVERIFY(std::is_sorted(segment.begin(), segment.end(),
+                               [](const auto &a, const auto &b) { return a.trigram < b.trigram; }));
+    }
+    // Every document of a trigram's posting holds it, and every document
+    // that holds it is listed.
+    const PostingBuilder::Posting &first = segments[0].front();
+    std::vector<qint64> holding;
+    for (std::size_t i = 0; i <= docs.size() / 2; ++i) {
+        const QByteArray &t = docs[i].second;
+        for (qsizetype k = 0; k + 3 <= t.size(); ++k)
+            if (trigramAt(t.constData() + k) == first.trigram) {
+                holding.push_back(docs[i].first);
+                break;
+            }
+    }
+    QCOMPARE(postingDocuments(first.data), holding);
+
+    int needles = 0;
+    int nonEmpty = 0;
+    for (int n = 0; n < 400; ++n) {
+        QByteArray needle;
+        const int length = 3 + n % 8;
+        if (n % 2) {
+            const QByteArray &t = docs[std::size_t(rng.bounded(int(docs.size())))].second;
+            if (t.size() < length)
+                continue;
+            needle = t.mid(rng.bounded(int(t.size() - length + 1)), length);
+        } else {
+            for (int k = 0; k < length; ++k)
+                needle.append("ab c\xc3\xa9"[rng.bounded(6)]);
+        }
+        const std::vector<int> offsets = trigramCover(int(needle.size()));
+        std::vector<qint64> found;
+        for (const auto &segment : segments) {
+            std::vector<QByteArrayView> blobs;
+            for (const int at : offsets) {
+                const quint32 key = trigramAt(needle.constData() + at);
+                const auto it = std::lower_bound(segment.begin(), segment.end(), key,
+                                                 [](const PostingBuilder::Posting &p, quint32 k) { return p.trigram < k; });
+                if (it == segment.end() || it->trigram != key)
+                    break;
+                blobs.push_back(it->data);
+            }
+            if (blobs.size() == offsets.size())
+                matchPostings(blobs, offsets, found);
+        }
+        std::vector<qint64> expected;
+        for (const auto &[doc, text] : docs)
+            if (text.contains(needle))
+                expected.push_back(doc);
+        if (found != expected)
+            QFAIL(qPrintable(QStringLiteral("'%1': %2 found, %3 hold it")
+                                 .arg(QString::fromUtf8(needle)).arg(found.size()).arg(expected.size())));
+        ++needles;
+        nonEmpty += expected.empty() ? 0 : 1;
+    }
+    QVERIFY(needles > 300);
+    QVERIFY(nonEmpty > needles / 2);
+}
+
+namespace {
+
+// A copy of the seed opened directly, with a worker of its own.
+struct SeedCopy {
+    SeedCopy()
+    {
+        path = dir.filePath(QStringLiteral("seed.db"));
+        QFile::copy(QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12"), path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        sqlite3_open(path.toUtf8().constData(), &db);
+    }
+    ~SeedCopy() { sqlite3_close(db); }
+    void run(const char *sql) { QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK); }
+    void buildAll(SearchIndexWorker &worker)
+    {
+        QVERIFY(worker.verify(db));
+        int left = 1;
+        for (int slices = 0; left > 0 && slices < 100000; ++slices)
+            left = worker.drain(db, 40);
+        QCOMPARE(left, 0);
+    }
+    QTemporaryDir dir;
+    QString path;
+    sqlite3 *db = nullptr;
+};
+
+QStringList seedQueries(const QList<Row> &rows)
+{
+    QStringList queries{"iron", "vitamin c", "zebra crossing", "marsupial", "quokka", "leafy", "ab", "e", "%", "orange"};
+    for (qsizetype i = 0; i < rows.size(); i += 97) {
+        const QStringList words = rows[i].text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!words.isEmpty())
+            queries << words[words.size() / 2] << words.first().left(4);
+    }
+    return queries;
+}
+
+} // namespace
+
+// Topics inserted, changed and deleted after a build are searched by their
+// stored text; the lists equal those of an index built afresh, and the rule.
+void TestSearchIndex::changesAfterABuildAnswerAsAFreshBuild()
+{
+    if (!QFile::exists(QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12")))
+        QSKIP("no seed database");
+    SeedCopy seed;
+    SearchIndexWorker worker;
+    seed.buildAll(worker);
+    seed.run("INSERT INTO xenon_data (id, parent, title, body) VALUES (900001, 6, 'Quokka', '<p>A marsupial, <b>leafy</b> diet</p>');"
+             "UPDATE xenon_data SET body = '<p>Zebra crossing</p>' WHERE rowid = (SELECT min(rowid) FROM xenon_data);"
+             "UPDATE xenon_data SET title = 'Orange Leafy' WHERE rowid = (SELECT max(rowid) FROM xenon_data WHERE id < 900000);"
+             "DELETE FROM xenon_data WHERE rowid IN (SELECT rowid FROM xenon_data ORDER BY rowid LIMIT 5 OFFSET 100);"
+             "UPDATE xenon_data SET body = NULL WHERE rowid = (SELECT rowid FROM xenon_data ORDER BY rowid LIMIT 1 OFFSET 200);");
+    const SearchIndexWorker::Answer caught = worker.search(seed.db, QStringLiteral("zebra crossing"));
+    QVERIFY(caught.indexed);
+    QCOMPARE(worker.pendingCount(seed.db), 0);
+    QCOMPARE(caught.topics.size(), 1);
+
+    const QList<Row> rows = readTopics(seed.path);
+    const QStringList queries = seedQueries(rows);
+    QList<QList<RawTopic>> incremental;
+    for (const QString &q : queries) {
+        incremental << worker.searchTopics(seed.db, q);
+        QCOMPARE(idsOf(incremental.last()), bruteForce(rows, q));
+    }
+
+    // The same file indexed from scratch: a stale rule version rebuilds.
+    seed.run("UPDATE xenon_search_meta SET val = 'old' WHERE key = 'rule'");
+    SearchIndexWorker fresh;
+    seed.buildAll(fresh);
+    for (qsizetype i = 0; i < queries.size(); ++i)
+        QCOMPARE(fresh.searchTopics(seed.db, queries[i]), incremental[i]);
+}
+
+// The application quits in the middle of a build: the next start builds
+// again. A topic changed while it was being indexed is indexed again.
+void TestSearchIndex::aBuildCutShortStartsOverAndKeepsRowsChangedMeanwhile()
+{
+    if (!QFile::exists(QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12")))
+        QSKIP("no seed database");
+    SeedCopy seed;
+    {
+        SearchIndexWorker first;
+        QVERIFY(first.verify(seed.db));
+        first.drain(seed.db, 1);
+        first.drain(seed.db, 1);
+        QVERIFY(first.pendingCount(seed.db) > 0);
+    }
+    SearchIndexWorker worker;
+    QVERIFY(worker.verify(seed.db));
+    // The first slice reads the first rows ahead; one of them changes before
+    // it is written.
+    worker.drain(seed.db, 1);
+    seed.run("UPDATE xenon_data SET body = '<p>narwhal tusk</p>' WHERE rowid = (SELECT min(rowid) FROM xenon_data)");
+    int left = 1;
+    for (int slices = 0; left > 0 && slices < 100000; ++slices)
+        left = worker.drain(seed.db, 40);
+    QCOMPARE(left, 0);
+    const QList<Row> rows = readTopics(seed.path);
+    QCOMPARE(idsOf(worker.searchTopics(seed.db, QStringLiteral("narwhal tusk"))), bruteForce(rows, QStringLiteral("narwhal tusk")));
+    QCOMPARE(worker.searchTopics(seed.db, QStringLiteral("narwhal tusk")).size(), 1);
+    for (const QString &q : seedQueries(rows))
+        QCOMPARE(idsOf(worker.searchTopics(seed.db, q)), bruteForce(rows, q));
 }
 
 void TestSearchIndex::likeReference()

@@ -1,4 +1,5 @@
 #include "features/search/search_index.h"
+#include "features/search/trigram_postings.h"
 #include "features/search/visible_text.h"
 #include "features/search_list/search_list_service.h"
 #include "shared/services/local_db_sqflite_impl.h"
@@ -9,8 +10,12 @@
 #include "utils/run_async.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <limits>
 #include <QHash>
 #include <QPointer>
 #include <sqlite3.h>
@@ -20,7 +25,7 @@ namespace quillion::features {
 namespace {
 
 // Bump when visibleText changes what it extracts: stored indexes are rebuilt.
-const QString kRuleVersion = QStringLiteral("2");
+const QString kRuleVersion = QStringLiteral("3");
 
 const char *const kTriggers[] = {"xenon_search_ai", "xenon_search_au", "xenon_search_ad"};
 
@@ -97,27 +102,51 @@ auto inSavepoint(sqlite3 *db, const char *name, F &&work)
     }
 }
 
+const char *const kTables[] = {"xenon_search_rows",    "xenon_search_text", "xenon_search_postings",
+                               "xenon_search_changed", "xenon_search_pending", "xenon_search_meta"};
+
+// Documents per segment of postings: enough that a search reads few rows per
+// trigram, few enough that a segment's postings stay small in memory.
+constexpr int kSegmentDocs = 2048;
+// Changed topics are searched by their stored text until the postings are
+// rebuilt; past this many (with the pending ones) a rebuild is cheaper.
+constexpr int kRebuildAbove = 2000;
+
+qint64 postingKey(int segment, quint32 trigram) { return (qint64(segment) << 24) | qint64(trigram); }
+
 bool structureIntact(sqlite3 *db)
 {
     int tables = 0;
     int triggers = 0;
+    bool stale = false;
     Statement s(db,
-                "SELECT type, tbl_name FROM sqlite_master WHERE name IN "
-                "('xenon_search', 'xenon_search_rows', 'xenon_search_pending', 'xenon_search_meta', "
+                "SELECT type, name, tbl_name FROM sqlite_master WHERE name IN "
+                "('xenon_search', 'xenon_search_rows', 'xenon_search_text', 'xenon_search_postings', "
+                "'xenon_search_changed', 'xenon_search_pending', 'xenon_search_meta', "
                 "'xenon_search_ai', 'xenon_search_au', 'xenon_search_ad')");
     while (s.step()) {
         const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
-        const QByteArray table(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1)));
-        if (type == "table")
+        const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1)));
+        const QByteArray table(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 2)));
+        if (name == "xenon_search")
+            stale = true; // the full-text table of an earlier version
+        else if (type == "table")
             ++tables;
         else if (type == "trigger" && table == "xenon_data")
             ++triggers;
     }
-    if (tables != 4 || triggers != 3)
+    if (stale || tables != 6 || triggers != 3)
         return false;
     Statement rule(db, "SELECT val FROM xenon_search_meta WHERE key = 'rule'");
     return rule.step()
         && QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rule.get(), 0))) == kRuleVersion;
+}
+
+// Number of segments of postings; -1 while they are not all written.
+int segmentCount(sqlite3 *db)
+{
+    Statement s(db, "SELECT val FROM xenon_search_meta WHERE key = 'segments'");
+    return s.step() ? int(sqlite3_column_int64(s.get(), 0)) : -1;
 }
 
 } // namespace
@@ -129,63 +158,14 @@ const QString &SearchIndexWorker::plainStatement()
     return sql;
 }
 
-// The indexed statements leave the order to the caller: the list service
-// sorts every result by title anyway, and sorting thousands of rows twice is
-// a good part of a search for a common word.
-const QString &SearchIndexWorker::phraseStatement()
-{
-    // A phrase of the trigram table finds rows whose case-folded text holds the
-    // case-folded query: for an ASCII query that is exactly the literal LIKE,
-    // except in rows with characters folding to ASCII, checked by LIKE.
-    static const QString sql = QStringLiteral(
-        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 ESCAPE '\\' "
-        "OR (doc IN (SELECT rowid FROM xenon_search WHERE xenon_search MATCH ?3) "
-        "AND (special = 0 OR doc IN (SELECT rowid FROM xenon_search WHERE "
-        "rowid IN (SELECT doc FROM xenon_search_rows WHERE special = 1) AND +text LIKE ?2 ESCAPE '\\')))");
-    return sql;
-}
-
 const QString &SearchIndexWorker::indexedStatement()
 {
-    // With three characters the trigram table answers LIKE exactly as plain
-    // LIKE would. It takes LIKE without ESCAPE only, so this statement serves
-    // queries that hold no "%", "_" or backslash (their pattern needs none).
+    // SQLite's own LIKE over the stored text: the rule the postings answer,
+    // written out (slow: every text is compared).
     static const QString sql = QStringLiteral(
         "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 ESCAPE '\\' "
-        "OR doc IN (SELECT rowid FROM xenon_search WHERE text LIKE ?2)");
+        "OR doc IN (SELECT doc FROM xenon_search_text WHERE text LIKE ?2 ESCAPE '\\')");
     return sql;
-}
-
-const QString &SearchIndexWorker::scanStatement()
-{
-    // The unary plus keeps the LIKE away from the trigram table, so SQLite
-    // itself compares every stored text.
-    static const QString sql = QStringLiteral(
-        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 ESCAPE '\\' "
-        "OR doc IN (SELECT rowid FROM xenon_search WHERE +text LIKE ?2 ESCAPE '\\')");
-    return sql;
-}
-
-bool SearchIndexWorker::hasTrigram(const QString &query)
-{
-    if (query.toUcs4().size() < 3)
-        return false;
-    for (const QChar c : query) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            return false;
-    }
-    return true;
-}
-
-bool SearchIndexWorker::isPhrase(const QString &query)
-{
-    if (query.size() < 3)
-        return false;
-    for (const QChar c : query) {
-        if (c.unicode() > 0x7F || c.unicode() == 0)
-            return false;
-    }
-    return true;
 }
 
 namespace {
@@ -222,13 +202,8 @@ DbRows idAndTitleRows(sqlite3 *db, const QString &sql, const QString &query)
     // The reader's characters are literal: "%" and "_" are escaped.
     const QByteArray pattern = likeLiteral(query).toUtf8();
     const QByteArray contains = '%' + pattern + '%';
-    QByteArray phrase = query.toUtf8();
-    phrase.replace('"', "\"\"");
-    phrase = '"' + phrase + '"';
     sqlite3_bind_text(statement.get(), 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
     sqlite3_bind_text(statement.get(), 2, contains.constData(), int(contains.size()), SQLITE_STATIC);
-    if (sqlite3_bind_parameter_count(statement.get()) >= 3)
-        sqlite3_bind_text(statement.get(), 3, phrase.constData(), int(phrase.size()), SQLITE_STATIC);
     DbRows rows;
     while (statement.step()) {
         sqlite3_stmt *st = statement.get();
@@ -304,15 +279,6 @@ DbRows SearchIndexWorker::searchPlain(sqlite3 *db, const QString &query)
     return rows;
 }
 
-DbRows SearchIndexWorker::searchIndexed(sqlite3 *db, const QString &query)
-{
-    // Without three plain characters in a row the trigram table has nothing to
-    // look up, and its own fallback misses non-ASCII letters whose case folds
-    // (SQLite 3.40: '%µg%' finds nothing): scan the stored text instead.
-    const QString &sql = isPhrase(query) ? phraseStatement() : hasTrigram(query) ? indexedStatement() : scanStatement();
-    return idAndTitleRows(db, sql, query);
-}
-
 namespace {
 
 // Strict UTF-8 without NUL and without U+FFFE/U+FFFF: text that LIKE reads
@@ -369,7 +335,6 @@ struct SearchIndexWorker::Titles {
         qint64 doc = 0;
         bool hasTitle = false;
         bool plainTitle = true; // likeReadsAsBytes: compared here, else by SQLite
-        bool special = false;
         QByteArray title;       // UTF-8 as SQLite gives it
         RawTopic topic;
     };
@@ -396,12 +361,11 @@ const SearchIndexWorker::Titles &SearchIndexWorker::titles(sqlite3 *db)
     fresh->generation = m_generation;
     fresh->dataVersion = dataVersion;
     fresh->schema = schema;
-    Statement all(db, "SELECT doc, id, title, special FROM xenon_search_rows");
+    Statement all(db, "SELECT doc, id, title FROM xenon_search_rows");
     sqlite3_stmt *st = all.get();
     while (all.step()) {
         Titles::Entry e;
         e.doc = sqlite3_column_int64(st, 0);
-        e.special = sqlite3_column_int64(st, 3) != 0;
         // The row as the plain statement's reader reads it (columns id and
         // title), mapped as the list service maps it.
         static const QString idKey = QStringLiteral("id");
@@ -438,17 +402,29 @@ const SearchIndexWorker::Titles &SearchIndexWorker::titles(sqlite3 *db)
     return *m_titles;
 }
 
+
+DbRows SearchIndexWorker::searchIndexed(sqlite3 *db, const QString &query)
+{
+    return idAndTitleRows(db, indexedStatement(), query);
+}
+
 QList<RawTopic> SearchIndexWorker::searchTopics(sqlite3 *db, const QString &query)
 {
     if (!db)
         throw SqliteException(SqliteException::Kind::closed, SQLITE_MISUSE, QStringLiteral("database is closed"));
     const QByteArray needle = query.toUtf8();
-    // LIKE reads a pattern with NUL or U+FFFD..U+FFFF its own way: the
-    // statement as it is answers those.
-    if (!likeReadsAsBytes(needle) || needle.contains("\xEF\xBF\xBD"))
+    const int segments = segmentCount(db);
+    // LIKE reads a pattern with NUL or U+FFFD..U+FFFF its own way, and
+    // without postings there is only the stored text: the statement answers.
+    if (segments < 0 || !likeReadsAsBytes(needle) || needle.contains("\xEF\xBF\xBD"))
         return LocalDbSearchListServiceImpl::toSortedRawTopics(searchIndexed(db, query));
     const Titles &t = titles(db);
     std::vector<char> hit(t.entries.size(), 0);
+    const auto take = [&](qint64 doc) {
+        const auto at = t.position.constFind(doc);
+        if (at != t.position.constEnd())
+            hit[std::size_t(*at)] = 1;
+    };
 
     // The title condition: the title is the query, ASCII letters folded.
     const QByteArray pattern = likeLiteral(query).toUtf8();
@@ -473,88 +449,274 @@ QList<RawTopic> SearchIndexWorker::searchTopics(sqlite3 *db, const QString &quer
         }
     }
 
-    // The text condition, from the full-text index alone.
-    const QByteArray contains = '%' + pattern + '%';
-    const auto eachDoc = [&](const char *sql, const QByteArray &argument, auto &&take) {
-        Statement docs(db, sql);
-        sqlite3_bind_text(docs.get(), 1, argument.constData(), int(argument.size()), SQLITE_STATIC);
-        while (docs.step()) {
-            const auto at = t.position.constFind(sqlite3_column_int64(docs.get(), 0));
-            if (at != t.position.constEnd())
-                take(*at);
-        }
+    // The text condition. The stored text is folded, so a folded needle is
+    // a plain byte search in it.
+    QByteArray folded = needle;
+    foldAscii(folded);
+    const auto holds = [&folded](sqlite3_stmt *st, int column) {
+        const void *text = sqlite3_column_blob(st, column);
+        const int size = sqlite3_column_bytes(st, column);
+        return folded.isEmpty() || (text && memmem(text, std::size_t(size), folded.constData(), std::size_t(folded.size())));
     };
-    if (isPhrase(query)) {
-        // As phraseStatement: a phrase hit counts outright, except in rows
-        // with characters folding to ASCII, where LIKE must agree.
-        QByteArray phrase = needle;
-        phrase.replace('"', "\"\"");
-        phrase = '"' + phrase + '"';
-        std::vector<int> special;
-        eachDoc("SELECT rowid FROM xenon_search WHERE xenon_search MATCH ?1", phrase, [&](int i) {
-            if (t.entries[i].special)
-                special.push_back(i);
-            else
-                hit[i] = 1;
-        });
-        if (!special.empty()) {
-            std::vector<char> liked(t.entries.size(), 0);
-            eachDoc("SELECT rowid FROM xenon_search WHERE rowid IN (SELECT doc FROM xenon_search_rows WHERE special = 1) "
-                    "AND +text LIKE ?1 ESCAPE '\\'",
-                    contains, [&](int i) { liked[i] = 1; });
-            for (const int i : special)
-                if (liked[i])
-                    hit[i] = 1;
-        }
-    } else if (hasTrigram(query)) {
-        eachDoc("SELECT rowid FROM xenon_search WHERE text LIKE ?1", contains, [&](int i) { hit[i] = 1; });
+    if (folded.size() < 3) {
+        // Nothing to look up: every stored text is read.
+        Statement all(db, "SELECT doc, text FROM xenon_search_text");
+        while (all.step())
+            if (holds(all.get(), 1))
+                take(sqlite3_column_int64(all.get(), 0));
     } else {
-        eachDoc("SELECT rowid FROM xenon_search WHERE +text LIKE ?1 ESCAPE '\\'", contains, [&](int i) { hit[i] = 1; });
+        // Topics changed since the postings were written are read instead.
+        std::vector<qint64> changed;
+        {
+            Statement c(db, "SELECT doc FROM xenon_search_changed ORDER BY doc");
+            while (c.step())
+                changed.push_back(sqlite3_column_int64(c.get(), 0));
+        }
+        const std::vector<int> offsets = trigramCover(int(folded.size()));
+        Statement posting(db, "SELECT docs FROM xenon_search_postings WHERE k = ?");
+        std::vector<QByteArray> blobs(offsets.size());
+        std::vector<QByteArrayView> views(offsets.size());
+        std::vector<qint64> docs;
+        for (int segment = 0; segment < segments; ++segment) {
+            bool all = true;
+            for (std::size_t i = 0; i < offsets.size() && all; ++i) {
+                posting.bindInt(1, postingKey(segment, trigramAt(folded.constData() + offsets[i])));
+                all = posting.step();
+                if (all) {
+                    blobs[i] = QByteArray(static_cast<const char *>(sqlite3_column_blob(posting.get(), 0)),
+                                          sqlite3_column_bytes(posting.get(), 0));
+                    views[i] = blobs[i];
+                }
+                posting.reset();
+            }
+            if (all)
+                matchPostings(views, offsets, docs);
+        }
+        for (const qint64 doc : docs)
+            if (!std::binary_search(changed.begin(), changed.end(), doc))
+                take(doc);
+        if (!changed.empty()) {
+            Statement text(db, "SELECT text FROM xenon_search_text WHERE doc = ?");
+            for (const qint64 doc : changed) {
+                text.bindInt(1, doc);
+                if (text.step() && holds(text.get(), 0))
+                    take(doc);
+                text.reset();
+            }
+        }
     }
 
     QList<RawTopic> topics;
     for (const int i : t.listOrder)
-        if (hit[i])
-            topics.append(t.entries[i].topic);
+        if (hit[std::size_t(i)])
+            topics.append(t.entries[std::size_t(i)].topic);
     return topics;
+}
+
+namespace {
+
+struct ValueFree {
+    void operator()(sqlite3_value *v) const { sqlite3_value_free(v); }
+};
+using OwnedValue = std::unique_ptr<sqlite3_value, ValueFree>;
+
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Rows per batch and batches under way: enough to keep the writer fed
+// through a slice, little enough memory (bodies are read ahead).
+constexpr int kBatchRows = 32;
+constexpr std::size_t kBatchesAhead = 8;
+
+// A pending row as read: the topic, and its folded visible text once extracted.
+struct PendingRow {
+    qint64 doc = 0;
+    qint64 seq = 0;
+    bool exists = false; // false: the topic was deleted, only its entries go
+    OwnedValue id;
+    OwnedValue title;
+    bool hasBody = false;
+    QByteArray body;
+    QByteArray text;
+};
+
+void readRow(Statement &read, PendingRow &row)
+{
+    read.bindInt(1, row.doc);
+    if (read.step()) {
+        sqlite3_stmt *st = read.get();
+        row.exists = true;
+        row.id.reset(sqlite3_value_dup(sqlite3_column_value(st, 0)));
+        row.title.reset(sqlite3_value_dup(sqlite3_column_value(st, 1)));
+        if (sqlite3_column_type(st, 2) != SQLITE_NULL) {
+            row.hasBody = true;
+            const auto *body = reinterpret_cast<const char *>(sqlite3_column_text(st, 2));
+            row.body = QByteArray(body, sqlite3_column_bytes(st, 2));
+        }
+    }
+    read.reset();
+}
+
+void extract(PendingRow &row)
+{
+    if (!row.hasBody)
+        return;
+    row.text = visibleText(QByteArrayView(row.body));
+    foldAscii(row.text);
+    row.body = QByteArray();
+}
+
+// The statements that write one row's entries.
+struct RowWriter {
+    explicit RowWriter(sqlite3 *db)
+        : removeText(db, "DELETE FROM xenon_search_text WHERE doc = ?"),
+          removeRow(db, "DELETE FROM xenon_search_rows WHERE doc = ?"),
+          insertText(db, "INSERT INTO xenon_search_text (doc, text) VALUES (?, ?)"),
+          insertRow(db, "INSERT INTO xenon_search_rows (doc, id, title) VALUES (?, ?, ?)"),
+          // A row logged again meanwhile keeps its newer entry in the log.
+          done(db, "DELETE FROM xenon_search_pending WHERE doc = ? AND seq = ?")
+    {
+    }
+    void write(const PendingRow &row)
+    {
+        removeText.bindInt(1, row.doc);
+        removeText.step();
+        removeText.reset();
+        removeRow.bindInt(1, row.doc);
+        removeRow.step();
+        removeRow.reset();
+        if (row.exists) {
+            if (row.hasBody) {
+                insertText.bindInt(1, row.doc);
+                sqlite3_bind_text(insertText.get(), 2, row.text.constData(), int(row.text.size()), SQLITE_STATIC);
+                insertText.step();
+                insertText.reset();
+            }
+            insertRow.bindInt(1, row.doc);
+            sqlite3_bind_value(insertRow.get(), 2, row.id.get());
+            sqlite3_bind_value(insertRow.get(), 3, row.title.get());
+            insertRow.step();
+            insertRow.reset();
+        }
+        done.bindInt(1, row.doc);
+        done.bindInt(2, row.seq);
+        done.step();
+        done.reset();
+    }
+    Statement removeText, removeRow, insertText, insertRow, done;
+};
+
+} // namespace
+
+// Pending rows as read, and their text once the extraction thread is through.
+struct SearchIndexWorker::Batch {
+    std::vector<PendingRow> rows;
+    QFuture<void> extracted;
+};
+
+// The postings of one segment, built on the extraction thread from the texts
+// of its documents (freed once built).
+struct SearchIndexWorker::Segment {
+    int number = 0;
+    int documents = 0;
+    // Odd segments are built here as their rows are written, even ones on
+    // the extraction thread: that thread already makes every visible text.
+    std::unique_ptr<PostingBuilder> local;
+    std::vector<std::pair<qint64, QByteArray>> texts;
+    std::vector<PostingBuilder::Posting> postings;
+    std::size_t written = 0; // postings already in the table
+    QFuture<void> built;
+};
+
+// A build of all postings under way on one connection: rows are read in
+// rowid order, their texts written, and every kSegmentDocs documents a
+// segment is built beside and written in slices.
+struct SearchIndexWorker::Bulk {
+    sqlite3 *db = nullptr;
+    qint64 queuedUpTo = std::numeric_limits<qint64>::min(); // highest rowid handed to extraction
+    bool queuedAll = false;
+    std::deque<std::shared_ptr<Batch>> batches;
+    std::shared_ptr<Segment> filling;
+    std::deque<std::shared_ptr<Segment>> segments; // built or being built, in order
+    int nextSegment = 0;
+    int documentsUnwritten = 0; // read, but not yet in written postings
+
+    ~Bulk()
+    {
+        for (const auto &batch : batches)
+            batch->extracted.waitForFinished();
+        for (const auto &segment : segments)
+            segment->built.waitForFinished();
+    }
+};
+
+SearchIndexWorker::SearchIndexWorker()
+{
+    // One thread beside the database worker: every visible text and the
+    // postings of even segments there, reading, writing and the postings of
+    // odd segments on the worker keep the two about equally busy.
+    m_extraction.setMaxThreadCount(1);
+}
+
+SearchIndexWorker::~SearchIndexWorker()
+{
+    m_bulk.reset();
+}
+
+SearchIndexWorker::BuildTimes SearchIndexWorker::buildTimes() const
+{
+    return {double(m_extractionNs->load()) / 1e6, double(m_postingsNs->load() - m_localPostingsNs) / 1e6,
+            double(m_localPostingsNs) / 1e6, double(m_writingNs - m_localPostingsNs) / 1e6};
 }
 
 void SearchIndexWorker::rebuildStructure(sqlite3 *db)
 {
     ++m_generation;
+    m_bulk.reset();
     inSavepoint(db, "xenon_search_build", [db] {
         for (const char *trigger : kTriggers)
             exec(db, (QByteArray("DROP TRIGGER IF EXISTS ") + trigger).constData());
+        exec(db, "DROP TABLE IF EXISTS xenon_search;"); // the full-text table of an earlier version
+        for (const char *table : kTables)
+            exec(db, (QByteArray("DROP TABLE IF EXISTS ") + table).constData());
         exec(db,
-             "DROP TABLE IF EXISTS xenon_search;"
-             "DROP TABLE IF EXISTS xenon_search_rows;"
-             "DROP TABLE IF EXISTS xenon_search_pending;"
-             "DROP TABLE IF EXISTS xenon_search_meta;"
-             "CREATE VIRTUAL TABLE xenon_search USING fts5(text, tokenize = 'trigram');"
              // Id and title of every topic in small rows: the title condition
              // scans these, and results are read from here, not from the
-             // topics' wide rows. special: the text holds a character whose
-             // case folds to an ASCII letter (Kelvin sign, long s), so a
-             // phrase match there is no LIKE match by itself.
-             "CREATE TABLE xenon_search_rows (doc INTEGER PRIMARY KEY, id, title, special INTEGER NOT NULL);"
-             "CREATE TABLE xenon_search_pending (doc INTEGER PRIMARY KEY);"
-             "CREATE TABLE xenon_search_meta (key TEXT PRIMARY KEY, val TEXT);"
+             // topics' wide rows.
+             "CREATE TABLE xenon_search_rows (doc INTEGER PRIMARY KEY, id, title);"
+             // The visible text, ASCII letters folded: checked for topics
+             // changed since the postings were written and for queries too
+             // short for a trigram.
+             "CREATE TABLE xenon_search_text (doc INTEGER PRIMARY KEY, text TEXT NOT NULL);"
+             // k: segment << 24 | trigram.
+             "CREATE TABLE xenon_search_postings (k INTEGER PRIMARY KEY, docs BLOB NOT NULL);"
+             "CREATE TABLE xenon_search_changed (doc INTEGER PRIMARY KEY);"
+             // seq grows with every entry: a row logged again while it was
+             // being indexed is not taken off the log by that indexing.
+             "CREATE TABLE xenon_search_pending (seq INTEGER PRIMARY KEY AUTOINCREMENT, doc INTEGER NOT NULL UNIQUE);"
+             "CREATE TABLE xenon_search_meta (key TEXT PRIMARY KEY, val);"
              // Triggers only log rowids: a connection without this program's
              // code can still write topics, and the log is worked off later.
              "CREATE TRIGGER xenon_search_ai AFTER INSERT ON xenon_data BEGIN "
-             "INSERT OR IGNORE INTO xenon_search_pending (doc) VALUES (new.rowid); END;"
+             "INSERT OR REPLACE INTO xenon_search_pending (doc) VALUES (new.rowid); END;"
              "CREATE TRIGGER xenon_search_au AFTER UPDATE ON xenon_data BEGIN "
-             "INSERT OR IGNORE INTO xenon_search_pending (doc) VALUES (old.rowid); "
-             "INSERT OR IGNORE INTO xenon_search_pending (doc) VALUES (new.rowid); END;"
+             "INSERT OR REPLACE INTO xenon_search_pending (doc) VALUES (old.rowid); "
+             "INSERT OR REPLACE INTO xenon_search_pending (doc) VALUES (new.rowid); END;"
              "CREATE TRIGGER xenon_search_ad AFTER DELETE ON xenon_data BEGIN "
-             "INSERT OR IGNORE INTO xenon_search_pending (doc) VALUES (old.rowid); END;"
-             "INSERT INTO xenon_search_pending (doc) SELECT rowid FROM xenon_data;");
+             "INSERT OR REPLACE INTO xenon_search_pending (doc) VALUES (old.rowid); END;"
+             "INSERT INTO xenon_search_pending (doc) SELECT rowid FROM xenon_data ORDER BY rowid;");
         Statement meta(db, "INSERT INTO xenon_search_meta (key, val) VALUES ('rule', ?)");
         const QByteArray version = kRuleVersion.toUtf8();
         sqlite3_bind_text(meta.get(), 1, version.constData(), int(version.size()), SQLITE_TRANSIENT);
         meta.step();
         return 0;
     });
+    m_bulk = std::make_unique<Bulk>();
+    m_bulk->db = db;
 }
 
 bool SearchIndexWorker::verify(sqlite3 *db)
@@ -589,6 +751,10 @@ bool SearchIndexWorker::verify(sqlite3 *db)
             // changed without the triggers at some point.
             intact = scalar(db, "SELECT count(*) FROM xenon_data") == scalar(db, "SELECT count(*) FROM xenon_search_rows");
         }
+        if (intact && segmentCount(db) < 0 && !(m_bulk && m_bulk->db == db)) {
+            // A build that an earlier run did not finish: its postings are partial.
+            intact = false;
+        }
         if (!intact) {
             logInfo(QStringLiteral("Search index missing or out of step: rebuilding"));
             rebuildStructure(db);
@@ -608,135 +774,206 @@ int SearchIndexWorker::pendingCount(sqlite3 *db)
     return int(scalar(db, "SELECT count(*) FROM xenon_search_pending"));
 }
 
-namespace {
 
-struct ValueFree {
-    void operator()(sqlite3_value *v) const { sqlite3_value_free(v); }
-};
-using OwnedValue = std::unique_ptr<sqlite3_value, ValueFree>;
-
-qint64 threadCpuNs()
+int SearchIndexWorker::changedCount(sqlite3 *db)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return int(scalar(db, "SELECT count(*) FROM xenon_search_changed"));
 }
 
-// Rows per batch and batches under way: enough to keep the writer fed
-// through a 40 ms slice, little enough memory (bodies are read ahead).
-constexpr int kBatchRows = 32;
-constexpr std::size_t kBatchesAhead = 6;
-
-} // namespace
-
-// Pending rows as read, and their visible text once the extraction thread is through.
-struct SearchIndexWorker::Batch {
-    struct Row {
-        qint64 doc = 0;
-        bool exists = false; // false: the topic was deleted, only its entries go
-        OwnedValue id;
-        OwnedValue title;
-        bool hasBody = false;
-        QByteArray body;
-        QByteArray text;
-        bool special = false;
-    };
-    std::vector<Row> rows;
-    QFuture<void> extracted;
-};
-
-SearchIndexWorker::SearchIndexWorker()
+int SearchIndexWorker::workLeft(sqlite3 *db)
 {
-    // One thread: the writer is the slower half, and the UI keeps the other core.
-    m_extraction.setMaxThreadCount(1);
-}
-
-SearchIndexWorker::~SearchIndexWorker()
-{
-    dropBatches();
-}
-
-SearchIndexWorker::BuildTimes SearchIndexWorker::buildTimes() const
-{
-    return {double(m_extractionNs->load()) / 1e6, double(m_writingNs) / 1e6};
-}
-
-void SearchIndexWorker::dropBatches()
-{
-    for (const auto &batch : m_batches)
-        batch->extracted.waitForFinished();
-    m_batches.clear();
-    m_queuedUpTo = 0;
-    m_queuedAll = false;
-}
-
-// The batches under way were read from this connection as it is now: nothing
-// was written since the last slice (by this connection or another), else a row
-// read ahead may have changed.
-bool SearchIndexWorker::pipelineCurrent(sqlite3 *db) const
-{
-    if (db != m_pipelineDb)
-        return false;
-    int version = 0;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
-    return version == m_stampVersion && sqlite3_total_changes64(db) == m_stampChanges;
-}
-
-void SearchIndexWorker::stampPipeline(sqlite3 *db)
-{
-    m_pipelineDb = db;
-    int version = 0;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
-    m_stampVersion = version;
-    m_stampChanges = sqlite3_total_changes64(db);
+    int left = pendingCount(db);
+    if (m_bulk && m_bulk->db == db)
+        left += m_bulk->documentsUnwritten + 1; // + 1: the postings are not complete yet
+    return left;
 }
 
 void SearchIndexWorker::queueBatches(sqlite3 *db)
 {
-    if (m_batches.size() >= kBatchesAhead || m_queuedAll)
+    Bulk &b = *m_bulk;
+    if (b.batches.size() >= kBatchesAhead || b.queuedAll)
         return;
-    Statement next(db, "SELECT doc FROM xenon_search_pending WHERE doc > ? ORDER BY doc LIMIT ?");
+    Statement next(db, "SELECT doc, seq FROM xenon_search_pending WHERE doc > ? ORDER BY doc LIMIT ?");
     Statement read(db, "SELECT id, title, body FROM xenon_data WHERE rowid = ?");
-    while (m_batches.size() < kBatchesAhead) {
+    while (b.batches.size() < kBatchesAhead) {
         auto batch = std::make_shared<Batch>();
-        next.bindInt(1, m_queuedUpTo);
+        next.bindInt(1, b.queuedUpTo);
         next.bindInt(2, kBatchRows);
-        while (next.step())
-            batch->rows.emplace_back().doc = sqlite3_column_int64(next.get(), 0);
+        while (next.step()) {
+            PendingRow &row = batch->rows.emplace_back();
+            row.doc = sqlite3_column_int64(next.get(), 0);
+            row.seq = sqlite3_column_int64(next.get(), 1);
+        }
         next.reset();
         if (batch->rows.empty()) {
-            m_queuedAll = true;
+            b.queuedAll = true;
             return;
         }
-        for (Batch::Row &row : batch->rows) {
-            read.bindInt(1, row.doc);
-            if (read.step()) {
-                sqlite3_stmt *st = read.get();
-                row.exists = true;
-                row.id.reset(sqlite3_value_dup(sqlite3_column_value(st, 0)));
-                row.title.reset(sqlite3_value_dup(sqlite3_column_value(st, 1)));
-                if (sqlite3_column_type(st, 2) != SQLITE_NULL) {
-                    row.hasBody = true;
-                    const auto *body = reinterpret_cast<const char *>(sqlite3_column_text(st, 2));
-                    row.body = QByteArray(body, sqlite3_column_bytes(st, 2));
-                }
-            }
-            read.reset();
-        }
-        m_queuedUpTo = batch->rows.back().doc;
+        for (PendingRow &row : batch->rows)
+            readRow(read, row);
+        b.queuedUpTo = batch->rows.back().doc;
         Batch *rows = batch.get();
         batch->extracted = QtConcurrent::run(&m_extraction, [rows, spent = m_extractionNs] {
             const qint64 start = threadCpuNs();
-            for (Batch::Row &row : rows->rows) {
-                if (!row.hasBody)
-                    continue;
-                row.text = visibleText(QByteArrayView(row.body));
-                row.body = QByteArray();
-                row.special = row.text.contains("\xE2\x84\xAA") || row.text.contains("\xC5\xBF"); // U+212A, U+017F
-            }
+            for (PendingRow &row : rows->rows)
+                extract(row);
             *spent += threadCpuNs() - start;
         });
-        m_batches.push_back(std::move(batch));
+        b.batches.push_back(std::move(batch));
+    }
+}
+
+void SearchIndexWorker::startSegment()
+{
+    Bulk &b = *m_bulk;
+    std::shared_ptr<Segment> segment = std::move(b.filling);
+    b.filling.reset();
+    if (segment->local) {
+        const qint64 start = threadCpuNs();
+        segment->documents = segment->local->documents();
+        segment->postings = segment->local->take();
+        segment->local.reset();
+        segment->built = QtFuture::makeReadyFuture();
+        const qint64 spent = threadCpuNs() - start;
+        *m_postingsNs += spent;
+        m_localPostingsNs += spent;
+        b.segments.push_back(std::move(segment));
+        return;
+    }
+    segment->documents = int(segment->texts.size());
+    Segment *s = segment.get();
+    segment->built = QtConcurrent::run(&m_extraction, [s, spent = m_postingsNs] {
+        const qint64 start = threadCpuNs();
+        PostingBuilder builder;
+        for (auto &[doc, text] : s->texts) {
+            builder.add(doc, text);
+            text = QByteArray();
+        }
+        s->texts = {};
+        s->postings = builder.take();
+        *spent += threadCpuNs() - start;
+    });
+    b.segments.push_back(std::move(segment));
+}
+
+namespace {
+
+// Waits for a future while the slice lasts; false when the time ran out first.
+template <class Future>
+bool waitWithin(const Future &future, const QElapsedTimer &clock, int budgetMs)
+{
+    while (!future.isFinished()) {
+        if (clock.elapsed() >= budgetMs)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace
+
+void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int budgetMs)
+{
+    Bulk &b = *m_bulk;
+    RowWriter writer(db);
+    Statement posting(db, "INSERT OR REPLACE INTO xenon_search_postings (k, docs) VALUES (?, ?)");
+    for (;;) {
+        // A built segment goes first: its postings hold memory until written.
+        if (!b.segments.empty() && b.segments.front()->built.isFinished()) {
+            Segment &s = *b.segments.front();
+            while (s.written < s.postings.size()) {
+                PostingBuilder::Posting &p = s.postings[s.written];
+                posting.bindInt(1, postingKey(s.number, p.trigram));
+                sqlite3_bind_blob(posting.get(), 2, p.data.constData(), int(p.data.size()), SQLITE_STATIC);
+                posting.step();
+                posting.reset();
+                p.data = QByteArray();
+                ++s.written;
+                if (s.written % 8 == 0 && clock.elapsed() >= budgetMs)
+                    return;
+            }
+            b.documentsUnwritten -= s.documents;
+            b.segments.pop_front();
+            continue;
+        }
+        queueBatches(db);
+        if (!b.batches.empty()) {
+            const std::shared_ptr<Batch> batch = b.batches.front();
+            if (!waitWithin(batch->extracted, clock, budgetMs))
+                return;
+            b.batches.pop_front();
+            for (PendingRow &row : batch->rows) {
+                writer.write(row);
+                if (!row.exists || row.text.size() < 3)
+                    continue; // no trigram: nothing in the postings
+                if (!b.filling) {
+                    b.filling = std::make_shared<Segment>();
+                    b.filling->number = b.nextSegment++;
+                    if (b.filling->number % 2 == 1)
+                        b.filling->local = std::make_unique<PostingBuilder>();
+                }
+                if (b.filling->local) {
+                    const qint64 start = threadCpuNs();
+                    b.filling->local->add(row.doc, row.text);
+                    const qint64 spent = threadCpuNs() - start;
+                    *m_postingsNs += spent;
+                    m_localPostingsNs += spent;
+                } else {
+                    b.filling->texts.emplace_back(row.doc, std::move(row.text));
+                }
+                ++b.documentsUnwritten;
+            }
+            if (b.filling
+                && (b.filling->local ? b.filling->local->documents() : int(b.filling->texts.size())) >= kSegmentDocs)
+                startSegment();
+        } else if (b.filling) {
+            startSegment(); // every row read: the last segment is complete
+        } else if (!b.segments.empty()) {
+            if (!waitWithin(b.segments.front()->built, clock, budgetMs))
+                return;
+            continue;
+        } else {
+            Statement done(db, "INSERT OR REPLACE INTO xenon_search_meta (key, val) VALUES ('segments', ?)");
+            done.bindInt(1, b.nextSegment);
+            done.step();
+            exec(db, "DELETE FROM xenon_search_changed");
+            m_bulk.reset();
+            return;
+        }
+        if (clock.elapsed() >= budgetMs)
+            return;
+    }
+}
+
+void SearchIndexWorker::incrementalSlice(sqlite3 *db, const QElapsedTimer &clock, int budgetMs)
+{
+    // Few rows: extracted here, their text stored and searched as it is
+    // until the next rebuild of the postings.
+    Statement next(db, "SELECT doc, seq FROM xenon_search_pending ORDER BY doc LIMIT ?");
+    Statement read(db, "SELECT id, title, body FROM xenon_data WHERE rowid = ?");
+    Statement changed(db, "INSERT OR IGNORE INTO xenon_search_changed (doc) VALUES (?)");
+    RowWriter writer(db);
+    for (;;) {
+        std::vector<PendingRow> rows;
+        next.bindInt(1, kBatchRows);
+        while (next.step()) {
+            PendingRow &row = rows.emplace_back();
+            row.doc = sqlite3_column_int64(next.get(), 0);
+            row.seq = sqlite3_column_int64(next.get(), 1);
+        }
+        next.reset();
+        if (rows.empty())
+            return;
+        for (PendingRow &row : rows) {
+            readRow(read, row);
+            extract(row);
+            writer.write(row);
+            changed.bindInt(1, row.doc);
+            changed.step();
+            changed.reset();
+        }
+        if (clock.elapsed() >= budgetMs)
+            return;
     }
 }
 
@@ -746,64 +983,28 @@ int SearchIndexWorker::drain(sqlite3 *db, int budgetMs)
     clock.start();
     const qint64 cpuStart = threadCpuNs();
     ++m_generation;
-    if (!pipelineCurrent(db))
-        dropBatches();
     try {
+        if (m_bulk && m_bulk->db != db)
+            m_bulk.reset();
+        if (!m_bulk && (segmentCount(db) < 0 || pendingCount(db) + changedCount(db) > kRebuildAbove))
+            rebuildStructure(db);
         inSavepoint(db, "xenon_search_drain", [&] {
-            Statement remove(db, "DELETE FROM xenon_search WHERE rowid = ?");
-            Statement removeRow(db, "DELETE FROM xenon_search_rows WHERE doc = ?");
-            Statement insert(db, "INSERT INTO xenon_search (rowid, text) VALUES (?, ?)");
-            Statement insertRow(db, "INSERT INTO xenon_search_rows (doc, id, title, special) VALUES (?, ?, ?, ?)");
-            Statement done(db, "DELETE FROM xenon_search_pending WHERE doc = ?");
-            for (;;) {
-                queueBatches(db);
-                if (m_batches.empty())
-                    break;
-                const std::shared_ptr<Batch> batch = m_batches.front();
-                m_batches.pop_front();
-                batch->extracted.waitForFinished();
-                for (const Batch::Row &row : batch->rows) {
-                    remove.bindInt(1, row.doc);
-                    remove.step();
-                    remove.reset();
-                    removeRow.bindInt(1, row.doc);
-                    removeRow.step();
-                    removeRow.reset();
-                    if (row.exists) {
-                        insert.bindInt(1, row.doc);
-                        if (row.hasBody)
-                            sqlite3_bind_text(insert.get(), 2, row.text.constData(), int(row.text.size()), SQLITE_STATIC);
-                        else
-                            sqlite3_bind_null(insert.get(), 2);
-                        insert.step();
-                        insert.reset();
-                        insertRow.bindInt(1, row.doc);
-                        sqlite3_bind_value(insertRow.get(), 2, row.id.get());
-                        sqlite3_bind_value(insertRow.get(), 3, row.title.get());
-                        insertRow.bindInt(4, row.special ? 1 : 0);
-                        insertRow.step();
-                        insertRow.reset();
-                    }
-                    done.bindInt(1, row.doc);
-                    done.step();
-                    done.reset();
-                }
-                if (clock.elapsed() >= budgetMs)
-                    break;
-            }
+            if (m_bulk)
+                bulkSlice(db, clock, budgetMs);
+            else
+                incrementalSlice(db, clock, budgetMs);
             return 0;
         });
         // The next rows are extracted while the connection serves others.
-        queueBatches(db);
+        if (m_bulk)
+            queueBatches(db);
     } catch (...) {
-        dropBatches();
-        m_pipelineDb = nullptr;
+        m_bulk.reset();
         m_writingNs += threadCpuNs() - cpuStart;
         throw;
     }
-    stampPipeline(db);
     m_writingNs += threadCpuNs() - cpuStart;
-    return pendingCount(db);
+    return workLeft(db);
 }
 
 SearchIndexWorker::Answer SearchIndexWorker::search(sqlite3 *db, const QString &query)
@@ -813,12 +1014,17 @@ SearchIndexWorker::Answer SearchIndexWorker::search(sqlite3 *db, const QString &
     try {
         usable = verify(db);
         if (usable) {
-            const int pending = pendingCount(db);
-            if (pending > inlineLimit) {
+            int left = workLeft(db);
+            if (left > inlineLimit) {
                 usable = false;
                 answer.needsCatchUp = true;
-            } else {
-                while (pending > 0 && drain(db, 1000) > 0) {
+            }
+            while (usable && left > 0) {
+                left = drain(db, 1000);
+                if (left > inlineLimit) {
+                    // The change calls for a rebuild: the catch-up does it.
+                    usable = false;
+                    answer.needsCatchUp = true;
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include "utils/event_bus.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThreadPool>
 #include <deque>
@@ -25,12 +26,14 @@ namespace quillion::features {
 // Worker-side half of the search index: every function takes the connection and
 // must run on the gateway's worker thread.
 //
-// The index is an FTS5 trigram table of each topic's visible text, keyed by
-// the topic row's rowid, beside a small table of ids and titles. Plain
+// The index holds each topic's visible text (ASCII letters folded) and, in
+// segments of topics, a posting per byte trigram with the positions where it
+// occurs (trigram_postings.h), beside a small table of ids and titles. Plain
 // triggers (no custom functions, so any connection may still write the
-// topics) log changed rowids in a pending table; pending rows are re-read
-// before a search, or in chunks in the background when there are many (a
-// rebuild marks every row pending).
+// topics) log changed rowids in a pending table. A rebuild marks every row
+// pending and builds all postings in the background; later changes are
+// re-read before a search, or in chunks in the background, and searched by
+// their stored text until the next rebuild.
 class SearchIndexWorker {
 public:
     // Rows at most re-indexed inside a search before it answers.
@@ -46,18 +49,21 @@ public:
     // schema has not changed since the last check. False: the index is unusable.
     bool verify(sqlite3 *db);
     // Re-indexes pending rows for at most budgetMs (at least one batch);
-    // returns how many rows are still pending. The visible text of the next
-    // rows is extracted on a thread of its own meanwhile, also between calls,
-    // so this thread only writes.
+    // returns how much work is left (pending rows, and while postings are
+    // being built the rows not in them yet): 0 when done. During a build the
+    // visible text and postings of the next rows are made on a thread of
+    // their own, also between calls, so this thread reads and writes.
     int drain(sqlite3 *db, int budgetMs);
     int pendingCount(sqlite3 *db);
 
-    // Time spent so far extracting visible text for the index (on the
-    // extraction thread) and writing it (in drain), in milliseconds of
-    // thread CPU; for the benchmark.
+    // Time spent so far extracting visible text and building postings (on
+    // the extraction thread), building postings and reading and writing (in
+    // drain), in milliseconds of thread CPU; for the benchmark.
     struct BuildTimes {
         double extractionCpuMs = 0;
-        double writingCpuMs = 0;
+        double postingsCpuMs = 0;       // on the extraction thread
+        double postingsHereCpuMs = 0;   // in drain
+        double writingCpuMs = 0;        // the rest of drain: reading and writing
     };
     BuildTimes buildTimes() const;
 
@@ -77,45 +83,43 @@ public:
     // Every topic read and its visible text matched: the answer while the
     // index is not usable yet.
     static DbRows searchPlain(sqlite3 *db, const QString &query);
+    // The same rule as an SQL statement over the index's stored text (every
+    // text compared: slow, a reference).
     static DbRows searchIndexed(sqlite3 *db, const QString &query);
     // What searchIndexed finds, as the list shows it: RawTopic records sorted
     // by title (UTF-16 order, equal titles in row order), exactly what
     // toSortedRawTopics makes of searchIndexed's rows. Titles, their order and
     // the title condition come from a copy kept in memory while the index is
-    // unchanged, so a search reads only the full-text index.
+    // unchanged; the text condition from the postings.
     QList<RawTopic> searchTopics(sqlite3 *db, const QString &query);
     static const QString &plainStatement();
+    // LIKE over the stored texts and titles: searchIndexed's statement.
     static const QString &indexedStatement();
-    static const QString &phraseStatement();
-    // ASCII, three characters or more: a phrase of the trigram table.
-    static bool isPhrase(const QString &query);
-    static const QString &scanStatement();
-    // Three characters or more and none that its LIKE pattern must escape: the
-    // trigram table's own LIKE answers it.
-    static bool hasTrigram(const QString &query);
 
 private:
     struct Batch;
+    struct Segment;
+    struct Bulk;
     struct Titles;
     const Titles &titles(sqlite3 *db);
+    // New tables, every row pending, and a build of all postings started.
     void rebuildStructure(sqlite3 *db);
-    // Reads the next pending rows and hands them to the extraction thread
-    // until a few batches are under way.
+    int changedCount(sqlite3 *db);
+    int workLeft(sqlite3 *db);
+    // During a build: reads the next pending rows and hands them to the
+    // extraction thread until a few batches are under way.
     void queueBatches(sqlite3 *db);
-    // Forgets batches read before the database changed under them.
-    void dropBatches();
-    bool pipelineCurrent(sqlite3 *db) const;
-    void stampPipeline(sqlite3 *db);
+    // Hands the texts of a full segment to the extraction thread for its postings.
+    void startSegment();
+    void bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int budgetMs);
+    void incrementalSlice(sqlite3 *db, const QElapsedTimer &clock, int budgetMs);
 
     QThreadPool m_extraction;
-    std::deque<std::shared_ptr<Batch>> m_batches;
-    sqlite3 *m_pipelineDb = nullptr;
-    qint64 m_queuedUpTo = 0; // highest rowid handed to extraction
-    bool m_queuedAll = false;
-    qint64 m_stampChanges = -1;
-    int m_stampVersion = -1;
+    std::unique_ptr<Bulk> m_bulk;
     std::shared_ptr<std::atomic<qint64>> m_extractionNs = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<std::atomic<qint64>> m_postingsNs = std::make_shared<std::atomic<qint64>>(0);
     qint64 m_writingNs = 0;
+    qint64 m_localPostingsNs = 0;
 
     std::unique_ptr<Titles> m_titles;
     // Bumped whenever this worker writes the index: the title copy is stale.
