@@ -173,24 +173,42 @@ namespace {
 // Rows of id and title for a search statement: a tight loop of its own, since
 // a common word returns thousands of rows and executeSql names every cell anew.
 
+// One cell as the plain statement's reader types it: integers as numbers,
+// NULL as an empty value, anything else as text.
+QVariant cellValue(sqlite3_stmt *st, int column)
+{
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(st, column));
+    case SQLITE_NULL: return QVariant();
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                                 sqlite3_column_bytes(st, column));
+    }
+}
+
+const QString &idKey()
+{
+    static const QString key = QStringLiteral("id");
+    return key;
+}
+
+const QString &titleKey()
+{
+    static const QString key = QStringLiteral("title");
+    return key;
+}
+
 // The id and title columns of a result row, typed as the plain statement gives them.
 DbRow idAndTitle(sqlite3_stmt *st)
 {
-    static const QString idKey = QStringLiteral("id");
-    static const QString titleKey = QStringLiteral("title");
     DbRow row;
-    switch (sqlite3_column_type(st, 0)) {
-    case SQLITE_INTEGER: row.insert(idKey, qint64(sqlite3_column_int64(st, 0))); break;
-    case SQLITE_NULL: row.insert(idKey, QVariant()); break;
-    default:
-        row.insert(idKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                            sqlite3_column_bytes(st, 0)));
-    }
+    row.insert(idKey(), cellValue(st, 0));
+    // A title is text even when it reads as a number.
     if (sqlite3_column_type(st, 1) == SQLITE_NULL)
-        row.insert(titleKey, QVariant());
+        row.insert(titleKey(), QVariant());
     else
-        row.insert(titleKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
-                                               sqlite3_column_bytes(st, 1)));
+        row.insert(titleKey(), QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
+                                                 sqlite3_column_bytes(st, 1)));
     return row;
 }
 
@@ -368,23 +386,15 @@ const SearchIndexWorker::Titles &SearchIndexWorker::titles(sqlite3 *db)
         e.doc = sqlite3_column_int64(st, 0);
         // The row as the plain statement's reader reads it (columns id and
         // title), mapped as the list service maps it.
-        static const QString idKey = QStringLiteral("id");
-        static const QString titleKey = QStringLiteral("title");
         DbRow row;
-        switch (sqlite3_column_type(st, 1)) {
-        case SQLITE_INTEGER: row.insert(idKey, qint64(sqlite3_column_int64(st, 1))); break;
-        case SQLITE_NULL: row.insert(idKey, QVariant()); break;
-        default:
-            row.insert(idKey, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
-                                                sqlite3_column_bytes(st, 1)));
-        }
+        row.insert(idKey(), cellValue(st, 1));
         if (sqlite3_column_type(st, 2) == SQLITE_NULL) {
-            row.insert(titleKey, QVariant());
+            row.insert(titleKey(), QVariant());
         } else {
             e.hasTitle = true;
             e.title = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)), sqlite3_column_bytes(st, 2));
             e.plainTitle = likeReadsAsBytes(e.title);
-            row.insert(titleKey, QString::fromUtf8(e.title));
+            row.insert(titleKey(), QString::fromUtf8(e.title));
         }
         e.topic = LocalDbSearchListServiceImpl::toRawTopic(std::move(row));
         fresh->position.insert(e.doc, int(fresh->entries.size()));
