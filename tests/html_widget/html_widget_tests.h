@@ -76,4 +76,5 @@ class PageDocumentTest : public QObject
 private slots:
     void builtOnAWorkerEqualsTheOnePiecePage();
     void pacerLaysOutInStepsToTheEnd();
+    void measuredPartsStandForTheWholePage();
 };

@@ -2,6 +2,8 @@
 
 #include "features/html_widget/html_render_adapter.h"
 #include "features/html_widget/page_document.h"
+#include "features/html_widget/page_find.h"
+#include "features/html_widget/page_parts.h"
 #include "features/html_widget/views/layout_pacer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -208,4 +210,59 @@ void PageDocumentTest::pacerLaysOutInStepsToTheEnd()
     document->setPageSize(QSizeF(600, -1));
     QTRY_VERIFY_WITH_TIMEOUT(LayoutPacer::isLaidOut(document->lastBlock()), 60000);
     QCOMPARE(completed.size(), 2);
+}
+
+// A long page keeps each part's text, height, anchors and links: together
+// they must answer as the whole page laid out as one document does.
+void PageDocumentTest::measuredPartsStandForTheWholePage()
+{
+    const QString prepared = sections(40);
+    const QStringList slices = renderableHtmlSlices(prepared, kOptions, 300);
+    QVERIFY(slices.size() > 20);
+    const PageDocumentSetup setup{QFont(QStringLiteral("Roboto"), 12), QStringLiteral("p { margin-top: 3px; }"), 0};
+    const auto whole = buildPageDocument(slices, setup);
+    whole->setTextWidth(700);
+
+    // Measured in two batches, as the view measures them.
+    const int split = 7;
+    PageParts parts(slices);
+    parts.addMeasured(measurePageParts(slices.mid(0, split), setup, 700, true));
+    QVERIFY(!parts.isComplete());
+    parts.addMeasured(measurePageParts(slices.mid(split), setup, 700, false));
+    QVERIFY(parts.isComplete());
+
+    QCOMPARE(parts.text(0, parts.pageLength()), whole->toRawText());
+    // Each part starts a block of the page.
+    for (int i = 0; i < parts.size(); ++i)
+        QCOMPARE(whole->findBlock(parts.pageStart(i)).position(), parts.pageStart(i));
+    // Heights add up to the page's, give or take the margins where batches meet.
+    QVERIFY2(qAbs(parts.measuredHeight() - whole->size().height()) < 20,
+             qPrintable(QStringLiteral("%1 vs %2").arg(parts.measuredHeight()).arg(whole->size().height())));
+
+    // Find gives what it gives on the whole document, at the same positions.
+    for (const QString needle : {QStringLiteral("stem"), QStringLiteral("Section 1"), QStringLiteral("SOURCE 4"),
+                                 QStringLiteral("one"), QStringLiteral("g Note"), QStringLiteral("  ")}) {
+        QCOMPARE(parts.find(needle), findInPage(*whole, needle));
+    }
+    QVERIFY(parts.find(QStringLiteral("Source 40")).size() == 1);
+
+    // Anchors and links.
+    const int source40 = parts.find(QStringLiteral("Source 40")).first().position;
+    QCOMPARE(parts.partOfAnchor(QStringLiteral("ref-40")), parts.partAtPage(source40));
+    QCOMPARE(parts.partOfAnchor(QStringLiteral("nowhere")), std::nullopt);
+    const QString withoutLinks = parts.textWithoutLinks(0, parts.pageLength());
+    QVERIFY(withoutLinks.contains(QStringLiteral("Stem 40")));
+    QVERIFY(!withoutLinks.contains(QStringLiteral("[40]")));
+    QVERIFY(!withoutLinks.contains(QStringLiteral("Source")));
+
+    // Positions while only some parts are in: part 3 in, the others out.
+    for (int i = 0; i < parts.size(); ++i)
+        parts.setLoaded(i, i == 3);
+    const int inside = parts.pageStart(3) + 5;
+    QCOMPARE(parts.toDocument(inside), std::optional<int>(3 + 5));
+    QCOMPARE(parts.toPage(3 + 5), inside);
+    QCOMPARE(parts.toDocument(parts.pageStart(4) + 1), std::nullopt);
+    // An out part's block stands for its start.
+    QCOMPARE(parts.toPage(parts.documentStart(5)), parts.pageStart(5));
+    QCOMPARE(parts.partAtHeight(parts.top(6) + 1), 6);
 }

@@ -135,6 +135,7 @@ private slots:
     void findBarScreenshots();
     void largeBodyArrivesWholeWithAnchorsAndMarks();
     void bigPageKeepsItsPlaceWhenRedrawn();
+    void longPageHoldsOnlyPartsNearTheWindow();
 
 private:
     std::unique_ptr<TopicFixture> m_f;

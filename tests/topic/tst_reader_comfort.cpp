@@ -4,6 +4,7 @@
 #include "features/html_widget/html_document.h"
 #include "features/topic/topic_controller.h"
 #include "features/html_widget/page_find.h"
+#include "features/html_widget/page_parts.h"
 #include "features/html_widget/page_zoom.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/html_widget/views/find_bar.h"
@@ -100,6 +101,7 @@ void ReaderComfortTest::init()
 
 void ReaderComfortTest::cleanup()
 {
+    DesktopHtmlWidgetView::setWindowedSize(0);
     Appearance::instance().setMode(AppearanceMode::light);
     PageZoom::instance().detach();
     PageZoom::instance().reset();
@@ -462,4 +464,129 @@ void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
     delete topic;
     QTRY_COMPARE(freed.load(), 2);
     QCOMPARE(freedOnUiThread.load(), 0);
+}
+
+// A long page keeps only the parts near the window in its document; the rest
+// stand there as empty blocks of their height. The reader must not tell:
+// the page is as long, find, anchors, copying and marks reach all of it.
+void ReaderComfortTest::longPageHoldsOnlyPartsNearTheWindow()
+{
+    DesktopHtmlWidgetView::setWindowedSize(64 * 1024);
+    const QString body = bigBody(400 * 1024);
+    const int section = bigBodySections(body);
+    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
+                                               QVariantList() << body));
+    auto *topic = new TopicView(*m_f->registry, 301, m_f->window.get());
+    topic->setGeometry(0, 0, 900, 700);
+    m_f->window->resize(900, 700);
+    m_f->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
+    QTRY_VERIFY(topic->page());
+    DesktopHtmlWidgetView *view = topic->page()->htmlView();
+    QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 1, 60000);
+    QVERIFY(view->isWindowed());
+    const PageParts &parts = view->pageParts();
+    QVERIFY(parts.isComplete());
+    QVERIFY(parts.size() > 10);
+    QScrollBar *bar = view->verticalScrollBar();
+
+    // The page in one piece, for reference.
+    QTextDocument whole;
+    whole.setDefaultFont(view->document()->defaultFont());
+    whole.setDefaultStyleSheet(view->document()->defaultStyleSheet());
+    whole.setDocumentMargin(0);
+    // As the view renders it.
+    HtmlRenderOptions options;
+    options.colors = AppTheme::pageColors();
+    options.fontScale = PageZoom::instance().factor();
+    options.baseFontPixelSize = qRound(15 * options.fontScale);
+    whole.setHtml(renderableHtml(view->controller()->state(), options));
+    QCOMPARE(parts.text(0, parts.pageLength()), whole.toRawText());
+    const auto sameHeight = [&](qreal width) {
+        whole.setTextWidth(width);
+        return qAbs(parts.measuredHeight() - whole.size().height()) < whole.size().height() / 100;
+    };
+    QVERIFY(sameHeight(view->document()->textWidth() - 20));
+    QVERIFY(bar->maximum() + bar->pageStep() > parts.measuredHeight());
+
+    // Each part in the document is its text, where the parts say it is.
+    const auto partsInPlace = [&] {
+        const QString text = view->document()->toRawText();
+        for (int i = 0; i < parts.size(); ++i) {
+            const QString expected = parts.isLoaded(i) ? parts.info(i).text : QString();
+            if (text.mid(parts.documentStart(i), expected.size()) != expected)
+                return false;
+        }
+        return true;
+    };
+    const auto loadedCount = [&] {
+        int n = 0;
+        for (int i = 0; i < parts.size(); ++i)
+            n += parts.isLoaded(i) ? 1 : 0;
+        return n;
+    };
+    QVERIFY(partsInPlace());
+    QVERIFY(loadedCount() < parts.size() / 3);
+    QVERIFY(view->document()->characterCount() < parts.pageLength() / 3);
+
+    // Scrolled to the middle and the end, the parts there come in and those
+    // left behind go out; the window never shows an empty stand-in.
+    for (const int target : {bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(target);
+        const int part = parts.partAtHeight(bar->value() - 10);
+        QTRY_VERIFY(parts.isLoaded(part));
+        QTRY_VERIFY(!topBlockText(view).isEmpty());
+        QVERIFY(partsInPlace());
+        QVERIFY(loadedCount() < parts.size() / 3);
+    }
+    QVERIFY(!parts.isLoaded(parts.size() / 4));
+    saveScreenshot(m_f->window.get(), QStringLiteral("long_page_end"));
+
+    // Find counts the whole page; going to a match far above brings its part
+    // in, and the marks sit on the matched text.
+    FindBar *find = topic->page()->findBar();
+    find->open();
+    QTest::keyClicks(find->field(), QStringLiteral("roots"));
+    QCOMPARE(find->matches().size(), section);
+    const PageMatch match = find->matches().at(section / 3);
+    QVERIFY(view->documentCursor(match).isNull());
+    view->revealOnPage(match.position);
+    QTRY_VERIFY(!view->documentCursor(match).isNull());
+    QCOMPARE(view->documentCursor(match).selectedText(), QStringLiteral("roots"));
+    const QRect shown = view->cursorRect(view->documentCursor(match));
+    QVERIFY(shown.top() >= 0 && shown.bottom() < view->viewport()->height());
+    QTRY_VERIFY(!view->extraSelections().isEmpty());
+    for (const QTextEdit::ExtraSelection &mark : view->extraSelections())
+        QCOMPARE(mark.cursor.selectedText().toLower(), QStringLiteral("roots"));
+    find->close();
+
+    // An anchor at the end, in a part that is out.
+    QTRY_VERIFY(!parts.isLoaded(parts.size() - 1));
+    view->revealAnchor(QStringLiteral("ref-40"));
+    QTRY_VERIFY(parts.isLoaded(parts.size() - 1));
+    QTRY_VERIFY(bar->value() > bar->maximum() * 9 / 10);
+
+    // Copying everything gives the whole page, link text left out.
+    view->selectAll();
+    const QString copied = view->reportedSelection();
+    QVERIFY(copied.startsWith(QStringLiteral("Long")) || copied.contains(QStringLiteral("Section 1 speaks of roots")));
+    QVERIFY(copied.contains(QStringLiteral("Section %1 speaks of roots").arg(section)));
+    QVERIFY(copied.contains(QStringLiteral("Closing words")));
+    QVERIFY(!copied.contains(QStringLiteral("Source 40")));
+    QVERIFY(!copied.contains(QStringLiteral("[2]")));
+
+    // A mark at the end is written, and the page drawn anew keeps its place there.
+    QTextCursor closing = view->document()->find(QStringLiteral("Closing words"));
+    QVERIFY(!closing.isNull());
+    view->setTextCursor(closing);
+    view->updateSelectionToMark();
+    runDetached(topic->controller()->annotateSelection(AnnotationType::bold));
+    QTRY_VERIFY_WITH_TIMEOUT(m_f->storedBody(301).contains(QStringLiteral("<span class=\"bold\">Closing words</span>")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 2, 60000);
+    QTRY_VERIFY(view->document()->find(QStringLiteral("Closing words")).charFormat().fontWeight() >= QFont::Bold);
+    QVERIFY(bar->value() > bar->maximum() * 9 / 10);
+
+    // Narrower, the parts that are out take their new heights.
+    topic->resize(600, 700);
+    QTRY_VERIFY_WITH_TIMEOUT(sameHeight(view->document()->textWidth() - 20), 60000);
 }

@@ -7,26 +7,27 @@
 #include <QTextFrame>
 #include <QThread>
 
+#include <utility>
 #include <vector>
 
 namespace quillion::features {
 
-namespace {
-
-// The HTML importer makes every picture a frame object, even one in the run
-// of the text. Each layout step of the document walks every frame after the
+// Each layout step of the document walks every frame after the
 // point it starts from, so a page with tens of thousands of bullet pictures
 // spends most of a step there. A picture in the text's flow needs no frame
 // (Qt inserts it so itself from QTextCursor::insertImage): it is put back
 // without one, all in one edit.
-void unframeInlinePictures(QTextDocument &document)
+
+void unframeInlinePictures(QTextDocument &document, int from, int to)
 {
+    if (to < 0)
+        to = document.characterCount();
     struct Picture {
         int position;
         QTextImageFormat format;
     };
     std::vector<Picture> pictures;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
@@ -54,25 +55,40 @@ void unframeInlinePictures(QTextDocument &document)
     cursor.endEditBlock();
 }
 
-} // namespace
+void insertPageSlice(QTextCursor &cursor, const QString &slice)
+{
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(QTextCharFormat());
+    cursor.insertHtml(slice);
+}
 
-std::unique_ptr<QTextDocument> buildPageDocument(QStringList slices, const PageDocumentSetup &setup, QThread *target)
+std::unique_ptr<QTextDocument> buildPageDocument(QStringList slices, const PageDocumentSetup &setup, QThread *target,
+                                                 std::vector<int> *starts, bool firstAsInserted)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(setup.font);
     document->setDefaultStyleSheet(setup.styleSheet);
     document->setDocumentMargin(setup.margin);
-    if (!slices.isEmpty())
+    if (starts)
+        starts->clear();
+    if (!slices.isEmpty() && !firstAsInserted) {
         document->setHtml(slices.takeFirst());
+        if (starts)
+            starts->push_back(0);
+    }
     if (!slices.isEmpty()) {
         QTextCursor end(document.get());
         end.beginEditBlock();
+        bool first = firstAsInserted;
         while (!slices.isEmpty()) {
             end.movePosition(QTextCursor::End);
             // The slice's first paragraph fills a block of its own, never the last one.
-            end.insertBlock(QTextBlockFormat(), QTextCharFormat());
-            end.insertHtml(slices.takeFirst());
+            if (!std::exchange(first, false))
+                end.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            if (starts)
+                starts->push_back(end.position());
+            insertPageSlice(end, slices.takeFirst());
         }
         end.endEditBlock();
     }

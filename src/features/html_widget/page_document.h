@@ -5,7 +5,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
+class QTextCursor;
 class QTextDocument;
 class QThread;
 
@@ -27,8 +29,19 @@ struct PageDocumentSetup {
 // except that pictures in the run of the text are no frame objects.
 // No layout happens here; `target`, when given, is the thread the document is
 // handed to (it must be built on the calling thread and pushed from there).
+// `starts`, when given, receives the position where each slice starts;
+// `firstAsInserted` puts the first slice in as the others (insertPageSlice).
 std::unique_ptr<QTextDocument> buildPageDocument(QStringList slices, const PageDocumentSetup &setup,
-                                                 QThread *target = nullptr);
+                                                 QThread *target = nullptr, std::vector<int> *starts = nullptr,
+                                                 bool firstAsInserted = false);
+
+// The HTML importer makes every picture a frame object, even one in the run
+// of the text; these go back into the text's flow without one (between
+// positions `from` and `to`, -1 for the end).
+void unframeInlinePictures(QTextDocument &document, int from = 0, int to = -1);
+
+// Puts a slice into the empty block at the cursor as buildPageDocument does.
+void insertPageSlice(QTextCursor &cursor, const QString &slice);
 
 } // namespace quillion::features
 

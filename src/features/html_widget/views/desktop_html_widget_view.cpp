@@ -52,6 +52,16 @@ constexpr qsizetype kPreviewSize = 6 * 1024;
 // A long page is parsed on a worker from slices of this size, which bounds
 // the parser's own memory.
 qsizetype gSliceSize = 256 * 1024;
+// A body this long keeps only the parts near the window in its document: all
+// of it as one document costs some 30 bytes per byte of HTML.
+constexpr qsizetype kWindowedSize = 1024 * 1024;
+qsizetype gWindowedSize = kWindowedSize;
+// Its parts: small enough to put one in and lay it out within a turn.
+constexpr qsizetype kPartSize = 16 * 1024;
+// Parts measured per job on a worker.
+constexpr int kMeasureBatch = 24;
+// Marks the block standing for a part that is out.
+constexpr int kPartProperty = QTextFormat::UserProperty + 7;
 bool gCustomRenderer = false;
 constexpr int kDocumentMargin = 10;
 constexpr int kBaseFontPixelSize = 15;
@@ -94,7 +104,17 @@ struct DeleteLater {
 struct BuiltPage {
     QString html;
     std::unique_ptr<QTextDocument, DeleteLater> document;
+    // A long page: all its parts, the first of them in the document.
+    QStringList parts;
 };
+
+QTextBlockFormat placeholderFormat(int part, qreal height)
+{
+    QTextBlockFormat format;
+    format.setLineHeight(std::max<qreal>(0, height), QTextBlockFormat::FixedHeight);
+    format.setProperty(kPartProperty, part);
+    return format;
+}
 
 bool isLink(const QTextCharFormat &format) { return format.isAnchor() && !format.anchorHref().isEmpty(); }
 
@@ -102,6 +122,8 @@ QString pageText(QString text)
 {
     text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
     text.replace(QChar::LineSeparator, QLatin1Char(' '));
+    text.replace(QChar(0xFDD0), QLatin1Char(' '));
+    text.replace(QChar(0xFDD1), QLatin1Char(' '));
     text.remove(QChar::ObjectReplacementCharacter);
     return text.simplified();
 }
@@ -132,6 +154,18 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
     m_progress->hide();
+
+    m_remeasure = new QTimer(this);
+    m_remeasure->setSingleShot(true);
+    m_remeasure->setInterval(250);
+    connect(m_remeasure, &QTimer::timeout, this, [this] {
+        if (!m_windowed || qAbs(document()->textWidth() - 2 * kDocumentMargin - m_measuredWidth) < 0.5)
+            return;
+        // Parts that are out take their height from a layout in the new width.
+        m_measuredWidth = document()->textWidth() - 2 * kDocumentMargin;
+        startMeasuring();
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DesktopHtmlWidgetView::scheduleWindowUpdate);
 
     m_pacer = new LayoutPacer(this);
     connect(m_pacer, &LayoutPacer::advanced, this, &DesktopHtmlWidgetView::layoutAdvanced);
@@ -361,12 +395,16 @@ DesktopHtmlWidgetView::TopPlace DesktopHtmlWidgetView::topPlace() const
         return {};
     const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
     const double scrolled = verticalScrollBar()->value() - rect.top();
-    return {block.blockNumber(), rect.height() > 0 ? std::clamp(scrolled / rect.height(), 0.0, 1.0) : 0.0};
+    const int page = m_windowed ? m_parts.toPage(block.position()) : block.position();
+    return {block.blockNumber(), rect.height() > 0 ? std::clamp(scrolled / rect.height(), 0.0, 1.0) : 0.0, page,
+            m_windowed};
 }
 
 void DesktopHtmlWidgetView::restoreTopPlace(const TopPlace &place)
 {
-    const QTextBlock block = document()->findBlockByNumber(place.block);
+    // Block numbers hold only between pages that are whole documents.
+    const QTextBlock block =
+        place.windowed ? document()->findBlock(place.pagePosition) : document()->findBlockByNumber(place.block);
     if (!block.isValid())
         return;
     const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
@@ -439,18 +477,25 @@ void DesktopHtmlWidgetView::render()
         if (outcome.failure)
             showRenderFailure(outcome.failure);
         else if (outcome.value->document)
-            adoptDocument(outcome.value->document.release(), generation);
+            adoptDocument(outcome.value->document.release(), generation, PageParts(std::move(outcome.value->parts)));
         else
             applyRendered(outcome.value->html);
     });
     const qsizetype sliceSize = gSliceSize;
+    const bool windowed = sliceSize > 0 && m_html.size() >= gWindowedSize;
     const bool custom = gCustomRenderer;
     const PageDocumentSetup setup{pageFont(), document()->defaultStyleSheet(), kDocumentMargin, qreal(m_topInset)};
     QThread *target = thread();
-    watcher->setFuture(submitToWorker(nullptr, [state, options, render, sliceSize, custom, setup, target] {
+    watcher->setFuture(submitToWorker(nullptr, [state, options, render, sliceSize, windowed, custom, setup, target] {
         auto page = std::make_shared<BuiltPage>();
         if (sliceSize <= 0) {
             page->html = render(state, options);
+            return page;
+        }
+        if (windowed) {
+            page->parts = custom ? renderableSlices(render(state, options), kPartSize)
+                                 : renderableHtmlSlices(state, options, kPartSize);
+            page->document.reset(buildPageDocument({page->parts.first()}, setup, target).release());
             return page;
         }
         QStringList slices = custom ? renderableSlices(render(state, options), sliceSize)
@@ -474,6 +519,8 @@ void DesktopHtmlWidgetView::setRendererForTests(Renderer render)
 
 void DesktopHtmlWidgetView::setSliceSize(qsizetype size) { gSliceSize = size; }
 
+void DesktopHtmlWidgetView::setWindowedSize(qsizetype size) { gWindowedSize = size > 0 ? size : kWindowedSize; }
+
 void DesktopHtmlWidgetView::showRenderFailure(std::exception_ptr failure)
 {
     logError(QStringLiteral("renderableHtml"), failure);
@@ -488,6 +535,10 @@ void DesktopHtmlWidgetView::applyRendered(const QString &html)
 {
     const int scroll = verticalScrollBar()->value();
     m_renderFailure.clear();
+    m_windowed = false;
+    m_parts = {};
+    m_reveal.reset();
+    m_measuring = Measuring{m_measuring.generation + 1};
     {
         // One edit: the new text is laid out once, with its insets, instead
         // of once for the text and again for the insets.
@@ -503,7 +554,7 @@ void DesktopHtmlWidgetView::applyRendered(const QString &html)
     finishRender(scroll);
 }
 
-void DesktopHtmlWidgetView::adoptDocument(QTextDocument *built, quint64 generation)
+void DesktopHtmlWidgetView::adoptDocument(QTextDocument *built, quint64 generation, PageParts parts)
 {
     m_renderFailure.clear();
     // The reader's place is kept by its paragraph. A page already drawn in
@@ -513,6 +564,16 @@ void DesktopHtmlWidgetView::adoptDocument(QTextDocument *built, quint64 generati
         m_keepTop = topPlace();
     if (m_keepTop && m_renderCount > 0)
         holdFrame();
+    m_windowed = !parts.isEmpty();
+    m_parts = std::move(parts);
+    m_reveal.reset();
+    m_measuring = Measuring{m_measuring.generation + 1};
+    if (m_windowed) {
+        m_parts.setLoaded(0, true);
+        // Found by its place in the whole page once that part is measured.
+        if (const auto place = std::exchange(m_keepTop, std::nullopt))
+            m_reveal = Reveal{place->pagePosition, place->fraction, {}};
+    }
     // The editor deletes the document it made itself; an earlier page is ours.
     QTextDocument *previous = document();
     const bool ownPrevious = previous->parent() == this;
@@ -530,6 +591,10 @@ void DesktopHtmlWidgetView::adoptDocument(QTextDocument *built, quint64 generati
     m_pacer->watch(built);
     if (!std::exchange(m_firstScreenSignalled, true))
         Q_EMIT firstScreenShown();
+    if (m_windowed) {
+        m_measuredWidth = std::max<qreal>(1, viewport()->width() - 2 * kDocumentMargin);
+        startMeasuring();
+    }
 }
 
 void DesktopHtmlWidgetView::layoutAdvanced()
@@ -539,14 +604,15 @@ void DesktopHtmlWidgetView::layoutAdvanced()
 
 void DesktopHtmlWidgetView::layoutCompleted()
 {
-    // The whole page: anchors, find and marks see all of it now.
-    if (m_rendering && m_pacedGeneration == m_renderGeneration)
+    // The whole page: anchors, find and marks see all of it now (a long
+    // page's once all its parts are measured).
+    if (m_rendering && !m_windowed && m_pacedGeneration == m_renderGeneration)
         finishRender(std::nullopt);
 }
 
 void DesktopHtmlWidgetView::restorePlaceWhenReached()
 {
-    if (!m_keepTop)
+    if (!m_keepTop || m_windowed)
         return;
     const QTextBlock block = document()->findBlockByNumber(m_keepTop->block);
     if (!LayoutPacer::isLaidOut(block))
@@ -608,7 +674,7 @@ void DesktopHtmlWidgetView::finishRender(std::optional<int> scroll)
     showFirstHit();
     if (first) {
         // Registered once the page has content, so a pending target lands.
-        m_controller->addScrollListener([this](const QString &id) { scrollToAnchor(id); }, this);
+        m_controller->addScrollListener([this](const QString &id) { revealAnchor(id); }, this);
     }
     Q_EMIT rendered();
 }
@@ -620,6 +686,12 @@ void DesktopHtmlWidgetView::showFirstHit()
     if (!m_highlightedQuery || m_highlightedQuery == m_hitShownFor)
         return;
     m_hitShownFor = m_highlightedQuery;
+    if (m_windowed) {
+        const QList<PageMatch> hits = m_parts.find(*m_highlightedQuery);
+        if (!hits.isEmpty())
+            revealOnPage(hits.first().position);
+        return;
+    }
     const QTextCursor hit = document()->find(*m_highlightedQuery);
     if (hit.isNull())
         return;
@@ -634,6 +706,10 @@ void DesktopHtmlWidgetView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
     m_progress->setGeometry(0, 0, viewport()->width(), m_progress->height());
+    if (m_windowed) {
+        m_remeasure->start();
+        scheduleWindowUpdate();
+    }
     if (m_heldFrame)
         m_heldFrame->setGeometry(viewport()->geometry());
 }
@@ -768,6 +844,8 @@ QString DesktopHtmlWidgetView::reportedSelection() const
         return {};
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
+    if (m_windowed)
+        return pageText(m_parts.textWithoutLinks(m_parts.toPage(start), m_parts.toPage(end)));
     QStringList parts;
     for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
@@ -830,12 +908,22 @@ void DesktopHtmlWidgetView::updateSelectionToMark()
         m_controller->setSelectionToMark(std::nullopt, 0);
         return;
     }
-    const QString selected = cursor.selectedText();
-    QTextCursor before(document());
+    QString selected;
+    QString textBefore;
     const int from = std::min(bodyStart(), cursor.selectionStart());
-    before.setPosition(from);
-    before.setPosition(cursor.selectionStart(), QTextCursor::KeepAnchor);
-    const int occurrence = annotationOccurrence(before.selectedText(), selected);
+    if (m_windowed) {
+        // Parts between may be out of the document: the text comes from the page.
+        const int start = m_parts.toPage(cursor.selectionStart());
+        selected = m_parts.text(start, m_parts.toPage(cursor.selectionEnd()));
+        textBefore = m_parts.text(m_parts.toPage(from), start);
+    } else {
+        selected = cursor.selectedText();
+        QTextCursor before(document());
+        before.setPosition(from);
+        before.setPosition(cursor.selectionStart(), QTextCursor::KeepAnchor);
+        textBefore = before.selectedText();
+    }
+    const int occurrence = annotationOccurrence(textBefore, selected);
     m_controller->setSelectionToMark(pageText(selected), occurrence);
 }
 
@@ -857,6 +945,298 @@ void DesktopHtmlWidgetView::contextMenuEvent(QContextMenuEvent *event)
         m_menuExtender(entries);
     SelectionMenu::popup(entries, event->globalPos(), this);
     event->accept();
+}
+
+// ---- a long page, part by part ----
+
+void DesktopHtmlWidgetView::startMeasuring()
+{
+    // A pass over every part; batches of an earlier one are dropped as they come.
+    m_measuring = Measuring{m_measuring.generation + 1};
+    measureParts();
+}
+
+void DesktopHtmlWidgetView::measureParts()
+{
+    // Two batches at a time: the page is whole sooner on two cores, and the
+    // window's own work stays small beside them.
+    Measuring &pass = m_measuring;
+    while (pass.running < 2 && pass.next < m_parts.size()) {
+        const int first = pass.next;
+        const int count = std::min(kMeasureBatch, m_parts.size() - first);
+        pass.next += count;
+        ++pass.running;
+        QStringList batch;
+        for (int i = first; i < first + count; ++i)
+            batch << m_parts.slice(i);
+        const PageDocumentSetup setup{pageFont(), document()->defaultStyleSheet(), 0, 0};
+        const qreal width = m_measuredWidth;
+        const quint64 generation = pass.generation;
+        using Outcome = WorkerOutcome<std::vector<PagePartInfo>>;
+        auto *watcher = new QFutureWatcher<Outcome>(this);
+        connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, generation, first] {
+            watcher->deleteLater();
+            if (generation != m_measuring.generation)
+                return;
+            Outcome outcome = watcher->result();
+            if (outcome.failure) {
+                showRenderFailure(outcome.failure);
+                return;
+            }
+            --m_measuring.running;
+            m_measuring.done.emplace(first, std::move(outcome.value));
+            // In order: a part's place depends on the heights of those above it.
+            for (auto it = m_measuring.done.begin(); it != m_measuring.done.end() && it->first == m_measuring.applied;
+                 it = m_measuring.done.erase(it)) {
+                m_measuring.applied += int(it->second.size());
+                partsMeasured(it->first, std::move(it->second));
+            }
+            measureParts();
+        });
+        watcher->setFuture(submitToWorker(nullptr, [batch, setup, width, first] {
+            return measurePageParts(batch, setup, width, first == 0);
+        }));
+    }
+}
+
+void DesktopHtmlWidgetView::partsMeasured(int first, std::vector<PagePartInfo> infos)
+{
+    const int count = int(infos.size());
+    const int known = std::min(first + count, m_parts.measured());
+    if (first < known) {
+        // Another width: the parts that are out take their new heights.
+        m_parts.updateHeights(first, infos);
+        editKeepingPlace([&] {
+            QTextCursor cursor(document());
+            for (int i = first; i < known; ++i) {
+                if (m_parts.isLoaded(i))
+                    continue;
+                cursor.setPosition(m_parts.documentStart(i));
+                cursor.setBlockFormat(placeholderFormat(i, m_parts.info(i).height));
+            }
+        });
+    }
+    if (known < first + count) {
+        if (first == 0 && !infos.empty() && infos.front().text.size() != document()->characterCount() - 1)
+            logWarning(QStringLiteral("The first part of the page is not as measured"));
+        m_parts.addMeasured(std::vector<PagePartInfo>(std::make_move_iterator(infos.begin() + (known - first)),
+                                                      std::make_move_iterator(infos.end())));
+        // Below what is there: nothing on screen moves.
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.beginEditBlock();
+        for (int i = std::max(1, known); i < first + count; ++i)
+            end.insertBlock(placeholderFormat(i, m_parts.info(i).height), QTextCharFormat());
+        end.endEditBlock();
+    }
+    if (m_parts.isComplete() && m_rendering && m_pacedGeneration == m_renderGeneration) {
+        // The worker's trees and the parts measured are gone: their memory goes back.
+        releaseFreedMemorySoon();
+        finishRender(std::nullopt);
+    }
+    scheduleWindowUpdate();
+}
+
+void DesktopHtmlWidgetView::scheduleWindowUpdate()
+{
+    if (!m_windowed || m_windowScheduled)
+        return;
+    m_windowScheduled = true;
+    QMetaObject::invokeMethod(this, &DesktopHtmlWidgetView::updateWindow, Qt::QueuedConnection);
+}
+
+qreal DesktopHtmlWidgetView::partTop(int part) const
+{
+    const QTextBlock block = document()->findBlock(m_parts.documentStart(part));
+    return document()->documentLayout()->blockBoundingRect(block).top();
+}
+
+void DesktopHtmlWidgetView::editKeepingPlace(const std::function<void()> &edit)
+{
+    // The part at the top of the window keeps its place there, however the
+    // parts above it change.
+    QScrollBar *bar = verticalScrollBar();
+    const int scroll = bar->value();
+    const int anchor = m_parts.partAtDocument(blockAtHeight(*document(), scroll).position());
+    const qreal offset = scroll - partTop(anchor);
+    edit();
+    // Lays out what changed, and the scroll range follows.
+    document()->documentLayout()->documentSize();
+    if (scroll > 0)
+        bar->setValue(qRound(partTop(anchor) + offset));
+    Q_EMIT windowChanged();
+}
+
+void DesktopHtmlWidgetView::updateWindow()
+{
+    m_windowScheduled = false;
+    if (!m_windowed || m_parts.measured() == 0)
+        return;
+    const qreal origin = kDocumentMargin + m_topInset;
+    const qreal height = viewport()->height();
+    const qreal top = verticalScrollBar()->value() - origin;
+    // The parts in the window and a window's height around it.
+    const int from = m_parts.partAtHeight(top - height);
+    const int shown = m_parts.partAtHeight(top);
+    const int to = m_parts.partAtHeight(top + 2 * height);
+    std::vector<bool> keep(m_parts.size(), false);
+    for (int i = from; i <= to; ++i)
+        keep[i] = true;
+    // Never out: the first part (the title, set as the page opened), and the
+    // ends of the selection, which would collapse.
+    keep[0] = true;
+    const QTextCursor cursor = textCursor();
+    keep[m_parts.partAtDocument(cursor.anchor())] = true;
+    keep[m_parts.partAtDocument(cursor.position())] = true;
+    int wanted = -1;
+    if (m_reveal && m_reveal->anchor.isEmpty() && m_parts.partAtPage(m_reveal->pagePosition) < m_parts.measured())
+        keep[m_parts.partAtPage(m_reveal->pagePosition)] = true;
+    // One part in per turn, the nearest to the window first.
+    for (int i = shown; i <= to && wanted < 0; ++i)
+        if (!m_parts.isLoaded(i))
+            wanted = i;
+    for (int i = shown - 1; i >= from && wanted < 0; --i)
+        if (!m_parts.isLoaded(i))
+            wanted = i;
+    std::vector<int> out;
+    for (int i = m_parts.measured() - 1; i > 0; --i)
+        if (m_parts.isLoaded(i) && !keep[i])
+            out.push_back(i);
+    if (wanted >= 0 || !out.empty()) {
+        editKeepingPlace([&] {
+            for (const int part : out)
+                evictPart(part);
+            if (wanted >= 0)
+                loadPart(wanted);
+        });
+    }
+    applyReveal();
+    if (wanted >= 0)
+        scheduleWindowUpdate();
+}
+
+void DesktopHtmlWidgetView::loadPart(int part)
+{
+    const int start = m_parts.documentStart(part);
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    if (cursor.blockFormat().property(kPartProperty).toInt() != part || cursor.block().length() != 1) {
+        logWarning(QStringLiteral("Part %1 of the page is not where it should be").arg(part));
+        return;
+    }
+    cursor.beginEditBlock();
+    insertPageSlice(cursor, m_parts.slice(part));
+    cursor.endEditBlock();
+    m_parts.setLoaded(part, true);
+    const int end = start + int(m_parts.info(part).text.size());
+    if (cursor.position() != end)
+        logWarning(QStringLiteral("Part %1 of the page came in at another length").arg(part));
+    unframeInlinePictures(*document(), start, end);
+}
+
+void DesktopHtmlWidgetView::evictPart(int part)
+{
+    const int start = m_parts.documentStart(part);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(start);
+    cursor.setPosition(start + int(m_parts.info(part).text.size()), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(placeholderFormat(part, m_parts.info(part).height));
+    cursor.setBlockCharFormat(QTextCharFormat());
+    cursor.endEditBlock();
+    m_parts.setLoaded(part, false);
+}
+
+void DesktopHtmlWidgetView::applyReveal()
+{
+    if (!m_reveal)
+        return;
+    int position = m_reveal->pagePosition;
+    if (!m_reveal->anchor.isEmpty()) {
+        const auto part = m_parts.partOfAnchor(m_reveal->anchor);
+        if (!part) {
+            if (m_parts.isComplete())
+                m_reveal.reset();
+            return;
+        }
+        position = m_parts.pageStart(*part);
+    }
+    const int part = m_parts.partAtPage(position);
+    if (part >= m_parts.measured())
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    if (!m_parts.isLoaded(part)) {
+        // Scrolled there, the part comes in with the window.
+        bar->setMaximum(std::max(bar->maximum(), qRound(partTop(part))));
+        bar->setValue(qRound(partTop(part)));
+        scheduleWindowUpdate();
+        return;
+    }
+    const Reveal reveal = *std::exchange(m_reveal, std::nullopt);
+    if (!reveal.anchor.isEmpty()) {
+        scrollToAnchor(reveal.anchor);
+    } else if (reveal.fraction) {
+        restoreTopPlace({0, *reveal.fraction, *m_parts.toDocument(position), true});
+    } else {
+        QTextCursor cursor(document());
+        cursor.setPosition(*m_parts.toDocument(position));
+        const QRect rect = cursorRect(cursor);
+        if (rect.top() < 0 || rect.bottom() >= viewport()->height())
+            bar->setValue(bar->value() + rect.top() - viewport()->height() / 3);
+    }
+    releaseFrame();
+}
+
+QList<PageMatch> DesktopHtmlWidgetView::findOnPage(const QString &needle) const
+{
+    return m_windowed ? m_parts.find(needle) : findInPage(*document(), needle);
+}
+
+int DesktopHtmlWidgetView::pagePositionAtTop() const
+{
+    const int position = blockAtHeight(*document(), verticalScrollBar()->value()).position();
+    return m_windowed ? m_parts.toPage(position) : position;
+}
+
+QTextCursor DesktopHtmlWidgetView::documentCursor(const PageMatch &match) const
+{
+    const std::optional<int> start = m_windowed ? m_parts.toDocument(match.position) : match.position;
+    if (!start)
+        return {};
+    QTextCursor cursor(document());
+    cursor.setPosition(*start);
+    cursor.setPosition(*start + match.length, QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+void DesktopHtmlWidgetView::revealOnPage(int pagePosition)
+{
+    m_reveal = Reveal{pagePosition, std::nullopt, {}};
+    if (!m_windowed) {
+        // The whole page is the document.
+        m_parts = {};
+        QTextCursor cursor(document());
+        cursor.setPosition(std::clamp(pagePosition, 0, document()->characterCount() - 1));
+        const QRect rect = cursorRect(cursor);
+        m_reveal.reset();
+        if (rect.top() >= 0 && rect.bottom() < viewport()->height())
+            return;
+        QScrollBar *bar = verticalScrollBar();
+        bar->setValue(bar->value() + rect.top() - viewport()->height() / 3);
+        return;
+    }
+    applyReveal();
+}
+
+void DesktopHtmlWidgetView::revealAnchor(const QString &name)
+{
+    if (!m_windowed) {
+        scrollToAnchor(name);
+        return;
+    }
+    m_reveal = Reveal{0, std::nullopt, name};
+    applyReveal();
 }
 
 } // namespace quillion::features

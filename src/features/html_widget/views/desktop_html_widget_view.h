@@ -2,11 +2,13 @@
 
 #include "features/html_widget/html_render_adapter.h"
 #include "features/html_widget/link_router.h"
+#include "features/html_widget/page_parts.h"
 #include "utils/memory_release.h"
 
 #include <QPointer>
 #include <QTextBrowser>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -75,6 +77,22 @@ public:
     // one-piece path instead: preparation on this thread, no preview, the
     // page's HTML set at once here (for comparing the two in the benchmark).
     static void setSliceSize(qsizetype size);
+    // Bodies from this size on keep only the parts of the page near the
+    // window in the document (for tests; 0 restores the default).
+    static void setWindowedSize(qsizetype size);
+    bool isWindowed() const { return m_windowed; }
+    const PageParts &pageParts() const { return m_parts; }
+
+    // Positions in the whole page, as if all of it were in the document.
+    QList<PageMatch> findOnPage(const QString &needle) const;
+    int pagePositionAtTop() const;
+    // The match as a cursor in the document; null while its part is out.
+    QTextCursor documentCursor(const PageMatch &match) const;
+    // Scrolls a page position into view, a third of the way down, unless it
+    // is in view already.
+    void revealOnPage(int pagePosition);
+    void revealAnchor(const QString &name);
+
     // The failure the page shows instead of the body, empty while all is well.
     const QString &renderFailure() const { return m_renderFailure; }
 
@@ -86,6 +104,8 @@ Q_SIGNALS:
     void rendered();
     // The first screen of the page is shown; a long page follows in slices.
     void firstScreenShown();
+    // Parts of a long page came into or went out of the document.
+    void windowChanged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -111,7 +131,17 @@ private:
     void showFirstHit();
     void render();
     void applyRendered(const QString &html);
-    void adoptDocument(QTextDocument *built, quint64 generation);
+    void adoptDocument(QTextDocument *built, quint64 generation, PageParts parts = {});
+    void startMeasuring();
+    void measureParts();
+    void partsMeasured(int first, std::vector<PagePartInfo> infos);
+    void scheduleWindowUpdate();
+    void updateWindow();
+    void editKeepingPlace(const std::function<void()> &edit);
+    qreal partTop(int part) const;
+    void loadPart(int part);
+    void evictPart(int part);
+    void applyReveal();
     void layoutAdvanced();
     void layoutCompleted();
     void finishRender(std::optional<int> scroll);
@@ -127,6 +157,9 @@ private:
     struct TopPlace {
         int block = 0;
         double fraction = 0;
+        // The block's start in the whole page.
+        int pagePosition = 0;
+        bool windowed = false;
     };
     TopPlace topPlace() const;
     void restoreTopPlace(const TopPlace &place);
@@ -166,6 +199,30 @@ private:
     QLabel *m_heldFrame = nullptr;
     int m_wheelZoom = 0;
     QMetaObject::Connection m_searchConnection;
+    // A long page: its parts, which of them are in the document, and a place
+    // to show once its part is in.
+    PageParts m_parts;
+    bool m_windowed = false;
+    struct Measuring {
+        quint64 generation = 0;
+        // Next part to send, next to take in, batches running, and batches
+        // back before those above them.
+        int next = 0;
+        int applied = 0;
+        int running = 0;
+        std::map<int, std::vector<PagePartInfo>> done;
+    };
+    Measuring m_measuring;
+    qreal m_measuredWidth = 0;
+    bool m_windowScheduled = false;
+    QTimer *m_remeasure = nullptr;
+    struct Reveal {
+        int pagePosition = 0;
+        // Where it goes: at the top, this far into its block; or a third down.
+        std::optional<double> fraction;
+        QString anchor;
+    };
+    std::optional<Reveal> m_reveal;
 };
 
 } // namespace quillion::features

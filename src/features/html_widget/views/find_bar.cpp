@@ -1,4 +1,5 @@
 #include "features/html_widget/views/find_bar.h"
+#include "features/html_widget/views/desktop_html_widget_view.h"
 #include "shared/widgets/glyph_button.h"
 #include "utils/theme.h"
 
@@ -19,8 +20,13 @@ constexpr int kIconSize = 14;
 constexpr int kIconPadding = 7;
 }
 
-FindBar::FindBar(QTextEdit *page, QWidget *parent) : QFrame(parent), m_page(page)
+FindBar::FindBar(DesktopHtmlWidgetView *page, QWidget *parent) : QFrame(parent), m_page(page)
 {
+    // A long page brings parts in and out as it scrolls: their marks follow.
+    connect(page, &DesktopHtmlWidgetView::windowChanged, this, [this] {
+        if (!isHidden() && !m_matches.isEmpty())
+            showMarks();
+    });
     setObjectName(QStringLiteral("findBar"));
     setAutoFillBackground(true);
     AppTheme::follow(this, [this] {
@@ -130,15 +136,14 @@ void FindBar::search(bool keepCurrent)
     if (!m_page)
         return;
     const int previous = m_current;
-    m_matches = findInPage(*m_page->document(), m_field->text());
+    m_matches = m_page->findOnPage(m_field->text());
     if (m_matches.isEmpty()) {
         m_current = -1;
     } else if (keepCurrent && previous >= 0) {
         m_current = std::min<int>(previous, int(m_matches.size()) - 1);
     } else {
         // The first match from the top of what the reader sees.
-        const int top = blockAtHeight(*m_page->document(), m_page->verticalScrollBar()->value()).position();
-        m_current = firstMatchFrom(m_matches, top);
+        m_current = firstMatchFrom(m_matches, m_page->pagePositionAtTop());
     }
     showMarks();
     if (!keepCurrent)
@@ -174,9 +179,9 @@ void FindBar::showMarks()
     marks.reserve(m_matches.size());
     for (int i = 0; i < m_matches.size(); ++i) {
         QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(m_page->document());
-        mark.cursor.setPosition(m_matches[i].position);
-        mark.cursor.setPosition(m_matches[i].position + m_matches[i].length, QTextCursor::KeepAnchor);
+        mark.cursor = m_page->documentCursor(m_matches[i]);
+        if (mark.cursor.isNull())
+            continue; // in a part of a long page that is out now
         const bool current = i == m_current;
         mark.format.setBackground(current ? colors.currentBackground : colors.matchBackground);
         mark.format.setForeground(current ? colors.currentForeground : colors.matchForeground);
@@ -187,17 +192,8 @@ void FindBar::showMarks()
 
 void FindBar::scrollToCurrent()
 {
-    if (!m_page || m_current < 0 || m_current >= m_matches.size())
-        return;
-    QTextCursor cursor(m_page->document());
-    cursor.setPosition(m_matches[m_current].position);
-    const QRect rect = m_page->cursorRect(cursor);
-    const int height = m_page->viewport()->height();
-    if (rect.top() >= 0 && rect.bottom() < height)
-        return;
-    // The match a third of the way down, where the eye looks first.
-    QScrollBar *bar = m_page->verticalScrollBar();
-    bar->setValue(bar->value() + rect.top() - height / 3);
+    if (m_page && m_current >= 0 && m_current < m_matches.size())
+        m_page->revealOnPage(m_matches[m_current].position);
 }
 
 void FindBar::showEvent(QShowEvent *event)

@@ -7,7 +7,6 @@
 
 class QLabel;
 class QLineEdit;
-class QTextEdit;
 
 namespace quillion::shared {
 class GlyphButton;
@@ -15,6 +14,7 @@ class GlyphButton;
 namespace quillion { using namespace shared; }
 
 namespace quillion::features {
+class DesktopHtmlWidgetView;
 
 // Find in page: a strip with the searched text, "n of m", previous, next and
 // close. All matches are marked at once and the current one distinctly; the
@@ -25,7 +25,7 @@ namespace quillion::features {
 class FindBar : public QFrame {
     Q_OBJECT
 public:
-    explicit FindBar(QTextEdit *page, QWidget *parent = nullptr);
+    explicit FindBar(DesktopHtmlWidgetView *page, QWidget *parent = nullptr);
 
     // Shows the bar with the field focused and its text selected; a short
     // one-line selection in the page becomes the searched text.
@@ -56,7 +56,7 @@ private:
     void showMarks();
     void scrollToCurrent();
 
-    QPointer<QTextEdit> m_page;
+    QPointer<DesktopHtmlWidgetView> m_page;
     QLineEdit *m_field;
     QLabel *m_count;
     GlyphButton *m_previous;
