@@ -396,8 +396,11 @@ int main(int argc, char **argv)
     const Memory withBig = sample();
     std::printf("5 MB body (%lld bytes of HTML), whole on screen after %.1f s\n", bigBytes,
                 bigSeconds);
-    print("  open", withBig, beforeBig);
-    // What the page holds, without what the allocator keeps from its build.
+    print("  open, the moment it is whole", withBig, beforeBig);
+    // The app hands back what the build freed once the page is whole.
+    settle();
+    print("  open, a second later", sample(), beforeBig);
+    // What the page holds, without anything the allocator still keeps.
     malloc_trim(0);
     print("  open, freed memory handed back", sample(), beforeBig);
     std::printf("%-44s heap peak %7.1f MB (%+7.1f)\n", "", bigPeak, bigPeak - beforeBig.heap);

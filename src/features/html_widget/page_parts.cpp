@@ -55,6 +55,13 @@ std::vector<PagePartInfo> measurePageParts(const QStringList &slices, const Page
     return infos;
 }
 
+PageParts::PageParts(const QStringList &slices) : m_parts(slices.size())
+{
+    m_slices.reserve(slices.size());
+    for (const QString &slice : slices)
+        m_slices << slice.toUtf8();
+}
+
 void PageParts::addMeasured(std::vector<PagePartInfo> infos)
 {
     for (PagePartInfo &info : infos) {

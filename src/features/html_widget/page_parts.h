@@ -36,11 +36,11 @@ std::vector<PagePartInfo> measurePageParts(const QStringList &slices, const Page
 class PageParts {
 public:
     PageParts() = default;
-    explicit PageParts(QStringList slices) : m_slices(std::move(slices)), m_parts(m_slices.size()) {}
+    explicit PageParts(const QStringList &slices);
 
     int size() const { return int(m_parts.size()); }
     bool isEmpty() const { return m_parts.empty(); }
-    const QString &slice(int part) const { return m_slices[part]; }
+    QString slice(int part) const { return QString::fromUtf8(m_slices[part]); }
     int measured() const { return m_measured; }
     bool isComplete() const { return !m_parts.empty() && m_measured == size(); }
     // Parts measured so far, in order (the first fills entry measured()).
@@ -80,7 +80,8 @@ private:
     };
     void recount() const;
 
-    QStringList m_slices;
+    // Kept as UTF-8: half the room, and a part is put in only now and then.
+    QList<QByteArray> m_slices;
     std::vector<Part> m_parts;
     int m_measured = 0;
     // Prefix sums, recomputed when stale.

@@ -37,6 +37,7 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QThread>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -105,7 +106,7 @@ struct BuiltPage {
     QString html;
     std::unique_ptr<QTextDocument, DeleteLater> document;
     // A long page: all its parts, the first of them in the document.
-    QStringList parts;
+    PageParts parts;
 };
 
 QTextBlockFormat placeholderFormat(int part, qreal height)
@@ -114,6 +115,18 @@ QTextBlockFormat placeholderFormat(int part, qreal height)
     format.setLineHeight(std::max<qreal>(0, height), QTextBlockFormat::FixedHeight);
     format.setProperty(kPartProperty, part);
     return format;
+}
+
+// Long pages' jobs run for up to a second each. Kept off the global pool: Qt's
+// raster painter hands fills to that pool and the UI thread waits for them.
+QThreadPool *pageWorkers()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(2);
+    }
+    return pool;
 }
 
 bool isLink(const QTextCharFormat &format) { return format.isAnchor() && !format.anchorHref().isEmpty(); }
@@ -310,7 +323,7 @@ void DesktopHtmlWidgetView::preparationPass()
         else
             m_controller->adopt(std::move(*outcome.value));
     });
-    watcher->setFuture(submitToWorker(nullptr, [html = m_html, searching, query = m_lastQuery, colors] {
+    watcher->setFuture(submitToWorker(pageWorkers(), [html = m_html, searching, query = m_lastQuery, colors] {
         auto prepared =
             std::make_shared<PreparedHtml>(DesktopHtmlWidgetController::prepare(html, searching, query, colors));
         // The tree is let go here, on the worker, where it was made.
@@ -477,7 +490,7 @@ void DesktopHtmlWidgetView::render()
         if (outcome.failure)
             showRenderFailure(outcome.failure);
         else if (outcome.value->document)
-            adoptDocument(outcome.value->document.release(), generation, PageParts(std::move(outcome.value->parts)));
+            adoptDocument(outcome.value->document.release(), generation, std::move(outcome.value->parts));
         else
             applyRendered(outcome.value->html);
     });
@@ -486,16 +499,17 @@ void DesktopHtmlWidgetView::render()
     const bool custom = gCustomRenderer;
     const PageDocumentSetup setup{pageFont(), document()->defaultStyleSheet(), kDocumentMargin, qreal(m_topInset)};
     QThread *target = thread();
-    watcher->setFuture(submitToWorker(nullptr, [state, options, render, sliceSize, windowed, custom, setup, target] {
+    watcher->setFuture(submitToWorker(pageWorkers(), [state, options, render, sliceSize, windowed, custom, setup, target] {
         auto page = std::make_shared<BuiltPage>();
         if (sliceSize <= 0) {
             page->html = render(state, options);
             return page;
         }
         if (windowed) {
-            page->parts = custom ? renderableSlices(render(state, options), kPartSize)
-                                 : renderableHtmlSlices(state, options, kPartSize);
-            page->document.reset(buildPageDocument({page->parts.first()}, setup, target).release());
+            const QStringList slices = custom ? renderableSlices(render(state, options), kPartSize)
+                                              : renderableHtmlSlices(state, options, kPartSize);
+            page->parts = PageParts(slices);
+            page->document.reset(buildPageDocument({slices.first()}, setup, target).release());
             return page;
         }
         QStringList slices = custom ? renderableSlices(render(state, options), sliceSize)
@@ -993,7 +1007,7 @@ void DesktopHtmlWidgetView::measureParts()
             }
             measureParts();
         });
-        watcher->setFuture(submitToWorker(nullptr, [batch, setup, width, first] {
+        watcher->setFuture(submitToWorker(pageWorkers(), [batch, setup, width, first] {
             return measurePageParts(batch, setup, width, first == 0);
         }));
     }
