@@ -59,8 +59,10 @@ PageParts::PageParts(const QStringList &slices) : m_parts(slices.size())
 {
     m_slices.reserve(slices.size());
     for (const QString &slice : slices)
-        m_slices << slice.toUtf8();
+        m_slices << qCompress(slice.toUtf8(), 1);
 }
+
+QString PageParts::slice(int part) const { return QString::fromUtf8(qUncompress(m_slices[part])); }
 
 void PageParts::addMeasured(std::vector<PagePartInfo> infos)
 {

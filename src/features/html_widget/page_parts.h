@@ -40,7 +40,7 @@ public:
 
     int size() const { return int(m_parts.size()); }
     bool isEmpty() const { return m_parts.empty(); }
-    QString slice(int part) const { return QString::fromUtf8(m_slices[part]); }
+    QString slice(int part) const;
     int measured() const { return m_measured; }
     bool isComplete() const { return !m_parts.empty() && m_measured == size(); }
     // Parts measured so far, in order (the first fills entry measured()).
@@ -80,7 +80,9 @@ private:
     };
     void recount() const;
 
-    // Kept as UTF-8: half the room, and a part is put in only now and then.
+    // Kept compressed: a part's HTML repeats its styles and bullet pictures
+    // over and over (8 bytes of it per byte of body), and a part is put in
+    // only now and then.
     QList<QByteArray> m_slices;
     std::vector<Part> m_parts;
     int m_measured = 0;
