@@ -26,6 +26,7 @@
 // Arguments: [--pages-only] [--no-huge] [--huge-only] [--one-piece-huge]
 // [--screenshots DIR] [--every-topic [step] | --topic-ids ids] [scale database]
 #include "app/registry.h"
+#include "features/html_widget/page_find.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_render_adapter.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
@@ -39,7 +40,9 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTextBlock>
 #include <QEventLoop>
 #include <QFile>
 #include <QPainter>
@@ -289,12 +292,22 @@ PageFigures openPage(Registry &registry, int id, const QString &html, int timeou
     figures.ownLongTurns = watchdog.ownOver50;
     figures.longTurns = watchdog.over50;
     if (shots && !gScreenshots.isEmpty() && figures.complete) {
-        window.grab().save(gScreenshots + QStringLiteral("/huge_whole_top.png"));
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
-        window.grab().save(gScreenshots + QStringLiteral("/huge_whole_middle.png"));
+        QDir().mkpath(gScreenshots);
+        // A long page brings the parts at a new place in over a few turns.
+        const auto shoot = [&](int scroll, const QString &name) {
+            view->verticalScrollBar()->setValue(scroll);
+            QElapsedTimer wait;
+            wait.start();
+            do
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            while (wait.elapsed() < 3000
+                   && blockAtHeight(*view->document(), view->verticalScrollBar()->value()).text().isEmpty());
+            window.grab().save(gScreenshots + name);
+        };
+        shoot(0, QStringLiteral("/huge_whole_top.png"));
+        shoot(view->verticalScrollBar()->maximum() / 2, QStringLiteral("/huge_whole_middle.png"));
         // The joined bodies repeat their anchor ids: the end is shown by the scroll bar.
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-        window.grab().save(gScreenshots + QStringLiteral("/huge_end.png"));
+        shoot(view->verticalScrollBar()->maximum(), QStringLiteral("/huge_end.png"));
     }
     // Closing: the tab's page and its document go on the UI thread.
     const double closeStart = cpuMillisNow();

@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyle>
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
@@ -606,7 +607,14 @@ void DesktopHtmlWidgetView::adoptDocument(QTextDocument *built, quint64 generati
     if (!std::exchange(m_firstScreenSignalled, true))
         Q_EMIT firstScreenShown();
     if (m_windowed) {
-        m_measuredWidth = std::max<qreal>(1, viewport()->width() - 2 * kDocumentMargin);
+        // A long page has its scroll bar: measured without its room, every
+        // part would be measured again once it shows.
+        int width = viewport()->width();
+        QScrollBar *bar = verticalScrollBar();
+        if (!bar->isVisibleTo(this) && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+            && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+            width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+        m_measuredWidth = std::max(1, width - 2 * kDocumentMargin);
         startMeasuring();
     }
 }
