@@ -86,6 +86,18 @@ QString bigBody(int size)
 }
 
 int bigBodySections(const QString &body) { return int(body.count(QStringLiteral("class=\"Subheadinghdk\""))); }
+
+// Stores the body as topic 301 and shows it on a tab of 900 by 700.
+TopicView *showTopicWithBody(TopicFixture &f, const QString &body)
+{
+    waitTask(f.registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
+                                            QVariantList() << body));
+    auto *topic = new TopicView(*f.registry, 301, f.window.get());
+    topic->setGeometry(0, 0, 900, 700);
+    f.window->resize(900, 700);
+    f.window->show();
+    return topic;
+}
 }
 
 void ReaderComfortTest::initTestCase() { AppTheme::loadFonts(); }
@@ -341,13 +353,7 @@ void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
     const QString body = bigBody(500 * 1024);
     const int section = bigBodySections(body);
     QVERIFY(body.size() > 500 * 1024);
-    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
-                                               QVariantList() << body));
-
-    auto *topic = new TopicView(*m_f->registry, 301, m_f->window.get());
-    topic->setGeometry(0, 0, 900, 700);
-    m_f->window->resize(900, 700);
-    m_f->window->show();
+    auto *topic = showTopicWithBody(*m_f, body);
     QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
     QTRY_VERIFY(topic->page());
     DesktopHtmlWidgetView *view = topic->page()->htmlView();
@@ -474,12 +480,7 @@ void ReaderComfortTest::longPageHoldsOnlyPartsNearTheWindow()
     DesktopHtmlWidgetView::setWindowedSize(64 * 1024);
     const QString body = bigBody(400 * 1024);
     const int section = bigBodySections(body);
-    waitTask(m_f->registry->localDb().rawQuery(QStringLiteral("UPDATE xenon_data SET body = ? WHERE id = 301"),
-                                               QVariantList() << body));
-    auto *topic = new TopicView(*m_f->registry, 301, m_f->window.get());
-    topic->setGeometry(0, 0, 900, 700);
-    m_f->window->resize(900, 700);
-    m_f->window->show();
+    auto *topic = showTopicWithBody(*m_f, body);
     QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
     QTRY_VERIFY(topic->page());
     DesktopHtmlWidgetView *view = topic->page()->htmlView();
