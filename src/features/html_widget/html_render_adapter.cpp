@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillion::features {
 
@@ -305,7 +306,7 @@ HtmlDocument adaptedDocument(const QString &preparedHtml, const HtmlRenderOption
     return document;
 }
 
-QStringList slicesOf(const HtmlDocument &document, qsizetype sliceSize)
+void slicesOf(const HtmlDocument &document, qsizetype sliceSize, const std::function<void(QString)> &take)
 {
     static const QSet<QString> blocks = {
         QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("table"), QStringLiteral("ul"),
@@ -317,7 +318,7 @@ QStringList slicesOf(const HtmlDocument &document, qsizetype sliceSize)
     static const QSet<QString> cutBefore = {QStringLiteral("p"),  QStringLiteral("h1"), QStringLiteral("h2"),
                                             QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
                                             QStringLiteral("h6")};
-    QStringList slices;
+    int cut = 0;
     QString current;
     // White space after a block shows nothing, but at the end of a slice it
     // would leave a space behind: a cut, or the end, drops it.
@@ -330,8 +331,8 @@ QStringList slicesOf(const HtmlDocument &document, qsizetype sliceSize)
         }
         const QString name = n->type == XML_ELEMENT_NODE ? HtmlNodes::name(n) : QString();
         if (cutBefore.contains(name) && previousIsBlock && current.size() >= sliceSize) {
-            slices << current;
-            current.clear();
+            take(std::exchange(current, QString()));
+            ++cut;
             space.clear();
         }
         current += space + document.nodeHtml(n);
@@ -340,8 +341,14 @@ QStringList slicesOf(const HtmlDocument &document, qsizetype sliceSize)
     }
     if (!previousIsBlock)
         current += space;
-    if (!current.isEmpty() || slices.isEmpty())
-        slices << current;
+    if (!current.isEmpty() || cut == 0)
+        take(current);
+}
+
+QStringList slicesOf(const HtmlDocument &document, qsizetype sliceSize)
+{
+    QStringList slices;
+    slicesOf(document, sliceSize, [&](QString slice) { slices << std::move(slice); });
     return slices;
 }
 
@@ -361,6 +368,12 @@ QStringList renderableHtmlSlices(const QString &preparedHtml, const HtmlRenderOp
 {
     // Cut from the adapted tree itself: no second serialisation and parse.
     return slicesOf(adaptedDocument(preparedHtml, options), sliceSize);
+}
+
+void forEachRenderableHtmlSlice(const QString &preparedHtml, const HtmlRenderOptions &options, qsizetype sliceSize,
+                                const std::function<void(QString)> &take)
+{
+    slicesOf(adaptedDocument(preparedHtml, options), sliceSize, take);
 }
 
 } // namespace quillion::features

@@ -3,6 +3,8 @@
 #include "utils/html_styles.h"
 
 #include <QString>
+
+#include <functional>
 #include <QStringList>
 
 namespace quillion::features {
@@ -43,6 +45,10 @@ QStringList renderableSlices(const QString &renderableHtml, qsizetype sliceSize)
 // The same as renderableSlices(renderableHtml(preparedHtml, options), sliceSize),
 // in one pass over the tree.
 QStringList renderableHtmlSlices(const QString &preparedHtml, const HtmlRenderOptions &options, qsizetype sliceSize);
+// The same, each slice handed on as soon as it is cut (a long page keeps
+// them compressed: all at once they take 16 bytes per byte of body).
+void forEachRenderableHtmlSlice(const QString &preparedHtml, const HtmlRenderOptions &options, qsizetype sliceSize,
+                                const std::function<void(QString)> &take);
 
 } // namespace quillion::features
 

@@ -55,11 +55,17 @@ std::vector<PagePartInfo> measurePageParts(const QStringList &slices, const Page
     return infos;
 }
 
-PageParts::PageParts(const QStringList &slices) : m_parts(slices.size())
+PageParts::PageParts(const QStringList &slices)
 {
-    m_slices.reserve(slices.size());
     for (const QString &slice : slices)
-        m_slices << qCompress(slice.toUtf8(), 1);
+        appendSlice(slice);
+}
+
+void PageParts::appendSlice(const QString &slice)
+{
+    m_slices << qCompress(slice.toUtf8(), 1);
+    m_parts.emplace_back();
+    m_stale = true;
 }
 
 QString PageParts::slice(int part) const { return QString::fromUtf8(qUncompress(m_slices[part])); }

@@ -37,6 +37,7 @@ class PageParts {
 public:
     PageParts() = default;
     explicit PageParts(const QStringList &slices);
+    void appendSlice(const QString &slice);
 
     int size() const { return int(m_parts.size()); }
     bool isEmpty() const { return m_parts.empty(); }

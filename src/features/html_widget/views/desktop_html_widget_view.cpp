@@ -507,10 +507,19 @@ void DesktopHtmlWidgetView::render()
             return page;
         }
         if (windowed) {
-            const QStringList slices = custom ? renderableSlices(render(state, options), kPartSize)
-                                              : renderableHtmlSlices(state, options, kPartSize);
-            page->parts = PageParts(slices);
-            page->document.reset(buildPageDocument({slices.first()}, setup, target).release());
+            QString first;
+            const auto take = [&](QString slice) {
+                if (page->parts.isEmpty())
+                    first = slice;
+                page->parts.appendSlice(slice);
+            };
+            if (custom) {
+                for (const QString &slice : renderableSlices(render(state, options), kPartSize))
+                    take(slice);
+            } else {
+                forEachRenderableHtmlSlice(state, options, kPartSize, take);
+            }
+            page->document.reset(buildPageDocument({first}, setup, target).release());
             return page;
         }
         QStringList slices = custom ? renderableSlices(render(state, options), sliceSize)
