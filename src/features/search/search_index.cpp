@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <QHash>
 #include <QPointer>
 #include <sqlite3.h>
@@ -108,6 +109,8 @@ const char *const kTables[] = {"xenon_search_rows",    "xenon_search_text", "xen
 // Documents per segment of postings: enough that a search reads few rows per
 // trigram, few enough that a segment's postings stay small in memory.
 constexpr int kSegmentDocs = 2048;
+// A segment of very long topics ends earlier: its texts and sort are in memory.
+constexpr qsizetype kSegmentTextBytes = 64 << 20;
 // Changed topics are searched by their stored text until the postings are
 // rebuilt; past this many (with the pending ones) a rebuild is cheaper.
 constexpr int kRebuildAbove = 2000;
@@ -628,18 +631,39 @@ struct SearchIndexWorker::Batch {
     QFuture<void> extracted;
 };
 
-// The postings of one segment, built on the extraction thread from the texts
-// of its documents (freed once built).
+// The postings of one segment. Its documents are added here as their rows
+// are written; once complete it is sorted and encoded in steps, by whichever
+// thread has nothing else to do: this one while it waits for visible text,
+// the extraction thread between batches.
 struct SearchIndexWorker::Segment {
     int number = 0;
+    qsizetype textBytes = 0;
+    std::mutex lock; // held for a step
+    std::unique_ptr<PostingBuilder> builder;
+    Postings postings;
+    std::atomic<bool> built{false};
+    std::atomic<bool> abandoned{false};
     int documents = 0;
-    // Odd segments are built here as their rows are written, even ones on
-    // the extraction thread: that thread already makes every visible text.
-    std::unique_ptr<PostingBuilder> local;
-    std::vector<std::pair<qint64, QByteArray>> texts;
-    std::vector<PostingBuilder::Posting> postings;
     std::size_t written = 0; // postings already in the table
-    QFuture<void> built;
+
+    // One step of the sort if no other thread is taking one; false when
+    // there was nothing to do.
+    bool step(bool wait)
+    {
+        std::unique_lock<std::mutex> held(lock, std::defer_lock);
+        if (wait)
+            held.lock();
+        else if (!held.try_lock())
+            return false;
+        if (built || abandoned || !builder)
+            return false;
+        if (!builder->buildStep()) {
+            postings = builder->take();
+            builder.reset();
+            built = true;
+        }
+        return true;
+    }
 };
 
 // A build of all postings under way on one connection: rows are read in
@@ -654,13 +678,15 @@ struct SearchIndexWorker::Bulk {
     std::deque<std::shared_ptr<Segment>> segments; // built or being built, in order
     int nextSegment = 0;
     int documentsUnwritten = 0; // read, but not yet in written postings
+    std::shared_ptr<PageBufferPool> buffers = std::make_shared<PageBufferPool>();
 
     ~Bulk()
     {
         for (const auto &batch : batches)
             batch->extracted.waitForFinished();
+        // Steps queued on the extraction thread hold their segment and stop.
         for (const auto &segment : segments)
-            segment->built.waitForFinished();
+            segment->abandoned = true;
     }
 };
 
@@ -679,7 +705,7 @@ SearchIndexWorker::~SearchIndexWorker()
 
 SearchIndexWorker::BuildTimes SearchIndexWorker::buildTimes() const
 {
-    return {double(m_extractionNs->load()) / 1e6, double(m_postingsNs->load() - m_localPostingsNs) / 1e6,
+    return {double(m_extractionNs->load()) / 1e6, double(m_postingsNs->load()) / 1e6,
             double(m_localPostingsNs) / 1e6, double(m_writingNs - m_localPostingsNs) / 1e6};
 }
 
@@ -833,36 +859,40 @@ void SearchIndexWorker::queueBatches(sqlite3 *db)
     }
 }
 
+// Steps of a segment's sort on the extraction thread, one per task: batches
+// of visible text queued meanwhile go between them.
+void SearchIndexWorker::queueSteps(QThreadPool *pool, std::shared_ptr<Segment> segment,
+                                   std::shared_ptr<std::atomic<qint64>> spent)
+{
+    pool->start([pool, segment = std::move(segment), spent]() mutable {
+        const qint64 start = threadCpuNs();
+        const bool worked = segment->step(true);
+        *spent += threadCpuNs() - start;
+        if (worked && !segment->built)
+            queueSteps(pool, std::move(segment), std::move(spent));
+    });
+}
+
+bool SearchIndexWorker::localStep()
+{
+    for (const auto &segment : m_bulk->segments) {
+        if (segment->built)
+            continue;
+        const qint64 start = threadCpuNs();
+        const bool worked = segment->step(false);
+        m_localPostingsNs += threadCpuNs() - start;
+        return worked;
+    }
+    return false;
+}
+
 void SearchIndexWorker::startSegment()
 {
     Bulk &b = *m_bulk;
     std::shared_ptr<Segment> segment = std::move(b.filling);
     b.filling.reset();
-    if (segment->local) {
-        const qint64 start = threadCpuNs();
-        segment->documents = segment->local->documents();
-        segment->postings = segment->local->take();
-        segment->local.reset();
-        segment->built = QtFuture::makeReadyFuture();
-        const qint64 spent = threadCpuNs() - start;
-        *m_postingsNs += spent;
-        m_localPostingsNs += spent;
-        b.segments.push_back(std::move(segment));
-        return;
-    }
-    segment->documents = int(segment->texts.size());
-    Segment *s = segment.get();
-    segment->built = QtConcurrent::run(&m_extraction, [s, spent = m_postingsNs] {
-        const qint64 start = threadCpuNs();
-        PostingBuilder builder;
-        for (auto &[doc, text] : s->texts) {
-            builder.add(doc, text);
-            text = QByteArray();
-        }
-        s->texts = {};
-        s->postings = builder.take();
-        *spent += threadCpuNs() - start;
-    });
+    segment->documents = segment->builder->documents();
+    queueSteps(&m_extraction, segment, m_postingsNs);
     b.segments.push_back(std::move(segment));
 }
 
@@ -889,59 +919,57 @@ void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int b
     Statement posting(db, "INSERT OR REPLACE INTO xenon_search_postings (k, docs) VALUES (?, ?)");
     for (;;) {
         // A built segment goes first: its postings hold memory until written.
-        if (!b.segments.empty() && b.segments.front()->built.isFinished()) {
+        if (!b.segments.empty() && b.segments.front()->built) {
             Segment &s = *b.segments.front();
             while (s.written < s.postings.size()) {
-                PostingBuilder::Posting &p = s.postings[s.written];
+                const Postings::Posting &p = s.postings.list[s.written];
                 posting.bindInt(1, postingKey(s.number, p.trigram));
-                sqlite3_bind_blob(posting.get(), 2, p.data.constData(), int(p.data.size()), SQLITE_STATIC);
+                sqlite3_bind_blob(posting.get(), 2, p.data.data(), int(p.data.size()), SQLITE_STATIC);
                 posting.step();
                 posting.reset();
-                p.data = QByteArray();
                 ++s.written;
                 if (s.written % 8 == 0 && clock.elapsed() >= budgetMs)
                     return;
             }
             b.documentsUnwritten -= s.documents;
+            b.buffers->put(PageBufferPool::postings, std::move(s.postings.bytes));
             b.segments.pop_front();
             continue;
         }
         queueBatches(db);
-        if (!b.batches.empty()) {
+        // Rows whose text is ready first, to keep the extraction thread fed;
+        // while it is busy, a step of a complete segment's sort.
+        const bool rowsReady = !b.batches.empty() && b.batches.front()->extracted.isFinished();
+        if (!rowsReady && localStep())
+            ;
+        else if (!b.batches.empty()) {
             const std::shared_ptr<Batch> batch = b.batches.front();
             if (!waitWithin(batch->extracted, clock, budgetMs))
                 return;
             b.batches.pop_front();
-            for (PendingRow &row : batch->rows) {
+            for (PendingRow &row : batch->rows)
                 writer.write(row);
+            const qint64 start = threadCpuNs();
+            for (PendingRow &row : batch->rows) {
                 if (!row.exists || row.text.size() < 3)
                     continue; // no trigram: nothing in the postings
                 if (!b.filling) {
                     b.filling = std::make_shared<Segment>();
                     b.filling->number = b.nextSegment++;
-                    if (b.filling->number % 2 == 1)
-                        b.filling->local = std::make_unique<PostingBuilder>();
+                    b.filling->builder = std::make_unique<PostingBuilder>(b.buffers);
                 }
-                if (b.filling->local) {
-                    const qint64 start = threadCpuNs();
-                    b.filling->local->add(row.doc, row.text);
-                    const qint64 spent = threadCpuNs() - start;
-                    *m_postingsNs += spent;
-                    m_localPostingsNs += spent;
-                } else {
-                    b.filling->texts.emplace_back(row.doc, std::move(row.text));
-                }
+                b.filling->textBytes += row.text.size();
+                b.filling->builder->add(row.doc, row.text);
                 ++b.documentsUnwritten;
+                if (b.filling->builder->documents() >= kSegmentDocs || b.filling->textBytes >= kSegmentTextBytes)
+                    startSegment();
             }
-            if (b.filling
-                && (b.filling->local ? b.filling->local->documents() : int(b.filling->texts.size())) >= kSegmentDocs)
-                startSegment();
+            m_localPostingsNs += threadCpuNs() - start;
         } else if (b.filling) {
             startSegment(); // every row read: the last segment is complete
         } else if (!b.segments.empty()) {
-            if (!waitWithin(b.segments.front()->built, clock, budgetMs))
-                return;
-            continue;
+            // The extraction thread holds the step: a moment's wait.
+            QThread::msleep(1);
         } else {
             Statement done(db, "INSERT OR REPLACE INTO xenon_search_meta (key, val) VALUES ('segments', ?)");
             done.bindInt(1, b.nextSegment);

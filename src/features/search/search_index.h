@@ -109,8 +109,13 @@ private:
     // During a build: reads the next pending rows and hands them to the
     // extraction thread until a few batches are under way.
     void queueBatches(sqlite3 *db);
-    // Hands the texts of a full segment to the extraction thread for its postings.
+    // A full segment: its sort starts on the extraction thread.
     void startSegment();
+    static void queueSteps(QThreadPool *pool, std::shared_ptr<Segment> segment,
+                           std::shared_ptr<std::atomic<qint64>> spent);
+    // A step of the first unsorted segment unless the extraction thread is
+    // taking one; false when there was nothing to do here.
+    bool localStep();
     void bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int budgetMs);
     void incrementalSlice(sqlite3 *db, const QElapsedTimer &clock, int budgetMs);
 
