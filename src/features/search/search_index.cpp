@@ -642,7 +642,6 @@ struct SearchIndexWorker::Segment {
     std::unique_ptr<PostingBuilder> builder;
     Postings postings;
     std::atomic<bool> built{false};
-    std::atomic<bool> abandoned{false};
     int documents = 0;
     std::size_t written = 0; // postings already in the table
 
@@ -655,7 +654,7 @@ struct SearchIndexWorker::Segment {
             held.lock();
         else if (!held.try_lock())
             return false;
-        if (built || abandoned || !builder)
+        if (built || !builder)
             return false;
         if (!builder->buildStep()) {
             postings = builder->take();
@@ -663,6 +662,28 @@ struct SearchIndexWorker::Segment {
             built = true;
         }
         return true;
+    }
+};
+
+// Complete segments not sorted yet, taken oldest first: one at a time holds
+// its sort arrays.
+struct SearchIndexWorker::Sorting {
+    std::mutex lock;
+    std::deque<std::shared_ptr<Segment>> waiting;
+    bool queued = false; // a step is queued on the extraction thread
+    bool abandoned = false;
+
+    // The oldest segment still to sort, if any; with the lock held.
+    std::shared_ptr<Segment> oldest()
+    {
+        while (!waiting.empty() && waiting.front()->built)
+            waiting.pop_front();
+        return abandoned || waiting.empty() ? nullptr : waiting.front();
+    }
+    std::shared_ptr<Segment> next()
+    {
+        std::lock_guard<std::mutex> held(lock);
+        return oldest();
     }
 };
 
@@ -679,22 +700,22 @@ struct SearchIndexWorker::Bulk {
     int nextSegment = 0;
     int documentsUnwritten = 0; // read, but not yet in written postings
     std::shared_ptr<PageBufferPool> buffers = std::make_shared<PageBufferPool>();
+    std::shared_ptr<Sorting> sorting = std::make_shared<Sorting>();
 
     ~Bulk()
     {
         for (const auto &batch : batches)
             batch->extracted.waitForFinished();
-        // Steps queued on the extraction thread hold their segment and stop.
-        for (const auto &segment : segments)
-            segment->abandoned = true;
+        // A step queued on the extraction thread holds what it needs and stops.
+        std::lock_guard<std::mutex> held(sorting->lock);
+        sorting->abandoned = true;
     }
 };
 
 SearchIndexWorker::SearchIndexWorker()
 {
-    // One thread beside the database worker: every visible text and the
-    // postings of even segments there, reading, writing and the postings of
-    // odd segments on the worker keep the two about equally busy.
+    // One thread beside the database worker: every visible text there, and
+    // the postings shared between the two.
     m_extraction.setMaxThreadCount(1);
 }
 
@@ -859,31 +880,37 @@ void SearchIndexWorker::queueBatches(sqlite3 *db)
     }
 }
 
-// Steps of a segment's sort on the extraction thread, one per task: batches
-// of visible text queued meanwhile go between them.
-void SearchIndexWorker::queueSteps(QThreadPool *pool, std::shared_ptr<Segment> segment,
+// Steps of the sorts on the extraction thread, one per task: batches of
+// visible text queued meanwhile go between them.
+void SearchIndexWorker::queueSteps(QThreadPool *pool, std::shared_ptr<Sorting> sorting,
                                    std::shared_ptr<std::atomic<qint64>> spent)
 {
-    pool->start([pool, segment = std::move(segment), spent]() mutable {
-        const qint64 start = threadCpuNs();
-        const bool worked = segment->step(true);
-        *spent += threadCpuNs() - start;
-        if (worked && !segment->built)
-            queueSteps(pool, std::move(segment), std::move(spent));
+    pool->start([pool, sorting = std::move(sorting), spent]() mutable {
+        if (const std::shared_ptr<Segment> segment = sorting->next()) {
+            const qint64 start = threadCpuNs();
+            segment->step(true);
+            *spent += threadCpuNs() - start;
+        }
+        {
+            std::lock_guard<std::mutex> held(sorting->lock);
+            if (!sorting->oldest()) {
+                sorting->queued = false;
+                return;
+            }
+        }
+        queueSteps(pool, std::move(sorting), std::move(spent));
     });
 }
 
 bool SearchIndexWorker::localStep()
 {
-    for (const auto &segment : m_bulk->segments) {
-        if (segment->built)
-            continue;
-        const qint64 start = threadCpuNs();
-        const bool worked = segment->step(false);
-        m_localPostingsNs += threadCpuNs() - start;
-        return worked;
-    }
-    return false;
+    const std::shared_ptr<Segment> segment = m_bulk->sorting->next();
+    if (!segment)
+        return false;
+    const qint64 start = threadCpuNs();
+    const bool worked = segment->step(false);
+    m_localPostingsNs += threadCpuNs() - start;
+    return worked;
 }
 
 void SearchIndexWorker::startSegment()
@@ -892,7 +919,14 @@ void SearchIndexWorker::startSegment()
     std::shared_ptr<Segment> segment = std::move(b.filling);
     b.filling.reset();
     segment->documents = segment->builder->documents();
-    queueSteps(&m_extraction, segment, m_postingsNs);
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> held(b.sorting->lock);
+        b.sorting->waiting.push_back(segment);
+        start = !std::exchange(b.sorting->queued, true);
+    }
+    if (start)
+        queueSteps(&m_extraction, b.sorting, m_postingsNs);
     b.segments.push_back(std::move(segment));
 }
 

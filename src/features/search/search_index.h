@@ -111,7 +111,8 @@ private:
     void queueBatches(sqlite3 *db);
     // A full segment: its sort starts on the extraction thread.
     void startSegment();
-    static void queueSteps(QThreadPool *pool, std::shared_ptr<Segment> segment,
+    struct Sorting;
+    static void queueSteps(QThreadPool *pool, std::shared_ptr<Sorting> sorting,
                            std::shared_ptr<std::atomic<qint64>> spent);
     // A step of the first unsorted segment unless the extraction thread is
     // taking one; false when there was nothing to do here.

@@ -159,9 +159,9 @@ void PageBufferPool::put(Use use, PageBuffer &&buffer)
     if (!buffer.data())
         return;
     std::lock_guard<std::mutex> held(m_lock);
-    // As many as segments are under way at once; more are let go.
+    // One of each: segments are sorted one after the other.
     std::vector<PageBuffer> &free = m_free[use];
-    if (free.size() < 2)
+    if (free.empty())
         free.push_back(std::move(buffer));
     else
         buffer.release();
