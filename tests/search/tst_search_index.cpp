@@ -254,9 +254,10 @@ void TestSearchIndex::postingsFindExactlyTheSubstrings()
     }
     docs.emplace_back(id + 1, QByteArray("ab"));
     docs.emplace_back(id + 2, QByteArray());
-    // Split in two segments, as a build does.
+    // Split in two segments, as a build does: the second one reuses the
+    // buffers the first left in the pool.
     std::vector<Postings> segments;
-    PostingBuilder builder;
+    PostingBuilder builder(std::make_shared<PageBufferPool>());
     for (std::size_t i = 0; i < docs.size(); ++i) {
         builder.add(docs[i].first, docs[i].second);
         if (i == docs.size() / 2 || i + 1 == docs.size())

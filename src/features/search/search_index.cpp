@@ -583,25 +583,29 @@ void extract(PendingRow &row)
     row.body = QByteArray();
 }
 
-// The statements that write one row's entries.
+// The statements that write one row's entries. Fresh: the tables were
+// made anew for this build and hold no entry of the row yet, so nothing is
+// removed first (a replace all the same, should it hold one).
 struct RowWriter {
-    explicit RowWriter(sqlite3 *db)
-        : removeText(db, "DELETE FROM xenon_search_text WHERE doc = ?"),
+    RowWriter(sqlite3 *db, bool fresh)
+        : fresh(fresh), removeText(db, "DELETE FROM xenon_search_text WHERE doc = ?"),
           removeRow(db, "DELETE FROM xenon_search_rows WHERE doc = ?"),
-          insertText(db, "INSERT INTO xenon_search_text (doc, text) VALUES (?, ?)"),
-          insertRow(db, "INSERT INTO xenon_search_rows (doc, id, title) VALUES (?, ?, ?)"),
+          insertText(db, "INSERT OR REPLACE INTO xenon_search_text (doc, text) VALUES (?, ?)"),
+          insertRow(db, "INSERT OR REPLACE INTO xenon_search_rows (doc, id, title) VALUES (?, ?, ?)"),
           // A row logged again meanwhile keeps its newer entry in the log.
           done(db, "DELETE FROM xenon_search_pending WHERE doc = ? AND seq = ?")
     {
     }
     void write(const PendingRow &row)
     {
-        removeText.bindInt(1, row.doc);
-        removeText.step();
-        removeText.reset();
-        removeRow.bindInt(1, row.doc);
-        removeRow.step();
-        removeRow.reset();
+        if (!fresh || !row.exists) {
+            removeText.bindInt(1, row.doc);
+            removeText.step();
+            removeText.reset();
+            removeRow.bindInt(1, row.doc);
+            removeRow.step();
+            removeRow.reset();
+        }
         if (row.exists) {
             if (row.hasBody) {
                 insertText.bindInt(1, row.doc);
@@ -620,6 +624,7 @@ struct RowWriter {
         done.step();
         done.reset();
     }
+    bool fresh;
     Statement removeText, removeRow, insertText, insertRow, done;
 };
 
@@ -949,7 +954,7 @@ bool waitWithin(const Future &future, const QElapsedTimer &clock, int budgetMs)
 void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int budgetMs)
 {
     Bulk &b = *m_bulk;
-    RowWriter writer(db);
+    RowWriter writer(db, true);
     Statement posting(db, "INSERT OR REPLACE INTO xenon_search_postings (k, docs) VALUES (?, ?)");
     for (;;) {
         // A built segment goes first: its postings hold memory until written.
@@ -1024,7 +1029,7 @@ void SearchIndexWorker::incrementalSlice(sqlite3 *db, const QElapsedTimer &clock
     Statement next(db, "SELECT doc, seq FROM xenon_search_pending ORDER BY doc LIMIT ?");
     Statement read(db, "SELECT id, title, body FROM xenon_data WHERE rowid = ?");
     Statement changed(db, "INSERT OR IGNORE INTO xenon_search_changed (doc) VALUES (?)");
-    RowWriter writer(db);
+    RowWriter writer(db, false);
     for (;;) {
         std::vector<PendingRow> rows;
         next.bindInt(1, kBatchRows);

@@ -242,17 +242,17 @@ bool PostingBuilder::buildStep()
         // Postings take about as many bytes as there are positions.
         m_out.bytes.reserve(std::size_t(total) + std::size_t(total / 4) + 4096);
         m_nextDoc = 0;
-        m_nextLead = 0;
+        m_nextPair = 0;
     }
     const std::size_t docCount = m_docs.size();
     if (std::size_t(m_nextDoc) < docCount) {
-        // Documents of about a million positions per step.
+        // Documents of about half a million positions per step.
         const auto *t = reinterpret_cast<const unsigned char *>(m_text.data());
         auto *out = reinterpret_cast<quint64 *>(m_entries.data());
         quint64 *next = m_cursor.data();
         quint64 done = 0;
         std::size_t d = std::size_t(m_nextDoc);
-        for (; d < docCount && done < (1 << 20); ++d) {
+        for (; d < docCount && done < (1 << 19); ++d) {
             const quint32 begin = m_starts[d];
             const quint32 end = m_starts[d + 1];
             if (end - begin < 3)
@@ -271,17 +271,15 @@ bool PostingBuilder::buildStep()
         }
         return true;
     }
-    // Then the groups of one leading byte per step.
+    // Then groups of about a quarter of a million positions per step.
     const auto *entries = reinterpret_cast<const quint64 *>(m_entries.data());
-    while (m_nextLead < 256) {
-        const unsigned lead = unsigned(m_nextLead++);
-        if (m_groupStart[(lead + 1) << 8] == m_groupStart[lead << 8])
-            continue;
-        for (unsigned pair = lead << 8; pair < ((lead + 1) << 8); ++pair)
-            encodePair(pair, entries + m_groupStart[pair], m_counts[pair]);
-        break;
+    quint64 done = 0;
+    while (m_nextPair < 65536 && done < (1 << 18)) {
+        const unsigned pair = unsigned(m_nextPair++);
+        encodePair(pair, entries + m_groupStart[pair], m_counts[pair]);
+        done += m_counts[pair];
     }
-    return m_nextLead < 256;
+    return m_nextPair < 65536;
 }
 
 void PostingBuilder::encodePair(unsigned pair, const quint64 *group, std::size_t n)
@@ -363,7 +361,7 @@ Postings PostingBuilder::take()
     m_ends.clear();
     m_used = 0;
     m_nextDoc = -1;
-    m_nextLead = 0;
+    m_nextPair = 0;
     return result;
 }
 

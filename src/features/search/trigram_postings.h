@@ -119,7 +119,7 @@ public:
     int documents() const { return int(m_docs.size()); }
 
     // Sorts or encodes a part of what was added (the positions of some
-    // documents, or the trigrams of one leading byte):
+    // documents, or the trigrams of some leading byte pairs):
     // false once nothing is left, then take() is cheap. No add() after the
     // first call until take().
     bool buildStep();
@@ -144,7 +144,7 @@ private:
     std::vector<quint64> m_cursor;         // where the next position of each pair goes
     PageBuffer m_sorted;                   // one pair's group, sorted by the third byte
     qint64 m_nextDoc = -1;                 // first document of the next step; -1: not started
-    int m_nextLead = 0;                    // leading byte of the next step once all are grouped
+    int m_nextPair = 0;                    // first pair of the next step once all are grouped
     Postings m_out;
     std::size_t m_used = 0;                // bytes of m_out.bytes written
     std::vector<std::size_t> m_ends;       // where each posting of m_out ends
