@@ -17,6 +17,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <QHash>
 #include <QPointer>
 #include <sqlite3.h>
@@ -677,6 +678,8 @@ struct SearchIndexWorker::Sorting {
     std::deque<std::shared_ptr<Segment>> waiting;
     bool queued = false; // a step is queued on the extraction thread
     bool abandoned = false;
+    // Batches handed to the extraction thread and not extracted yet.
+    std::shared_ptr<std::atomic<int>> textsQueued = std::make_shared<std::atomic<int>>(0);
 
     // The oldest segment still to sort, if any; with the lock held.
     std::shared_ptr<Segment> oldest()
@@ -875,23 +878,28 @@ void SearchIndexWorker::queueBatches(sqlite3 *db)
             readRow(read, row);
         b.queuedUpTo = batch->rows.back().doc;
         Batch *rows = batch.get();
-        batch->extracted = QtConcurrent::run(&m_extraction, [rows, spent = m_extractionNs] {
+        ++*b.sorting->textsQueued;
+        batch->extracted = QtConcurrent::run(&m_extraction, [rows, spent = m_extractionNs, queued = b.sorting->textsQueued] {
             const qint64 start = threadCpuNs();
             for (PendingRow &row : rows->rows)
                 extract(row);
+            --*queued;
             *spent += threadCpuNs() - start;
         });
         b.batches.push_back(std::move(batch));
     }
 }
 
-// Steps of the sorts on the extraction thread, one per task: batches of
-// visible text queued meanwhile go between them.
+// Steps of the sorts on the extraction thread, one per task, taken only
+// while no visible text waits there: the database worker has the longer
+// share of the rest, and takes steps too.
 void SearchIndexWorker::queueSteps(QThreadPool *pool, std::shared_ptr<Sorting> sorting,
                                    std::shared_ptr<std::atomic<qint64>> spent)
 {
     pool->start([pool, sorting = std::move(sorting), spent]() mutable {
-        if (const std::shared_ptr<Segment> segment = sorting->next()) {
+        if (*sorting->textsQueued > 0) {
+            // Behind the texts queued meanwhile.
+        } else if (const std::shared_ptr<Segment> segment = sorting->next()) {
             const qint64 start = threadCpuNs();
             segment->step(true);
             *spent += threadCpuNs() - start;
@@ -976,10 +984,17 @@ void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int b
             continue;
         }
         queueBatches(db);
-        // Rows whose text is ready first, to keep the extraction thread fed;
-        // while it is busy, a step of a complete segment's sort.
-        const bool rowsReady = !b.batches.empty() && b.batches.front()->extracted.isFinished();
-        if (!rowsReady && localStep())
+        // Rows whose text is ready go first, to keep the extraction thread
+        // fed, unless several are: then that thread is ahead, and a step of a
+        // complete segment's sort here evens the two out. While no text is
+        // ready, a step too.
+        std::size_t ready = 0;
+        for (const auto &batch : b.batches) {
+            if (!batch->extracted.isFinished())
+                break;
+            ++ready;
+        }
+        if ((ready == 0 || ready + 2 >= kBatchesAhead) && localStep())
             ;
         else if (!b.batches.empty()) {
             const std::shared_ptr<Batch> batch = b.batches.front();

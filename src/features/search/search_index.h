@@ -51,8 +51,9 @@ public:
     // Re-indexes pending rows for at most budgetMs (at least one batch);
     // returns how much work is left (pending rows, and while postings are
     // being built the rows not in them yet): 0 when done. During a build the
-    // visible text and postings of the next rows are made on a thread of
-    // their own, also between calls, so this thread reads and writes.
+    // visible text of the next rows and the sort of complete segments go on
+    // on a thread of their own, also between calls; this thread reads and
+    // writes, and takes steps of the sort while it waits for text.
     int drain(sqlite3 *db, int budgetMs);
     int pendingCount(sqlite3 *db);
 
