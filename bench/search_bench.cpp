@@ -268,6 +268,8 @@ int main(int argc, char **argv)
     // --no-plain: leave out the plain scan (for profiling the indexed path).
     QStringList args = app.arguments();
     const bool withPlain = !args.removeAll(QStringLiteral("--no-plain"));
+    // --build-only: stop after the build (for profiling it).
+    const bool buildOnly = args.removeAll(QStringLiteral("--build-only")) > 0;
     argc = int(args.size());
     const QByteArray arg1 = argc > 1 ? args[1].toLocal8Bit() : QByteArray();
     const QByteArray arg2 = argc > 2 ? args[2].toLocal8Bit() : QByteArray();
@@ -333,6 +335,10 @@ int main(int argc, char **argv)
                     median(slices), percentile(slices, 0.95), percentile(slices, 1.0));
     }
 
+    if (buildOnly) {
+        sqlite3_close(db);
+        return 0;
+    }
     const QStringList queries = sampleQueries(db, 60);
     const QStringList shorts = {QStringLiteral("a"),  QStringLiteral("e"),  QStringLiteral("ir"), QStringLiteral("zq"),
                                 QStringLiteral("%"),  QStringLiteral("_x"), QStringLiteral("9"),  QStringLiteral("th"),

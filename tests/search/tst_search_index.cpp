@@ -254,9 +254,10 @@ void TestSearchIndex::postingsFindExactlyTheSubstrings()
     }
     docs.emplace_back(id + 1, QByteArray("ab"));
     docs.emplace_back(id + 2, QByteArray());
-    // Split in two segments, as a build does.
-    std::vector<std::vector<PostingBuilder::Posting>> segments;
-    PostingBuilder builder;
+    // Split in two segments, as a build does: the second one reuses the
+    // buffers the first left in the pool.
+    std::vector<Postings> segments;
+    PostingBuilder builder(std::make_shared<PageBufferPool>());
     for (std::size_t i = 0; i < docs.size(); ++i) {
         builder.add(docs[i].first, docs[i].second);
         if (i == docs.size() / 2 || i + 1 == docs.size())
@@ -264,12 +265,12 @@ void TestSearchIndex::postingsFindExactlyTheSubstrings()
     }
     for (const auto &segment : segments) {
         QVERIFY(!segment.empty());
-        QVERIFY(std::is_sorted(segment.begin(), segment.end(),
+        QVERIFY(std::is_sorted(segment.list.begin(), segment.list.end(),
                                [](const auto &a, const auto &b) { return a.trigram < b.trigram; }));
     }
     // Every document of a trigram's posting holds it, and every document
     // that holds it is listed.
-    const PostingBuilder::Posting &first = segments[0].front();
+    const Postings::Posting &first = segments[0].list.front();
     std::vector<qint64> holding;
     for (std::size_t i = 0; i <= docs.size() / 2; ++i) {
         const QByteArray &t = docs[i].second;
@@ -301,9 +302,9 @@ void TestSearchIndex::postingsFindExactlyTheSubstrings()
             std::vector<QByteArrayView> blobs;
             for (const int at : offsets) {
                 const quint32 key = trigramAt(needle.constData() + at);
-                const auto it = std::lower_bound(segment.begin(), segment.end(), key,
-                                                 [](const PostingBuilder::Posting &p, quint32 k) { return p.trigram < k; });
-                if (it == segment.end() || it->trigram != key)
+                const auto it = std::lower_bound(segment.list.begin(), segment.list.end(), key,
+                                                 [](const Postings::Posting &p, quint32 k) { return p.trigram < k; });
+                if (it == segment.list.end() || it->trigram != key)
                     break;
                 blobs.push_back(it->data);
             }

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
+#include <utility>
 #include <QHash>
 #include <QPointer>
 #include <sqlite3.h>
@@ -108,6 +110,8 @@ const char *const kTables[] = {"xenon_search_rows",    "xenon_search_text", "xen
 // Documents per segment of postings: enough that a search reads few rows per
 // trigram, few enough that a segment's postings stay small in memory.
 constexpr int kSegmentDocs = 2048;
+// A segment of very long topics ends earlier: its texts and sort are in memory.
+constexpr qsizetype kSegmentTextBytes = 64 << 20;
 // Changed topics are searched by their stored text until the postings are
 // rebuilt; past this many (with the pending ones) a rebuild is cheaper.
 constexpr int kRebuildAbove = 2000;
@@ -580,25 +584,29 @@ void extract(PendingRow &row)
     row.body = QByteArray();
 }
 
-// The statements that write one row's entries.
+// The statements that write one row's entries. Fresh: the tables were
+// made anew for this build and hold no entry of the row yet, so nothing is
+// removed first (a replace all the same, should it hold one).
 struct RowWriter {
-    explicit RowWriter(sqlite3 *db)
-        : removeText(db, "DELETE FROM xenon_search_text WHERE doc = ?"),
+    RowWriter(sqlite3 *db, bool fresh)
+        : fresh(fresh), removeText(db, "DELETE FROM xenon_search_text WHERE doc = ?"),
           removeRow(db, "DELETE FROM xenon_search_rows WHERE doc = ?"),
-          insertText(db, "INSERT INTO xenon_search_text (doc, text) VALUES (?, ?)"),
-          insertRow(db, "INSERT INTO xenon_search_rows (doc, id, title) VALUES (?, ?, ?)"),
+          insertText(db, "INSERT OR REPLACE INTO xenon_search_text (doc, text) VALUES (?, ?)"),
+          insertRow(db, "INSERT OR REPLACE INTO xenon_search_rows (doc, id, title) VALUES (?, ?, ?)"),
           // A row logged again meanwhile keeps its newer entry in the log.
           done(db, "DELETE FROM xenon_search_pending WHERE doc = ? AND seq = ?")
     {
     }
     void write(const PendingRow &row)
     {
-        removeText.bindInt(1, row.doc);
-        removeText.step();
-        removeText.reset();
-        removeRow.bindInt(1, row.doc);
-        removeRow.step();
-        removeRow.reset();
+        if (!fresh || !row.exists) {
+            removeText.bindInt(1, row.doc);
+            removeText.step();
+            removeText.reset();
+            removeRow.bindInt(1, row.doc);
+            removeRow.step();
+            removeRow.reset();
+        }
         if (row.exists) {
             if (row.hasBody) {
                 insertText.bindInt(1, row.doc);
@@ -617,6 +625,7 @@ struct RowWriter {
         done.step();
         done.reset();
     }
+    bool fresh;
     Statement removeText, removeRow, insertText, insertRow, done;
 };
 
@@ -628,18 +637,62 @@ struct SearchIndexWorker::Batch {
     QFuture<void> extracted;
 };
 
-// The postings of one segment, built on the extraction thread from the texts
-// of its documents (freed once built).
+// The postings of one segment. Its documents are added here as their rows
+// are written; once complete it is sorted and encoded in steps, by whichever
+// thread has nothing else to do: this one while it waits for visible text,
+// the extraction thread between batches.
 struct SearchIndexWorker::Segment {
     int number = 0;
+    qsizetype textBytes = 0;
+    std::mutex lock; // held for a step
+    std::unique_ptr<PostingBuilder> builder;
+    Postings postings;
+    std::atomic<bool> built{false};
     int documents = 0;
-    // Odd segments are built here as their rows are written, even ones on
-    // the extraction thread: that thread already makes every visible text.
-    std::unique_ptr<PostingBuilder> local;
-    std::vector<std::pair<qint64, QByteArray>> texts;
-    std::vector<PostingBuilder::Posting> postings;
     std::size_t written = 0; // postings already in the table
-    QFuture<void> built;
+
+    // One step of the sort if no other thread is taking one; false when
+    // there was nothing to do.
+    bool step(bool wait)
+    {
+        std::unique_lock<std::mutex> held(lock, std::defer_lock);
+        if (wait)
+            held.lock();
+        else if (!held.try_lock())
+            return false;
+        if (built || !builder)
+            return false;
+        if (!builder->buildStep()) {
+            postings = builder->take();
+            builder.reset();
+            built = true;
+        }
+        return true;
+    }
+};
+
+// Complete segments not sorted yet, taken oldest first: one at a time holds
+// its sort arrays.
+struct SearchIndexWorker::Sorting {
+    std::mutex lock;
+    std::deque<std::shared_ptr<Segment>> waiting;
+    bool queued = false; // a step is queued on the extraction thread
+    bool abandoned = false;
+    // Batches handed to the extraction thread and not extracted yet.
+    std::shared_ptr<std::atomic<int>> textsQueued = std::make_shared<std::atomic<int>>(0);
+
+    // The oldest segment still to sort, if any; with the lock held.
+    std::shared_ptr<Segment> oldest()
+    {
+        while (!waiting.empty() && waiting.front()->built)
+            waiting.pop_front();
+        return abandoned || waiting.empty() ? nullptr : waiting.front();
+    }
+    std::shared_ptr<Segment> next()
+    {
+        std::lock_guard<std::mutex> held(lock);
+        return oldest();
+    }
 };
 
 // A build of all postings under way on one connection: rows are read in
@@ -654,21 +707,23 @@ struct SearchIndexWorker::Bulk {
     std::deque<std::shared_ptr<Segment>> segments; // built or being built, in order
     int nextSegment = 0;
     int documentsUnwritten = 0; // read, but not yet in written postings
+    std::shared_ptr<PageBufferPool> buffers = std::make_shared<PageBufferPool>();
+    std::shared_ptr<Sorting> sorting = std::make_shared<Sorting>();
 
     ~Bulk()
     {
         for (const auto &batch : batches)
             batch->extracted.waitForFinished();
-        for (const auto &segment : segments)
-            segment->built.waitForFinished();
+        // A step queued on the extraction thread holds what it needs and stops.
+        std::lock_guard<std::mutex> held(sorting->lock);
+        sorting->abandoned = true;
     }
 };
 
 SearchIndexWorker::SearchIndexWorker()
 {
-    // One thread beside the database worker: every visible text and the
-    // postings of even segments there, reading, writing and the postings of
-    // odd segments on the worker keep the two about equally busy.
+    // One thread beside the database worker: every visible text there, and
+    // the postings shared between the two.
     m_extraction.setMaxThreadCount(1);
 }
 
@@ -679,7 +734,7 @@ SearchIndexWorker::~SearchIndexWorker()
 
 SearchIndexWorker::BuildTimes SearchIndexWorker::buildTimes() const
 {
-    return {double(m_extractionNs->load()) / 1e6, double(m_postingsNs->load() - m_localPostingsNs) / 1e6,
+    return {double(m_extractionNs->load()) / 1e6, double(m_postingsNs->load()) / 1e6,
             double(m_localPostingsNs) / 1e6, double(m_writingNs - m_localPostingsNs) / 1e6};
 }
 
@@ -823,14 +878,52 @@ void SearchIndexWorker::queueBatches(sqlite3 *db)
             readRow(read, row);
         b.queuedUpTo = batch->rows.back().doc;
         Batch *rows = batch.get();
-        batch->extracted = QtConcurrent::run(&m_extraction, [rows, spent = m_extractionNs] {
+        ++*b.sorting->textsQueued;
+        batch->extracted = QtConcurrent::run(&m_extraction, [rows, spent = m_extractionNs, queued = b.sorting->textsQueued] {
             const qint64 start = threadCpuNs();
             for (PendingRow &row : rows->rows)
                 extract(row);
+            --*queued;
             *spent += threadCpuNs() - start;
         });
         b.batches.push_back(std::move(batch));
     }
+}
+
+// Steps of the sorts on the extraction thread, one per task, taken only
+// while no visible text waits there: the database worker has the longer
+// share of the rest, and takes steps too.
+void SearchIndexWorker::queueSteps(QThreadPool *pool, std::shared_ptr<Sorting> sorting,
+                                   std::shared_ptr<std::atomic<qint64>> spent)
+{
+    pool->start([pool, sorting = std::move(sorting), spent]() mutable {
+        if (*sorting->textsQueued > 0) {
+            // Behind the texts queued meanwhile.
+        } else if (const std::shared_ptr<Segment> segment = sorting->next()) {
+            const qint64 start = threadCpuNs();
+            segment->step(true);
+            *spent += threadCpuNs() - start;
+        }
+        {
+            std::lock_guard<std::mutex> held(sorting->lock);
+            if (!sorting->oldest()) {
+                sorting->queued = false;
+                return;
+            }
+        }
+        queueSteps(pool, std::move(sorting), std::move(spent));
+    });
+}
+
+bool SearchIndexWorker::localStep()
+{
+    const std::shared_ptr<Segment> segment = m_bulk->sorting->next();
+    if (!segment)
+        return false;
+    const qint64 start = threadCpuNs();
+    const bool worked = segment->step(false);
+    m_localPostingsNs += threadCpuNs() - start;
+    return worked;
 }
 
 void SearchIndexWorker::startSegment()
@@ -838,31 +931,15 @@ void SearchIndexWorker::startSegment()
     Bulk &b = *m_bulk;
     std::shared_ptr<Segment> segment = std::move(b.filling);
     b.filling.reset();
-    if (segment->local) {
-        const qint64 start = threadCpuNs();
-        segment->documents = segment->local->documents();
-        segment->postings = segment->local->take();
-        segment->local.reset();
-        segment->built = QtFuture::makeReadyFuture();
-        const qint64 spent = threadCpuNs() - start;
-        *m_postingsNs += spent;
-        m_localPostingsNs += spent;
-        b.segments.push_back(std::move(segment));
-        return;
+    segment->documents = segment->builder->documents();
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> held(b.sorting->lock);
+        b.sorting->waiting.push_back(segment);
+        start = !std::exchange(b.sorting->queued, true);
     }
-    segment->documents = int(segment->texts.size());
-    Segment *s = segment.get();
-    segment->built = QtConcurrent::run(&m_extraction, [s, spent = m_postingsNs] {
-        const qint64 start = threadCpuNs();
-        PostingBuilder builder;
-        for (auto &[doc, text] : s->texts) {
-            builder.add(doc, text);
-            text = QByteArray();
-        }
-        s->texts = {};
-        s->postings = builder.take();
-        *spent += threadCpuNs() - start;
-    });
+    if (start)
+        queueSteps(&m_extraction, b.sorting, m_postingsNs);
     b.segments.push_back(std::move(segment));
 }
 
@@ -885,63 +962,68 @@ bool waitWithin(const Future &future, const QElapsedTimer &clock, int budgetMs)
 void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int budgetMs)
 {
     Bulk &b = *m_bulk;
-    RowWriter writer(db);
+    RowWriter writer(db, true);
     Statement posting(db, "INSERT OR REPLACE INTO xenon_search_postings (k, docs) VALUES (?, ?)");
     for (;;) {
         // A built segment goes first: its postings hold memory until written.
-        if (!b.segments.empty() && b.segments.front()->built.isFinished()) {
+        if (!b.segments.empty() && b.segments.front()->built) {
             Segment &s = *b.segments.front();
             while (s.written < s.postings.size()) {
-                PostingBuilder::Posting &p = s.postings[s.written];
+                const Postings::Posting &p = s.postings.list[s.written];
                 posting.bindInt(1, postingKey(s.number, p.trigram));
-                sqlite3_bind_blob(posting.get(), 2, p.data.constData(), int(p.data.size()), SQLITE_STATIC);
+                sqlite3_bind_blob(posting.get(), 2, p.data.data(), int(p.data.size()), SQLITE_STATIC);
                 posting.step();
                 posting.reset();
-                p.data = QByteArray();
                 ++s.written;
                 if (s.written % 8 == 0 && clock.elapsed() >= budgetMs)
                     return;
             }
             b.documentsUnwritten -= s.documents;
+            b.buffers->put(PageBufferPool::postings, std::move(s.postings.bytes));
             b.segments.pop_front();
             continue;
         }
         queueBatches(db);
-        if (!b.batches.empty()) {
+        // Rows whose text is ready go first, to keep the extraction thread
+        // fed, unless several are: then that thread is ahead, and a step of a
+        // complete segment's sort here evens the two out. While no text is
+        // ready, a step too.
+        std::size_t ready = 0;
+        for (const auto &batch : b.batches) {
+            if (!batch->extracted.isFinished())
+                break;
+            ++ready;
+        }
+        if ((ready == 0 || ready + 2 >= kBatchesAhead) && localStep())
+            ;
+        else if (!b.batches.empty()) {
             const std::shared_ptr<Batch> batch = b.batches.front();
             if (!waitWithin(batch->extracted, clock, budgetMs))
                 return;
             b.batches.pop_front();
-            for (PendingRow &row : batch->rows) {
+            for (PendingRow &row : batch->rows)
                 writer.write(row);
+            const qint64 start = threadCpuNs();
+            for (PendingRow &row : batch->rows) {
                 if (!row.exists || row.text.size() < 3)
                     continue; // no trigram: nothing in the postings
                 if (!b.filling) {
                     b.filling = std::make_shared<Segment>();
                     b.filling->number = b.nextSegment++;
-                    if (b.filling->number % 2 == 1)
-                        b.filling->local = std::make_unique<PostingBuilder>();
+                    b.filling->builder = std::make_unique<PostingBuilder>(b.buffers);
                 }
-                if (b.filling->local) {
-                    const qint64 start = threadCpuNs();
-                    b.filling->local->add(row.doc, row.text);
-                    const qint64 spent = threadCpuNs() - start;
-                    *m_postingsNs += spent;
-                    m_localPostingsNs += spent;
-                } else {
-                    b.filling->texts.emplace_back(row.doc, std::move(row.text));
-                }
+                b.filling->textBytes += row.text.size();
+                b.filling->builder->add(row.doc, row.text);
                 ++b.documentsUnwritten;
+                if (b.filling->builder->documents() >= kSegmentDocs || b.filling->textBytes >= kSegmentTextBytes)
+                    startSegment();
             }
-            if (b.filling
-                && (b.filling->local ? b.filling->local->documents() : int(b.filling->texts.size())) >= kSegmentDocs)
-                startSegment();
+            m_localPostingsNs += threadCpuNs() - start;
         } else if (b.filling) {
             startSegment(); // every row read: the last segment is complete
         } else if (!b.segments.empty()) {
-            if (!waitWithin(b.segments.front()->built, clock, budgetMs))
-                return;
-            continue;
+            // The extraction thread holds the step: a moment's wait.
+            QThread::msleep(1);
         } else {
             Statement done(db, "INSERT OR REPLACE INTO xenon_search_meta (key, val) VALUES ('segments', ?)");
             done.bindInt(1, b.nextSegment);
@@ -962,7 +1044,7 @@ void SearchIndexWorker::incrementalSlice(sqlite3 *db, const QElapsedTimer &clock
     Statement next(db, "SELECT doc, seq FROM xenon_search_pending ORDER BY doc LIMIT ?");
     Statement read(db, "SELECT id, title, body FROM xenon_data WHERE rowid = ?");
     Statement changed(db, "INSERT OR IGNORE INTO xenon_search_changed (doc) VALUES (?)");
-    RowWriter writer(db);
+    RowWriter writer(db, false);
     for (;;) {
         std::vector<PendingRow> rows;
         next.bindInt(1, kBatchRows);

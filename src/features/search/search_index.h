@@ -51,8 +51,9 @@ public:
     // Re-indexes pending rows for at most budgetMs (at least one batch);
     // returns how much work is left (pending rows, and while postings are
     // being built the rows not in them yet): 0 when done. During a build the
-    // visible text and postings of the next rows are made on a thread of
-    // their own, also between calls, so this thread reads and writes.
+    // visible text of the next rows and the sort of complete segments go on
+    // on a thread of their own, also between calls; this thread reads and
+    // writes, and takes steps of the sort while it waits for text.
     int drain(sqlite3 *db, int budgetMs);
     int pendingCount(sqlite3 *db);
 
@@ -109,8 +110,14 @@ private:
     // During a build: reads the next pending rows and hands them to the
     // extraction thread until a few batches are under way.
     void queueBatches(sqlite3 *db);
-    // Hands the texts of a full segment to the extraction thread for its postings.
+    // A full segment: its sort starts on the extraction thread.
     void startSegment();
+    struct Sorting;
+    static void queueSteps(QThreadPool *pool, std::shared_ptr<Sorting> sorting,
+                           std::shared_ptr<std::atomic<qint64>> spent);
+    // A step of the first unsorted segment unless the extraction thread is
+    // taking one; false when there was nothing to do here.
+    bool localStep();
     void bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int budgetMs);
     void incrementalSlice(sqlite3 *db, const QElapsedTimer &clock, int budgetMs);
 

@@ -287,10 +287,10 @@ class Scanner {
 public:
     Scanner(const unsigned char *begin, const unsigned char *end) : m_p(begin), m_end(end), m_t(tables())
     {
-        m_out.reserve(std::size_t(end - begin) / 2);
+        m_out = QByteArray(qsizetype(end - begin) / 2 + 16, Qt::Uninitialized);
     }
 
-    std::string run()
+    QByteArray run()
     {
         prolog();
         while (m_p < m_end && !m_stopped) {
@@ -317,6 +317,7 @@ public:
             else
                 charData();
         }
+        m_out.truncate(qsizetype(m_used));
         return std::move(m_out);
     }
 
@@ -347,36 +348,36 @@ private:
     {
         if (m_hidden > 0)
             return;
+        // Each run of visible bytes comes after at most one separator: the
+        // text grows by at most one byte more than it is given.
+        if (m_used + len + 1 > std::size_t(m_out.size()))
+            m_out.resize(qsizetype(std::max(std::size_t(m_out.size()) * 2, m_used + len + 1)));
         const auto *p = reinterpret_cast<const unsigned char *>(text);
         const unsigned char *end = p + len;
+        char *const begin = m_out.data();
+        char *o = begin + m_used;
+        const auto separates = [end](const unsigned char *q) {
+            return kSpace[*q] || (*q == 0xC2 && q + 1 < end && q[1] == 0xA0);
+        };
         while (p < end) {
-            const unsigned char b = *p;
-            if (kSpace[b] || (b == 0xC2 && p + 1 < end && p[1] == 0xA0)) {
+            if (separates(p)) {
                 m_pendingSpace = true;
-                p += b == 0xC2 ? 2 : 1;
+                p += *p == 0xC2 ? 2 : 1;
                 continue;
             }
-            const unsigned char *run = p + 1;
-            for (;;) {
-                while (run < end && !kRunEnd[*run])
-                    ++run;
-                if (run < end && *run == 0xC2 && !(run + 1 < end && run[1] == 0xA0)) {
-                    ++run;
-                    continue;
-                }
-                break;
-            }
-            if (!m_out.empty()) {
+            if (o != begin) {
                 if (m_pendingBreak)
-                    m_out.push_back('\n');
+                    *o++ = '\n';
                 else if (m_pendingSpace)
-                    m_out.push_back(' ');
+                    *o++ = ' ';
             }
             m_pendingBreak = false;
             m_pendingSpace = false;
-            m_out.append(reinterpret_cast<const char *>(p), std::size_t(run - p));
-            p = run;
+            do
+                *o++ = char(*p++);
+            while (p < end && !(kRunEnd[*p] && separates(p)));
         }
+        m_used = std::size_t(o - begin);
     }
 
     // --- the element stack ------------------------------------------------
@@ -484,6 +485,20 @@ private:
             ++m_p;
         }
         name = std::string_view(m_nameBuffer, n);
+        return true;
+    }
+
+    // The same bytes as readName, when the name is not needed.
+    bool skipName()
+    {
+        if (m_p >= m_end)
+            return false;
+        const unsigned char first = *m_p;
+        if (!isAsciiLetter(first) && first != '_' && first != ':' && first != '.')
+            return false;
+        const unsigned char *limit = m_p + std::min<std::ptrdiff_t>(100, m_end - m_p);
+        while (m_p < limit && kNameChar[*m_p])
+            ++m_p;
         return true;
     }
 
@@ -742,9 +757,8 @@ private:
     void attributes()
     {
         skipBlanks();
-        std::string_view attr;
         while (m_p < m_end && *m_p != 0 && *m_p != '>' && !(m_p[0] == '/' && m_p + 1 < m_end && m_p[1] == '>')) {
-            if (readName(attr)) {
+            if (skipName()) {
                 skipBlanks();
                 if (m_p < m_end && *m_p == '=') {
                     ++m_p;
@@ -991,7 +1005,8 @@ private:
     const unsigned char *m_p;
     const unsigned char *m_end;
     const Tables &m_t;
-    std::string m_out;
+    QByteArray m_out; // m_used bytes of it written
+    std::size_t m_used = 0;
     std::string m_scratch;
     char m_nameBuffer[101];
     std::vector<int> m_stack;
@@ -1012,8 +1027,7 @@ QByteArray visibleText(QByteArrayView html)
     if (html.isEmpty())
         return {};
     const auto *begin = reinterpret_cast<const unsigned char *>(html.data());
-    std::string text = Scanner(begin, begin + html.size()).run();
-    return QByteArray(text.data(), qsizetype(text.size()));
+    return Scanner(begin, begin + html.size()).run();
 }
 
 } // namespace quillion::features
