@@ -724,13 +724,8 @@ void DesktopHtmlWidgetView::showFirstHit()
         return;
     }
     const QTextCursor hit = document()->find(*m_highlightedQuery);
-    if (hit.isNull())
-        return;
-    const QRect r = cursorRect(hit);
-    if (r.top() >= 0 && r.bottom() < viewport()->height())
-        return;
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(bar->value() + r.top() - viewport()->height() / 3);
+    if (!hit.isNull())
+        scrollIntoView(hit.position());
 }
 
 void DesktopHtmlWidgetView::resizeEvent(QResizeEvent *event)
@@ -1208,13 +1203,12 @@ void DesktopHtmlWidgetView::applyReveal()
     if (!reveal.anchor.isEmpty()) {
         scrollToAnchor(reveal.anchor);
     } else if (reveal.fraction) {
-        restoreTopPlace({0, *reveal.fraction, *m_parts.toDocument(position), true});
+        // Its block at the top, as far into it as the reader was.
+        const QTextBlock block = document()->findBlock(*m_parts.toDocument(position));
+        const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+        bar->setValue(qRound(rect.top() + *reveal.fraction * rect.height()));
     } else {
-        QTextCursor cursor(document());
-        cursor.setPosition(*m_parts.toDocument(position));
-        const QRect rect = cursorRect(cursor);
-        if (rect.top() < 0 || rect.bottom() >= viewport()->height())
-            bar->setValue(bar->value() + rect.top() - viewport()->height() / 3);
+        scrollIntoView(*m_parts.toDocument(position));
     }
     releaseFrame();
 }
@@ -1243,21 +1237,25 @@ QTextCursor DesktopHtmlWidgetView::documentCursor(const PageMatch &match) const
 
 void DesktopHtmlWidgetView::revealOnPage(int pagePosition)
 {
-    m_reveal = Reveal{pagePosition, std::nullopt, {}};
     if (!m_windowed) {
         // The whole page is the document.
-        m_parts = {};
-        QTextCursor cursor(document());
-        cursor.setPosition(std::clamp(pagePosition, 0, document()->characterCount() - 1));
-        const QRect rect = cursorRect(cursor);
-        m_reveal.reset();
-        if (rect.top() >= 0 && rect.bottom() < viewport()->height())
-            return;
-        QScrollBar *bar = verticalScrollBar();
-        bar->setValue(bar->value() + rect.top() - viewport()->height() / 3);
+        scrollIntoView(pagePosition);
         return;
     }
+    m_reveal = Reveal{pagePosition, std::nullopt, {}};
     applyReveal();
+}
+
+void DesktopHtmlWidgetView::scrollIntoView(int documentPosition)
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(std::clamp(documentPosition, 0, document()->characterCount() - 1));
+    const QRect rect = cursorRect(cursor);
+    if (rect.top() >= 0 && rect.bottom() < viewport()->height())
+        return;
+    // A third of the way down, where the eye looks first.
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + rect.top() - viewport()->height() / 3);
 }
 
 void DesktopHtmlWidgetView::revealAnchor(const QString &name)

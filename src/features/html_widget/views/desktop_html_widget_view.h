@@ -142,6 +142,8 @@ private:
     void loadPart(int part);
     void evictPart(int part);
     void applyReveal();
+    // Scrolls a position of the document into view, unless it is.
+    void scrollIntoView(int documentPosition);
     void layoutAdvanced();
     void layoutCompleted();
     void finishRender(std::optional<int> scroll);
