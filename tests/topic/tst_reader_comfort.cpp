@@ -87,6 +87,19 @@ QString bigBody(int size)
 
 int bigBodySections(const QString &body) { return int(body.count(QStringLiteral("class=\"Subheadinghdk\""))); }
 
+// Selects "Closing words" on the page and marks it bold: true once stored.
+bool markClosingWordsBold(TopicFixture &f, TopicView *topic, DesktopHtmlWidgetView *view)
+{
+    const QTextCursor closing = view->document()->find(QStringLiteral("Closing words"));
+    if (closing.isNull())
+        return false;
+    view->setTextCursor(closing);
+    view->updateSelectionToMark();
+    runDetached(topic->controller()->annotateSelection(AnnotationType::bold));
+    return QTest::qWaitFor(
+        [&] { return f.storedBody(301).contains(QStringLiteral("<span class=\"bold\">Closing words</span>")); }, 20000);
+}
+
 // Stores the body as topic 301 and shows it on a tab of 900 by 700.
 TopicView *showTopicWithBody(TopicFixture &f, const QString &body)
 {
@@ -390,12 +403,7 @@ void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
     QCOMPARE(bar->matches().size(), section);
 
     // A new mark at the end is written and shown.
-    QTextCursor closing = view->document()->find(QStringLiteral("Closing words"));
-    QVERIFY(!closing.isNull());
-    view->setTextCursor(closing);
-    view->updateSelectionToMark();
-    runDetached(topic->controller()->annotateSelection(AnnotationType::bold));
-    QTRY_VERIFY_WITH_TIMEOUT(m_f->storedBody(301).contains(QStringLiteral("<span class=\"bold\">Closing words</span>")), 20000);
+    QVERIFY(markClosingWordsBold(*m_f, topic, view));
     QTRY_VERIFY_WITH_TIMEOUT(view->document()->find(QStringLiteral("Closing words")).charFormat().fontWeight() >= QFont::Bold,
                              30000);
 }
@@ -577,12 +585,7 @@ void ReaderComfortTest::longPageHoldsOnlyPartsNearTheWindow()
     QVERIFY(!copied.contains(QStringLiteral("[2]")));
 
     // A mark at the end is written, and the page drawn anew keeps its place there.
-    QTextCursor closing = view->document()->find(QStringLiteral("Closing words"));
-    QVERIFY(!closing.isNull());
-    view->setTextCursor(closing);
-    view->updateSelectionToMark();
-    runDetached(topic->controller()->annotateSelection(AnnotationType::bold));
-    QTRY_VERIFY_WITH_TIMEOUT(m_f->storedBody(301).contains(QStringLiteral("<span class=\"bold\">Closing words</span>")), 20000);
+    QVERIFY(markClosingWordsBold(*m_f, topic, view));
     QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 2, 60000);
     QTRY_VERIFY(view->document()->find(QStringLiteral("Closing words")).charFormat().fontWeight() >= QFont::Bold);
     QVERIFY(bar->value() > bar->maximum() * 9 / 10);
