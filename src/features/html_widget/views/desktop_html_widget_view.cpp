@@ -589,6 +589,7 @@ void DesktopHtmlWidgetView::adoptDocument(QTextDocument *built, quint64 generati
     if (m_keepTop && m_renderCount > 0)
         holdFrame();
     m_windowed = !parts.isEmpty();
+    m_windowStuck = false;
     m_parts = std::move(parts);
     m_reveal.reset();
     m_measuring = Measuring{m_measuring.generation + 1};
@@ -1096,7 +1097,7 @@ void DesktopHtmlWidgetView::editKeepingPlace(const std::function<void()> &edit)
 void DesktopHtmlWidgetView::updateWindow()
 {
     m_windowScheduled = false;
-    if (!m_windowed || m_parts.measured() == 0)
+    if (!m_windowed || m_windowStuck || m_parts.measured() == 0)
         return;
     const qreal origin = kDocumentMargin + m_topInset;
     const qreal height = viewport()->height();
@@ -1147,7 +1148,10 @@ void DesktopHtmlWidgetView::loadPart(int part)
     QTextCursor cursor(document());
     cursor.setPosition(start);
     if (cursor.blockFormat().property(kPartProperty).toInt() != part || cursor.block().length() != 1) {
+        // Positions no longer say where parts are: the page stays as it is
+        // rather than cut text at the wrong places.
         logWarning(QStringLiteral("Part %1 of the page is not where it should be").arg(part));
+        m_windowStuck = true;
         return;
     }
     cursor.beginEditBlock();
@@ -1155,8 +1159,10 @@ void DesktopHtmlWidgetView::loadPart(int part)
     cursor.endEditBlock();
     m_parts.setLoaded(part, true);
     const int end = start + int(m_parts.info(part).text.size());
-    if (cursor.position() != end)
+    if (cursor.position() != end) {
         logWarning(QStringLiteral("Part %1 of the page came in at another length").arg(part));
+        m_windowStuck = true;
+    }
     unframeInlinePictures(*document(), start, end);
 }
 

@@ -217,6 +217,8 @@ private:
     Measuring m_measuring;
     qreal m_measuredWidth = 0;
     bool m_windowScheduled = false;
+    // Set if a part did not come in where the parts say: no more edits.
+    bool m_windowStuck = false;
     QTimer *m_remeasure = nullptr;
     struct Reveal {
         int pagePosition = 0;
