@@ -1,4 +1,5 @@
 #include "features/topic/print_server.h"
+#include "utils/exception.h"
 #include "topic_tests.h"
 
 #include <QTcpSocket>
@@ -40,6 +41,20 @@ QByteArray get(quint16 port, const QByteArray &host, const QByteArray &extra = {
     return client.received;
 }
 
+// The server takes one random port and, by design, no other when that one is
+// held. Suites running side by side may hold it, so the test asks again.
+std::unique_ptr<PrintServer> startServer(const QString &html, PrintServerLimits limits = {})
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return PrintServer::start(html, limits);
+        } catch (const AppException &) {
+            if (attempt == 20)
+                throw;
+        }
+    }
+}
+
 QByteArray statusLine(const QByteArray &response) { return response.left(response.indexOf("\r\n")); }
 
 QByteArray self(quint16 port) { return "127.0.0.1:" + QByteArray::number(port); }
@@ -51,7 +66,7 @@ const QString kDocument = QStringLiteral("<html><body><p>The document.</p></body
 void PrintServerTest::floodOfIdleConnectionsLeavesRoomForTheBrowser()
 {
     // Time-outs out of reach: only the connection bound may free the server.
-    auto server = PrintServer::start(kDocument, {4, 600s, 600s, 16 * 1024});
+    auto server = startServer(kDocument, {4, 600s, 600s, 16 * 1024});
     std::vector<std::unique_ptr<QTcpSocket>> flood;
     for (int i = 0; i < 300; ++i) {
         flood.push_back(std::make_unique<QTcpSocket>());
@@ -76,7 +91,7 @@ void PrintServerTest::floodOfIdleConnectionsLeavesRoomForTheBrowser()
 void PrintServerTest::silentAndSlowClientsTimeOut()
 {
     // Silent: nothing sent, the idle time-out closes it (the header time-out is far away).
-    auto idle = PrintServer::start(kDocument, {4, 600s, 100ms, 16 * 1024});
+    auto idle = startServer(kDocument, {4, 600s, 100ms, 16 * 1024});
     RawClient silent(idle->port());
     QVERIFY(silent.waitConnected());
     QVERIFY(silent.waitClosed());
@@ -84,7 +99,7 @@ void PrintServerTest::silentAndSlowClientsTimeOut()
     QTRY_COMPARE_WITH_TIMEOUT(idle->openConnections(), 0, kWait);
 
     // A head that never ends: the header time-out closes it while bytes keep coming.
-    auto slow = PrintServer::start(kDocument, {4, 300ms, 600s, 16 * 1024});
+    auto slow = startServer(kDocument, {4, 300ms, 600s, 16 * 1024});
     RawClient trickle(slow->port());
     QVERIFY(trickle.waitConnected());
     trickle.socket.write("GET / HTTP/1.1\r\n");
@@ -96,7 +111,7 @@ void PrintServerTest::silentAndSlowClientsTimeOut()
     QTRY_COMPARE_WITH_TIMEOUT(slow->openConnections(), 0, kWait);
 
     // An endless head is cut at the size bound.
-    auto server = PrintServer::start(kDocument);
+    auto server = startServer(kDocument);
     RawClient big(server->port());
     QVERIFY(big.waitConnected());
     big.socket.write("GET / HTTP/1.1\r\nX-Filler: " + QByteArray(64 * 1024, 'a'));
@@ -106,7 +121,7 @@ void PrintServerTest::silentAndSlowClientsTimeOut()
 
 void PrintServerTest::requestBodiesAreRefused()
 {
-    auto server = PrintServer::start(kDocument);
+    auto server = startServer(kDocument);
     const QByteArray host = "Host: " + self(server->port()) + "\r\n";
     for (const QByteArray &framing : {QByteArrayLiteral("Content-Length: 300000000\r\n"),
                                       QByteArrayLiteral("Transfer-Encoding: chunked\r\n")}) {
@@ -142,7 +157,7 @@ void PrintServerTest::requestBodiesAreRefused()
 
 void PrintServerTest::onlyItsOwnHostIsAnswered()
 {
-    auto server = PrintServer::start(kDocument);
+    auto server = startServer(kDocument);
     const QByteArray port = QByteArray::number(server->port());
     struct Case {
         QByteArray host;
@@ -195,7 +210,7 @@ void PrintServerTest::servedDocumentRunsNothingFromTheBody()
         QVERIFY2(html.contains(QLatin1String(kept)), kept);
 
     // What the browser receives is that document.
-    auto server = PrintServer::start(html);
+    auto server = startServer(html);
     const QByteArray response = get(server->port(), self(server->port()));
     QVERIFY(response.endsWith(html.toUtf8()));
 
