@@ -582,7 +582,12 @@ int main(int argc, char **argv)
             stallCpu << f.stallCpu;
             whole << f.whole;
         }
-        return PageFigures{median(first), median(stall), median(stallCpu), median(whole)};
+        PageFigures figures;
+        figures.first = median(first);
+        figures.stall = median(stall);
+        figures.stallCpu = median(stallCpu);
+        figures.whole = median(whole);
+        return figures;
     };
     const auto ratio = [](double before, double after) { return after > 0 ? before / after : 0.0; };
     const auto compare = [&](const char *name, int id, const QString &body, int runs) {
@@ -595,7 +600,8 @@ int main(int argc, char **argv)
                     after.stallCpu, ratio(before.stallCpu, after.stallCpu));
         std::printf("  first screen, wall           before %8.1f  after %8.1f  ratio %6.2f x\n", before.first,
                     after.first, ratio(before.first, after.first));
-        std::printf("  whole page, wall             before %8.1f  after %8.1f\n", before.whole, after.whole);
+        std::printf("  whole page, wall             before %8.1f  after %8.1f  ratio %6.2f x\n", before.whole,
+                    after.whole, ratio(before.whole, after.whole));
     };
     if (!hugeOnly) {
         compare("median seed topic", 1, medianBody, 11);

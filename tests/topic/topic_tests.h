@@ -136,6 +136,8 @@ private slots:
     void largeBodyArrivesWholeWithAnchorsAndMarks();
     void bigPageKeepsItsPlaceWhenRedrawn();
     void longPageHoldsOnlyPartsNearTheWindow();
+    void paintsWhilePagesPartsAndMarksChange_data();
+    void paintsWhilePagesPartsAndMarksChange();
 
 private:
     std::unique_ptr<TopicFixture> m_f;

@@ -19,6 +19,7 @@
 #include "utils/theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -447,8 +448,9 @@ void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
     });
     sampler.start(0);
 
-    // A long page's documents are freed on a worker, never on the UI thread:
-    // the one a redraw replaces, and the last one when the page closes.
+    // A long page's documents are freed on the thread that paints them (the
+    // find marks and the selection hold cursors into them): the one a redraw
+    // replaces, and the last one when the page closes.
     std::atomic<int> freed{0};
     std::atomic<int> freedOnUiThread{0};
     QThread *uiThread = QThread::currentThread();
@@ -477,7 +479,7 @@ void ReaderComfortTest::bigPageKeepsItsPlaceWhenRedrawn()
     sampler.stop();
     delete topic;
     QTRY_COMPARE(freed.load(), 2);
-    QCOMPARE(freedOnUiThread.load(), 0);
+    QCOMPARE(freedOnUiThread.load(), 2);
 }
 
 // A long page keeps only the parts near the window in its document; the rest
@@ -593,4 +595,50 @@ void ReaderComfortTest::longPageHoldsOnlyPartsNearTheWindow()
     // Narrower, the parts that are out take their new heights.
     topic->resize(600, 700);
     QTRY_VERIFY_WITH_TIMEOUT(sameHeight(view->document()->textWidth() - 20), 60000);
+}
+
+void ReaderComfortTest::paintsWhilePagesPartsAndMarksChange_data()
+{
+    QTest::addColumn<bool>("windowed");
+    QTest::newRow("whole page") << false;
+    QTest::newRow("long page") << true;
+}
+
+// Paints on every turn while the page is drawn anew, parts of a long page
+// come and go, and the find marks change: each new page replaces a document
+// that the marks and the reader's selection point into.
+void ReaderComfortTest::paintsWhilePagesPartsAndMarksChange()
+{
+    QFETCH(bool, windowed);
+    if (windowed)
+        DesktopHtmlWidgetView::setWindowedSize(64 * 1024);
+    const QString body = bigBody(160 * 1024);
+    auto *topic = showTopicWithBody(*m_f, body);
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
+    QTRY_VERIFY(topic->page());
+    DesktopHtmlWidgetView *view = topic->page()->htmlView();
+    QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 1, 30000);
+    QCOMPARE(view->isWindowed(), windowed);
+    FindBar *bar = topic->page()->findBar();
+    bar->open();
+    const QStringList needles{QStringLiteral("roots"), QStringLiteral("Water"), QStringLiteral("Section 1")};
+    QScrollBar *scroll = view->verticalScrollBar();
+    for (int round = 1; round <= 8; ++round) {
+        const int renders = view->renderCount();
+        view->setTextCursor(view->document()->find(QStringLiteral("Water")));
+        view->setSourceHtml(body + QStringLiteral("<p>Round %1</p>").arg(round));
+        QElapsedTimer clock;
+        clock.start();
+        for (int turn = 0; view->renderCount() == renders; ++turn) {
+            QVERIFY2(clock.elapsed() < 30000, qPrintable(QStringLiteral("round %1").arg(round)));
+            bar->field()->setText(needles.at(turn % needles.size()));
+            scroll->setValue(scroll->maximum() * ((turn * 7) % 10) / 10);
+            view->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        view->viewport()->repaint();
+    }
+    QCOMPARE(view->findOnPage(QStringLiteral("Round 8")).size(), 1);
+    bar->field()->setText(QStringLiteral("roots"));
+    QTRY_COMPARE(bar->matches().size(), bigBodySections(body));
 }

@@ -32,7 +32,6 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStyle>
-#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextBlock>
@@ -215,28 +214,11 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
 
 namespace {
 
-// A long page's document is hundreds of thousands of blocks: freeing them
-// holds a thread for a third of a second, so another thread does it. Nothing
-// may reach the document from the event loop meanwhile: its layout's timers
-// and any event still queued for either go first. (Moving it to no thread
-// would do the same, but visits every list and frame object of the page:
-// 40 ms for 5 MB.)
-void disposeDocument(QTextDocument *document)
-{
-    if (QCoreApplication::closingDown()) {
-        delete document;
-        return;
-    }
-    document->setParent(nullptr);
-    QAbstractTextDocumentLayout *layout = document->documentLayout();
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
-        dispatcher->unregisterTimers(layout);
-        dispatcher->unregisterTimers(document);
-    }
-    QCoreApplication::removePostedEvents(layout);
-    QCoreApplication::removePostedEvents(document);
-    freeInBackground([document] { delete document; });
-}
+// A page's document is freed here, on the thread that paints it. Freed on
+// another thread it raced with the paint: the find marks and the reader's
+// selection hold cursors into it, and the document lets go of those cursors
+// as it goes.
+void disposeDocument(QTextDocument *document) { delete document; }
 
 } // namespace
 
@@ -562,7 +544,7 @@ void DesktopHtmlWidgetView::applyRendered(const QString &html)
     m_windowed = false;
     m_parts = {};
     m_reveal.reset();
-    m_measuring = Measuring{m_measuring.generation + 1};
+    m_measuring = Measuring{m_measuring.generation + 1, 0, 0, 0, {}};
     {
         // One edit: the new text is laid out once, with its insets, instead
         // of once for the text and again for the insets.
@@ -592,7 +574,7 @@ void DesktopHtmlWidgetView::adoptDocument(QTextDocument *built, quint64 generati
     m_windowStuck = false;
     m_parts = std::move(parts);
     m_reveal.reset();
-    m_measuring = Measuring{m_measuring.generation + 1};
+    m_measuring = Measuring{m_measuring.generation + 1, 0, 0, 0, {}};
     if (m_windowed) {
         m_parts.setLoaded(0, true);
         // Found by its place in the whole page once that part is measured.
@@ -606,6 +588,9 @@ void DesktopHtmlWidgetView::adoptDocument(QTextDocument *built, quint64 generati
     built->setParent(this);
     built->documentLayout()->setPaintDevice(viewport());
     m_pacer->watch(nullptr);
+    // Marks point into the old document; the find bar marks the new one once
+    // it is drawn.
+    setExtraSelections({});
     setDocument(built);
     if (ownPrevious && previous != built)
         disposeDocument(previous);
@@ -979,7 +964,7 @@ void DesktopHtmlWidgetView::contextMenuEvent(QContextMenuEvent *event)
 void DesktopHtmlWidgetView::startMeasuring()
 {
     // A pass over every part; batches of an earlier one are dropped as they come.
-    m_measuring = Measuring{m_measuring.generation + 1};
+    m_measuring = Measuring{m_measuring.generation + 1, 0, 0, 0, {}};
     measureParts();
 }
 
