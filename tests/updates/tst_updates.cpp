@@ -31,7 +31,11 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <QVBoxLayout>
 #include <sqlite3.h>
 
@@ -306,7 +310,8 @@ private Q_SLOTS:
     void killed_mid_batch_leaves_the_database_intact();
     void refused_statements_data();
     void refused_statements();
-    void transaction_control_is_found_where_sqlite_ends_statements();
+    void batch_limits_refuse_long_statements_and_long_batches();
+    void a_long_statement_full_of_semicolons_applies();
     void badge_follows_the_new_key();
     void annotations_are_put_back_into_rewritten_bodies();
     void make_batch_turns_one_database_into_the_other();
@@ -650,6 +655,30 @@ void UpdatesTest::refused_statements_data()
     QTest::newRow("commit inside") << QStringLiteral("UPDATE xenon_data SET title = 'x'; COMMIT") << QString();
     QTest::newRow("own transaction") << QStringLiteral("BEGIN; DELETE FROM xenon_data; END") << QString();
     QTest::newRow("savepoint") << QStringLiteral("SAVEPOINT s") << QString();
+    // Replacing a tokenizer's pointer and then using it crashed the reader.
+    QTest::newRow("fts3 tokenizer pointer")
+        << QStringLiteral("SELECT fts3_tokenizer('simple', x'4141414141414141'); "
+                          "CREATE VIRTUAL TABLE e USING fts3(a, tokenize=simple)")
+        << QString();
+    QTest::newRow("tokenizer address") << QStringLiteral("SELECT fts3_tokenizer('simple')") << QString();
+    QTest::newRow("virtual table") << QStringLiteral("CREATE VIRTUAL TABLE e USING fts5(a)") << QString();
+    QTest::newRow("function off the list") << QStringLiteral("SELECT sqlite_compileoption_get(0)") << QString();
+    // An index whose expression fails for new rows would stop every note.
+    QTest::newRow("index on notes") << QStringLiteral("CREATE INDEX n ON xenon_note(json_extract(text, '$'))") << QString();
+    QTest::newRow("index on bookmarks") << QStringLiteral("CREATE UNIQUE INDEX b ON xenon_bookmark(0)") << QString();
+    QTest::newRow("notes read into content")
+        << QStringLiteral("UPDATE xenon_data SET body = (SELECT group_concat(text) FROM xenon_note) WHERE id = 12") << QString();
+    QTest::newRow("view on notes") << QStringLiteral("CREATE VIEW v AS SELECT text FROM xenon_note") << QString();
+    QTest::newRow("query only") << QStringLiteral("PRAGMA query_only = 1") << QString();
+    QTest::newRow("max page count") << QStringLiteral("PRAGMA max_page_count = 2") << QString();
+    QTest::newRow("schema version") << QStringLiteral("PRAGMA schema_version = 7") << QString();
+    QTest::newRow("reading pragma") << QStringLiteral("PRAGMA table_info(xenon_note)") << QString();
+    QTest::newRow("temp table") << QStringLiteral("CREATE TEMP TABLE t (x)") << QString();
+    QTest::newRow("analyze") << QStringLiteral("ANALYZE") << QString();
+    // A NUL ended the text SQLite reads while the loop waited for more.
+    QTest::newRow("nul character") << QStringLiteral("UPDATE xenon_data SET title = 'x' WHERE id = 12;") + QChar(0)
+                                          + QStringLiteral("DELETE FROM xenon_data")
+                                   << QString();
 }
 
 void UpdatesTest::refused_statements()
@@ -668,18 +697,82 @@ void UpdatesTest::refused_statements()
         QVERIFY(!QFile::exists(leftBehind));
     // The refusal is for the batch only: the reader still writes its tables.
     waitTask(env.db->rawQuery(QStringLiteral("INSERT INTO xenon_bookmark (data_id, created) VALUES (13, 'y')")));
+    waitTask(env.db->rawQuery(QStringLiteral("INSERT INTO xenon_note (text, date, data_id) VALUES ('n', 0, 13)")));
+    // And a good batch after it goes through on the same connection.
+    env.addBatch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"), kFourStatements);
+    env.download();
+    QCOMPARE(env.feedback.snackbars.last(), QStringLiteral("Updates have been downloaded successfully"));
+    QCOMPARE(env.key(), QStringLiteral("k1"));
 }
 
-void UpdatesTest::transaction_control_is_found_where_sqlite_ends_statements()
+void UpdatesTest::batch_limits_refuse_long_statements_and_long_batches()
 {
-    QCOMPARE(transactionControlIn(QStringLiteral("UPDATE t SET a = 'x; COMMIT'")), QString());
-    QCOMPARE(transactionControlIn(QStringLiteral("-- COMMIT\nUPDATE t SET a = 1 /* ; ROLLBACK */")), QString());
-    QCOMPARE(transactionControlIn(QStringLiteral(
-                 "CREATE TRIGGER tr AFTER INSERT ON xenon_data BEGIN UPDATE xenon_index SET title = 'a'; END;")),
-             QString());
-    QCOMPARE(transactionControlIn(QStringLiteral("UPDATE t SET a = 1;\n  /* c */ commit")), QStringLiteral("/* c */ commit"));
-    QCOMPARE(transactionControlIn(QStringLiteral("release s")), QStringLiteral("release s"));
-    QCOMPARE(transactionControlIn(QStringLiteral("END TRANSACTION;")), QStringLiteral("END TRANSACTION;"));
+    Env env;
+    env.service->setLimits({200, 3});
+    const QString before = env.dump();
+    const QString longTitle = QStringLiteral("UPDATE xenon_data SET title = '%1' WHERE id = 12").arg(QString(200, QLatin1Char('x')));
+    env.addBatch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"), {longTitle});
+    env.download();
+    // Three texts, but four statements in them.
+    env.addBatch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"),
+                 {kFourStatements.at(0), kFourStatements.at(1) + QLatin1Char(';') + kFourStatements.at(2), kFourStatements.at(3)});
+    env.download();
+    QCOMPARE(env.feedback.snackbars, QStringList(2, QStringLiteral("The update contains a statement that is not allowed")));
+    QCOMPARE(env.dump(), before);
+    env.addBatch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"), kFourStatements.mid(0, 3));
+    env.download();
+    QCOMPARE(env.feedback.snackbars.last(), QStringLiteral("Updates have been downloaded successfully"));
+}
+
+void UpdatesTest::a_long_statement_full_of_semicolons_applies()
+{
+    // A body of 600 KB with a hundred thousand entities: each ";" once made
+    // the whole text before it be scanned again, on the window's thread.
+    QString body = QStringLiteral("<p>");
+    for (int i = 0; i < 100000; ++i)
+        body += QStringLiteral("a&amp; ");
+    body += QStringLiteral("</p>");
+    const QString update = QStringLiteral("UPDATE xenon_data SET body = '%1' WHERE id = 12").arg(body);
+    {
+        Env env;
+        env.addBatch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"), {update});
+        env.download();
+        QCOMPARE(env.feedback.snackbars, QStringList{QStringLiteral("Updates have been downloaded successfully")});
+        QCOMPARE(env.body(12), body);
+    }
+
+    // Every check runs on the database's worker: while the worker is held,
+    // the window's thread reaches no verdict on the batch.
+    Env env;
+    std::atomic<bool> release = false;
+    std::atomic<bool> holding = false;
+    const auto freeWorker = qScopeGuard([&] { release = true; });
+    runDetached(env.db->runOnWorker(
+        [&](sqlite3 *) {
+            holding = true;
+            while (!release)
+                QThread::yieldCurrentThread();
+        },
+        QStringLiteral("hold")));
+    QTRY_VERIFY(holding);
+    std::optional<QString> verdict;
+    const UpdateBatch batch{QStringLiteral("k1"), QStringList{update, QStringLiteral("COMMIT")}};
+    runDetached([&]() -> QCoro::Task<void> {
+        try {
+            co_await env.service->applyUpdates(batch, {});
+            verdict = QString();
+        } catch (const AppException &e) {
+            verdict = e.message();
+        }
+    });
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    QTRY_VERIFY(turned);
+    QVERIFY(!verdict);
+    release = true;
+    QTRY_VERIFY_WITH_TIMEOUT(verdict, 20000);
+    QCOMPARE(*verdict, QStringLiteral("The update contains a statement that is not allowed"));
+    QCOMPARE(env.key(), QStringLiteral("0"));
 }
 
 void UpdatesTest::badge_follows_the_new_key()
@@ -756,6 +849,10 @@ CREATE TABLE xenon_glossary (id INTEGER PRIMARY KEY, term TEXT, picture BLOB);
 INSERT INTO xenon_glossary VALUES (1, 'Chelate', X'00ff10');
 CREATE INDEX xenon_glossary_term ON xenon_glossary(term);
 DROP INDEX xenon_index_title;
+CREATE VIEW xenon_titles AS SELECT id, upper(substr(title, 1, 3)) AS short FROM xenon_data;
+CREATE TRIGGER xenon_data_retitled AFTER UPDATE OF title ON xenon_data BEGIN
+  UPDATE xenon_index SET title = NEW.title WHERE data_id = NEW.id AND title = OLD.title;
+END;
 INSERT INTO xenon_note (text, date, data_id) VALUES ('publisher note', 0, 12);
 )SQL"));
     const QStringList statements = diffContentDatabases(oldPath, newPath);

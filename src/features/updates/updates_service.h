@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/updates/batch_guard.h"
 #include "shared/services/local_db.h"
 #include "utils/event_bus.h"
 #include "utils/http_client.h"
@@ -53,6 +54,7 @@ public:
     QCoro::Task<std::optional<int>> getUpdatesCount() override;
     QCoro::Task<UpdateBatch> downloadUpdates() override;
     QCoro::Task<UpdateOutcome> applyUpdates(UpdateBatch batch, UpdateProgress onProgress) override;
+    void setLimits(BatchLimits limits) { m_limits = limits; }
 
 private:
     QCoro::Task<QString> updateKey();
@@ -60,16 +62,11 @@ private:
     utils::DioClient &m_dio;
     LocalDb &m_db;
     EventBus &m_bus;
+    BatchLimits m_limits;
     // A read still pending when the application closes comes back after the
     // client and bus are gone: the coroutines check this before using them.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
-
-// The first statement of text (or of a piece of it) that is transaction
-// control (BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE); empty when none.
-// Pieces are cut where SQLite itself would end a statement, so a trigger body
-// or a semicolon inside a string does not fool it.
-QString transactionControlIn(const QString &text);
 
 // Inside the batch's transaction: writes the new bodies' marks back for the
 // annotations of the topics in bodiesBefore (topic id → body before the batch)

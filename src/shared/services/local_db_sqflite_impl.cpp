@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <climits>
 #include <future>
 #include <sqlite3.h>
 
@@ -152,6 +153,7 @@ sqlite3 *openContent(const QString &path, int version, bool readOnly)
         throw SqliteException(SqliteException::Kind::open, code, msg);
     }
     sqlite3_extended_result_codes(db, 1);
+    hardenConnection(db);
     // Another connection's short lock makes writes wait instead of failing.
     sqlite3_busy_timeout(db, 5000);
     // The tables the reader needs; an empty or foreign file is refused before
@@ -201,44 +203,61 @@ bool isReadOnlyFailure(const SqliteException &e) { return (e.code() & 0xff) == S
 
 } // namespace
 
-DbRows executeSql(sqlite3 *db, const QString &sql, const QVariantList &arguments)
+void hardenConnection(sqlite3 *db)
+{
+    for (const int option : {SQLITE_DBCONFIG_DEFENSIVE, SQLITE_DBCONFIG_TRUSTED_SCHEMA, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION,
+                             SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER}) {
+        const int on = option == SQLITE_DBCONFIG_DEFENSIVE ? 1 : 0;
+        sqlite3_db_config(db, option, on, nullptr);
+    }
+}
+
+void forEachStatement(sqlite3 *db, const QByteArray &sql, const std::function<void(sqlite3_stmt *)> &run)
 {
     ensureOpen(db);
-    const QByteArray text = sql.toUtf8();
-    const char *cursor = text.constData();
-    const char *end = cursor + text.size();
-    DbRows rows;
-    bool first = true;
+    const char *cursor = sql.constData();
+    const char *end = cursor + sql.size();
     while (cursor < end) {
         StatementGuard g;
         const char *tail = nullptr;
-        if (sqlite3_prepare_v2(db, cursor, int(end - cursor), &g.stmt, &tail) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, cursor, int(std::min<qsizetype>(end - cursor, INT_MAX)), &g.stmt, &tail) != SQLITE_OK)
             throwSqlite(db);
+        if (!tail || tail <= cursor)
+            throw SqliteException(SqliteException::Kind::statement, SQLITE_ERROR,
+                                  QStringLiteral("unrecognized token: a NUL character in the statement"));
         cursor = tail;
-        if (!g.stmt) // only white space or a comment was left
-            continue;
+        if (g.stmt) // else only white space or a comment was left
+            run(g.stmt);
+    }
+}
+
+DbRows executeSql(sqlite3 *db, const QString &sql, const QVariantList &arguments)
+{
+    DbRows rows;
+    bool first = true;
+    forEachStatement(db, sql.toUtf8(), [&](sqlite3_stmt *stmt) {
         if (first) {
-            const int expected = sqlite3_bind_parameter_count(g.stmt);
+            const int expected = sqlite3_bind_parameter_count(stmt);
             if (expected != arguments.size())
                 throw SqliteException(SqliteException::Kind::statement, SQLITE_RANGE,
                                       QStringLiteral("expected %1 bound values, got %2").arg(expected).arg(arguments.size()));
             for (int i = 0; i < arguments.size(); ++i)
-                bindValue(db, g.stmt, i + 1, arguments.at(i));
+                bindValue(db, stmt, i + 1, arguments.at(i));
             first = false;
         }
-        const int columns = sqlite3_column_count(g.stmt);
+        const int columns = sqlite3_column_count(stmt);
         for (;;) {
-            const int rc = sqlite3_step(g.stmt);
+            const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW)
                 throwSqlite(db);
             DbRow row;
             for (int i = 0; i < columns; ++i)
-                row.insert(QString::fromUtf8(sqlite3_column_name(g.stmt, i)), columnValue(g.stmt, i));
+                row.insert(QString::fromUtf8(sqlite3_column_name(stmt, i)), columnValue(stmt, i));
             rows.append(std::move(row));
         }
-    }
+    });
     return rows;
 }
 

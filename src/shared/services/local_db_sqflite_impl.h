@@ -15,6 +15,7 @@
 #include <QFuture>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quillion::shared {
 
@@ -145,6 +146,16 @@ private:
 
 // Runs every statement of sql on db with the arguments bound to the first one.
 DbRows executeSql(sqlite3 *db, const QString &sql, const QVariantList &arguments);
+
+// Prepares the statements of sql one after another, in one linear pass, and
+// hands each to run. Fails where one does not prepare, and where the text stops
+// advancing (a NUL ends what SQLite reads).
+void forEachStatement(sqlite3 *db, const QByteArray &sql, const std::function<void(sqlite3_stmt *)> &run);
+
+// The standard defences on a connection: defensive mode (no writable schema,
+// no journal tricks), untrusted schema, no extension loading, no FTS3
+// tokenizer pointers. Applied at every open; safe to apply again.
+void hardenConnection(sqlite3 *db);
 
 } // namespace quillion::shared
 
