@@ -12,6 +12,15 @@
 #include "features/home/home_controller.h"
 #include "features/home/views/home_view.h"
 #include "publisher_server.h"
+#include "online_fixture.h"
+#include "features/home/views/home_view_navigator_body.h"
+#include "features/home/views/home_view_tab.h"
+#include "features/home/views/home_view_tab_bar.h"
+#include "features/home/views/home_view_tab_strip.h"
+#include "features/html_widget/views/desktop_html_widget_view.h"
+#include "features/topic/views/topic_view.h"
+#include <QLabel>
+#include <QScrollBar>
 #include "shared/services/local_storage.h"
 #include "shared/widgets/app_snackbar_view.h"
 #include "shared/widgets/navigation_event_listener.h"
@@ -316,6 +325,12 @@ private Q_SLOTS:
     void annotations_are_put_back_into_rewritten_bodies();
     void make_batch_turns_one_database_into_the_other();
     void contact_messages_are_stored();
+    void one_press_applies_every_pending_batch();
+    void a_failing_batch_keeps_the_ones_before_it();
+    void nothing_waiting_is_said();
+    void the_destination_lists_the_changes();
+    void the_publisher_stopped();
+    void open_pages_follow_an_update();
     void screenshots();
 };
 
@@ -420,7 +435,7 @@ void UpdatesTest::every_request_carries_the_two_headers()
     QCOMPARE(env.feedback.snackbars, QStringList{QStringLiteral("Updates have been downloaded successfully")});
 
     const auto &received = env.server.received();
-    QCOMPARE(received.size(), 3);
+    QCOMPARE(received.size(), 5);
     QStringList paths;
     for (const auto &r : received) {
         paths << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path + QLatin1Char('?') + r.query;
@@ -429,8 +444,11 @@ void UpdatesTest::every_request_carries_the_two_headers()
         QCOMPARE(r.status, 200);
     }
     // The doubled slash between the base URL's "/api/" and the path is one.
+    // A press asks how many wait, downloads, and asks again with the new key.
     QCOMPARE(paths, (QStringList{QStringLiteral("GET /api/updates/count/?r_key=0"), QStringLiteral("POST /api/contact/?"),
-                                 QStringLiteral("GET /api/updates/download/?r_key=0")}));
+                                 QStringLiteral("GET /api/updates/count/?r_key=0"),
+                                 QStringLiteral("GET /api/updates/download/?r_key=0"),
+                                 QStringLiteral("GET /api/updates/count/?r_key=k1")}));
 }
 
 void UpdatesTest::failed_answers_give_their_messages_data()
@@ -796,8 +814,9 @@ void UpdatesTest::badge_follows_the_new_key()
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(wired.feedback.hidden, 1, 20000);
     QCOMPARE(wired.feedback.snackbars, QStringList{QStringLiteral("Updates have been downloaded successfully")});
-    QTRY_COMPARE_WITH_TIMEOUT(count->value().valueOrNull(), std::optional<std::optional<int>>(1), 20000);
-    QCOMPARE(wired.server.received().last().query, QStringLiteral("r_key=k1"));
+    // One press brings both batches in.
+    QTRY_COMPARE_WITH_TIMEOUT(count->value().valueOrNull(), std::optional<std::optional<int>>(0), 20000);
+    QCOMPARE(wired.server.received().last().query, QStringLiteral("r_key=k2"));
     QCOMPARE(wired.server.received().last().path, QStringLiteral("/api/updates/count/"));
 }
 
@@ -919,17 +938,282 @@ void UpdatesTest::contact_messages_are_stored()
     QCOMPARE(messages.entryList(QDir::Files).size(), 1);
 }
 
+namespace {
+// The changes' titles, or the buttons' texts, in order.
+template <class List>
+QStringList titles(const List &items)
+{
+    QStringList list;
+    for (const auto &item : items) {
+        if constexpr (std::is_pointer_v<std::decay_t<decltype(item)>>)
+            list << item->text();
+        else
+            list << item.title;
+    }
+    return list;
+}
+
+// A loopback address nothing listens on: the publisher stopped.
+QString stoppedPublisherUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/api/").arg(port);
+}
+
+// A body long enough to scroll, its paragraphs numbered after a word.
+QString longBody(const QString &word)
+{
+    QString body;
+    for (int i = 1; i <= 120; ++i)
+        body += QStringLiteral("<p>%1 paragraph %2: iron carries oxygen in the blood and is stored in the liver.</p>")
+                    .arg(word)
+                    .arg(i);
+    return body;
+}
+} // namespace
+
+void UpdatesTest::one_press_applies_every_pending_batch()
+{
+    Env env;
+    env.addBatch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"), {kFourStatements.at(0)});
+    env.addBatch(QStringLiteral("002"), QStringLiteral("k1"), QStringLiteral("k2"), {kFourStatements.at(1), kFourStatements.at(2)});
+    env.addBatch(QStringLiteral("003"), QStringLiteral("k2"), QStringLiteral("k3"), {kFourStatements.at(3)});
+    QCOMPARE(waitTask(env.service->getUpdatesCount()), std::optional<int>(3));
+    env.download();
+    QCOMPARE(env.feedback.shown, 1);
+    QCOMPARE(env.feedback.hidden, 1);
+    QCOMPARE(env.feedback.snackbars, QStringList{QStringLiteral("Updates have been downloaded successfully")});
+    QCOMPARE(env.key(), QStringLiteral("k3"));
+    QCOMPARE(waitTask(env.service->getUpdatesCount()), std::optional<int>(0));
+    QTRY_COMPARE(env.feedback.updateEvents, 3);
+    // One bar across the three: each batch fills its third.
+    QCOMPARE(env.feedback.progress, (QList<double>{0, 1.0 / 3, 0.5, 2.0 / 3}));
+    QCOMPARE(env.feedback.overlayMessages,
+             (QStringList{QStringLiteral("Downloading updates..."), QStringLiteral("Downloading updates... (1 of 3)"),
+                          QStringLiteral("Applying updates... (1 of 3)"), QStringLiteral("Downloading updates... (2 of 3)"),
+                          QStringLiteral("Applying updates... (2 of 3)"), QStringLiteral("Downloading updates... (3 of 3)"),
+                          QStringLiteral("Applying updates... (3 of 3)")}));
+    const DownloadReport report = *env.controller->lastReport();
+    QCOMPARE(report.applied, 3);
+    QCOMPARE(report.failedUpdate, 0);
+    QCOMPARE(titles(report.changes.added), QStringList{QStringLiteral("Zinc")});
+    QCOMPARE(titles(report.changes.changed), QStringList{QStringLiteral("Iron (Fe)")});
+    QVERIFY(report.changes.removed.isEmpty());
+    QCOMPARE(env.controller->lastCheck()->count, std::optional<int>(0));
+}
+
+void UpdatesTest::a_failing_batch_keeps_the_ones_before_it()
+{
+    Env env;
+    env.addBatch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"), {kFourStatements.at(0)});
+    env.addBatch(QStringLiteral("002"), QStringLiteral("k1"), QStringLiteral("k2"),
+                 {kFourStatements.at(1), QStringLiteral("INSERT INTO xenon_nothing (x) VALUES (1)")});
+    env.addBatch(QStringLiteral("003"), QStringLiteral("k2"), QStringLiteral("k3"), {kFourStatements.at(3)});
+    env.download();
+    QCOMPARE(env.feedback.shown, 1);
+    QCOMPARE(env.feedback.hidden, 1);
+    QCOMPARE(env.feedback.snackbars,
+             QStringList{QStringLiteral("Update 2 of 3 failed: No such table\nThe update before it was applied and is kept.")});
+    QCOMPARE(env.feedback.snackbarTypes, QList<AppSnackbarType>{AppSnackbarType::error});
+    // The first stays, the second left nothing, the third was not fetched.
+    QCOMPARE(env.key(), QStringLiteral("k1"));
+    QVERIFY(env.dump().contains(QStringLiteral("title=Iron (Fe)")));
+    QVERIFY(!env.dump().contains(QStringLiteral("title=Zinc")));
+    for (const auto &r : env.server.received())
+        QVERIFY(r.query != QStringLiteral("r_key=k2"));
+    const DownloadReport report = *env.controller->lastReport();
+    QCOMPARE(report.applied, 1);
+    QCOMPARE(report.failedUpdate, 2);
+    QCOMPARE(report.failure, QStringLiteral("No such table"));
+    QCOMPARE(titles(report.changes.changed), QStringList{QStringLiteral("Iron (Fe)")});
+    QTRY_COMPARE(env.feedback.updateEvents, 1);
+
+    // Mended, the next press goes on from there.
+    env.addBatch(QStringLiteral("002"), QStringLiteral("k1"), QStringLiteral("k2"), {kFourStatements.at(1)});
+    env.download();
+    QCOMPARE(env.feedback.snackbars.last(), QStringLiteral("Updates have been downloaded successfully"));
+    QCOMPARE(env.key(), QStringLiteral("k3"));
+    QCOMPARE(env.controller->lastReport()->applied, 2);
+}
+
+void UpdatesTest::nothing_waiting_is_said()
+{
+    Env env;
+    env.addBatch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"), {kFourStatements.at(0)});
+    env.download();
+    const qsizetype requests = env.server.received().size();
+    QTRY_COMPARE(env.feedback.updateEvents, 1);
+    env.download();
+    QCOMPARE(env.feedback.snackbars.last(), QStringLiteral("No updates were waiting: the content is already up to date."));
+    QCOMPARE(env.feedback.snackbarTypes.last(), AppSnackbarType::success);
+    QVERIFY(env.controller->lastReport()->nothingWaiting);
+    QCOMPARE(env.controller->lastReport()->applied, 0);
+    // The count said none: nothing was downloaded, nothing announced.
+    QCOMPARE(env.server.received().size(), requests + 1);
+    QCOMPARE(env.server.received().last().path, QStringLiteral("/api/updates/count/"));
+    QCOMPARE(env.feedback.updateEvents, 1);
+
+    // A publisher that does not confirm the count, answering the same key
+    // with nothing to run, is said the same way.
+    CannedServer canned;
+    Env unconfirmed(sampleContentSql(), canned.baseUrl());
+    canned.body = R"({"msg": false, "count": 0, "key": "0", "data": []})";
+    unconfirmed.download();
+    QCOMPARE(unconfirmed.feedback.snackbars,
+             QStringList{QStringLiteral("No updates were waiting: the content is already up to date.")});
+}
+
+void UpdatesTest::the_destination_lists_the_changes()
+{
+    Wired wired;
+    wired.addBatch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"),
+                   {QStringLiteral("UPDATE xenon_data SET title = 'Iron (Fe)', body = '<p>New iron.</p>' WHERE id = 12"),
+                    QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (40, 830, 'Zinc', '<p>Zinc.</p>')")});
+    wired.addBatch(QStringLiteral("002"), QStringLiteral("k1"), QStringLiteral("k2"),
+                   {QStringLiteral("DELETE FROM xenon_data WHERE id = 14"),
+                    QStringLiteral("UPDATE xenon_data SET body = '<p>Zinc, again.</p>' WHERE id = 40"),
+                    QStringLiteral("UPDATE xenon_data SET body = '<p>Still minerals.</p>' WHERE id = 13")});
+    auto count = wired.registry->homePlugins().updatesCount();
+    std::unique_ptr<QWidget> widget(wired.registry->homePlugins().destination(SideMenuDestination::updatesDestination)());
+    auto *view = qobject_cast<UpdatesView *>(widget.get());
+    QVERIFY(view);
+    QTRY_COMPARE(view->countLabel()->text(), QStringLiteral("2 updates are waiting."));
+    QVERIFY(view->checkedLabel()->text().startsWith(QStringLiteral("Last checked: ")));
+    QVERIFY(!view->reportLabel()->isVisibleTo(view));
+
+    QTest::mouseClick(view->downloadButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(wired.feedback.hidden, 1, 20000);
+    QTRY_COMPARE(view->countLabel()->text(), QStringLiteral("No updates are waiting: the content is up to date."));
+    QCOMPARE(view->reportLabel()->text(), QStringLiteral("2 updates were applied."));
+    // Added then changed is added; a topic gone is named and not offered to open.
+    QCOMPARE(titles(view->topicButtons(QStringLiteral("added"))), QStringList{QStringLiteral("Zinc")});
+    QCOMPARE(titles(view->topicButtons(QStringLiteral("changed"))),
+             (QStringList{QStringLiteral("Iron (Fe)"), QStringLiteral("Minerals")}));
+    QVERIFY(view->topicButtons(QStringLiteral("removed")).isEmpty());
+    QStringList removed;
+    for (QLabel *label : view->findChildren<QLabel *>(QStringLiteral("removedTopic")))
+        removed << label->text();
+    QCOMPARE(removed, QStringList{QStringLiteral("Spinach")});
+
+    // Each title opens its topic.
+    std::shared_ptr<HomeController> home = wired.registry->homeController();
+    QTest::mouseClick(view->topicButtons(QStringLiteral("added")).first(), Qt::LeftButton);
+    QCOMPARE(home->state().openedTabs.size(), 1);
+    QCOMPARE(home->state().openedTabs.first().openedTopic(), 40);
+    QTest::mouseClick(view->topicButtons(QStringLiteral("changed")).first(), Qt::LeftButton);
+    QCOMPARE(home->state().openedTabs.first().openedTopic(), 12);
+}
+
+void UpdatesTest::the_publisher_stopped()
+{
+    Env env(sampleContentSql(), stoppedPublisherUrl());
+    UpdatesView view(*env.controller);
+    view.resize(600, 400);
+    env.download();
+    // The client's own message, as its table gives it.
+    QCOMPARE(env.feedback.snackbars, QStringList{QStringLiteral("Unknown error")});
+    QCOMPARE(env.feedback.hidden, env.feedback.shown);
+    QCOMPARE(env.key(), QStringLiteral("0"));
+    QVERIFY(env.controller->lastCheck()->unreachable);
+    QVERIFY(env.controller->lastReport()->unreachable);
+    QCOMPARE(env.controller->lastReport()->applied, 0);
+    // Beside it, in plain words.
+    QVERIFY(view.offlineLabel()->isVisibleTo(&view));
+    QCOMPARE(view.offlineLabel()->text(),
+             QStringLiteral("Unknown error \u2014 the publisher cannot be reached. Check the internet connection, then "
+                            "press \"Download Updates\" to try again."));
+    QCOMPARE(view.countLabel()->text(), QStringLiteral("How many updates wait is not known."));
+    QCOMPARE(view.reportLabel()->text(),
+             QStringLiteral("Nothing was downloaded: the publisher cannot be reached (Unknown error)."));
+
+    // A publisher that answers, with an error of its own, is not "unreachable".
+    Env answering;
+    answering.addBatch(QStringLiteral("001"), QStringLiteral("a"), QStringLiteral("b"), {});
+    answering.download();
+    QCOMPARE(answering.feedback.snackbars, QStringList{QStringLiteral("Unknown update key")});
+    QVERIFY(!answering.controller->lastReport()->unreachable);
+}
+
+void UpdatesTest::open_pages_follow_an_update()
+{
+    QTemporaryDir serverDir;
+    QDir().mkpath(serverDir.path() + QStringLiteral("/batches"));
+    PublisherServer server({serverDir.path() + QStringLiteral("/batches"), serverDir.path() + QStringLiteral("/messages")});
+    server.listen();
+    auto batch = [&](const QString &name, const QString &from, const QString &to, const QStringList &statements) {
+        writeBatchFile(serverDir.path() + QStringLiteral("/batches/") + name + QStringLiteral(".json"), {from, to, statements});
+    };
+    OnlineApp online([&](Registry::Options &o) { o.apiBaseUrl = server.baseUrl(); });
+    // A long first text, so the page has a place to keep.
+    batch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"),
+          {QStringLiteral("UPDATE xenon_data SET body = '%1' WHERE id = 12").arg(longBody(QStringLiteral("First")))});
+    waitTask(online.registry->updatesController().downloadUpdates());
+
+    HomeView &home = online.showHome(1100, 700);
+    std::shared_ptr<HomeController> controller = online.registry->homeController();
+    controller->openTopic(12);
+    // The page of the tab at this position, when it is the one shown.
+    auto pageOf = [&](int tab) -> TopicPageView * {
+        if (controller->currentPosition() != tab)
+            return nullptr;
+        for (TopicView *v : home.findChildren<TopicView *>()) {
+            if (v->isVisible())
+                return v->page();
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(pageOf(1) && pageOf(1)->htmlView()->sourceHtml().contains(QStringLiteral("First paragraph 60")));
+    TopicPageView *page = pageOf(1);
+    HomeViewTabBar *bar = home.body()->tabBar();
+    auto tabText = [&](int position) {
+        auto *label = qobject_cast<HomeViewTabLabel *>(bar->strip()->tabs().at(position)->label());
+        return label ? label->text() : QString();
+    };
+    QTRY_COMPARE(tabText(1), QStringLiteral("Iron"));
+    QScrollBar *scroll = page->htmlView()->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 1000);
+    scroll->setValue(800);
+
+    // The publisher rewrites and renames the topic.
+    batch(QStringLiteral("002"), QStringLiteral("k1"), QStringLiteral("k2"),
+          {QStringLiteral("UPDATE xenon_data SET title = 'Iron (Fe)', body = '%1' WHERE id = 12").arg(longBody(QStringLiteral("Second")))});
+    waitTask(online.registry->updatesController().downloadUpdates());
+    QCOMPARE(online.snackbars.last(), QStringLiteral("Updates have been downloaded successfully"));
+    QTRY_VERIFY(page->htmlView()->sourceHtml().contains(QStringLiteral("Second paragraph 60")));
+    QVERIFY(page->htmlView()->sourceHtml().contains(QStringLiteral("Iron (Fe)")));
+    QVERIFY(!page->htmlView()->sourceHtml().contains(QStringLiteral("First paragraph")));
+    QTRY_COMPARE(tabText(1), QStringLiteral("Iron (Fe)"));
+    // The same page, at the same place.
+    QCOMPARE(pageOf(1), page);
+    QTRY_COMPARE(scroll->value(), 800);
+
+    // Opened afresh on a new tab, it shows the new text too.
+    controller->openTopicOnNewTab(12);
+    QTRY_COMPARE(controller->currentPosition(), 1);
+    QTRY_VERIFY(pageOf(1) && pageOf(1)->htmlView()->sourceHtml().contains(QStringLiteral("Second paragraph 1:")));
+    QTRY_COMPARE(tabText(1), QStringLiteral("Iron (Fe)"));
+}
+
 void UpdatesTest::screenshots()
 {
     if (screenshotFolder().isEmpty())
-        QSKIP("set QUILLION_SCREENSHOTS to save the Updates destination and its progress overlay");
+        QSKIP("set QUILLION_SCREENSHOTS to save the Updates destination before, during and after a download, and offline");
     QCursor::setPos(-100, -100);
 
     Wired wired;
     waitTask(wired.registry->localStorage().set(LocalStorageKeys::sawTutorial, QVariant(true)));
-    wired.addBatch(QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("k1"), {});
-    wired.addBatch(QStringLiteral("2"), QStringLiteral("k1"), QStringLiteral("k2"), {});
-    wired.addBatch(QStringLiteral("3"), QStringLiteral("k2"), QStringLiteral("k3"), {});
+    wired.addBatch(QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("k1"),
+                   {QStringLiteral("UPDATE xenon_data SET title = 'Iron (Fe)', body = '<p>New iron.</p>' WHERE id = 12"),
+                    QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (40, 830, 'Zinc', '<p>Zinc.</p>')")});
+    // The second batch takes a moment, so the overlay can be seen at work.
+    wired.addBatch(QStringLiteral("2"), QStringLiteral("k1"), QStringLiteral("k2"),
+                   {QStringLiteral("UPDATE xenon_data SET body = '<p>Still minerals.</p>' WHERE id = 13"),
+                    QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 6000000) "
+                                   "SELECT count(*) FROM c")});
+    wired.addBatch(QStringLiteral("3"), QStringLiteral("k2"), QStringLiteral("k3"), {QStringLiteral("DELETE FROM xenon_data WHERE id = 14")});
     {
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
@@ -943,19 +1227,49 @@ void UpdatesTest::screenshots()
         home->controller()->onDestinationSelected(int(SideMenuDestination::updatesDestination));
         auto count = wired.registry->homePlugins().updatesCount();
         QTRY_COMPARE_WITH_TIMEOUT(count->value().valueOrNull(), std::optional<std::optional<int>>(3), 20000);
-        QTRY_VERIFY(window.findChild<QPushButton *>(QStringLiteral("downloadUpdates"))->isVisible());
+        auto *button = window.findChild<QPushButton *>(QStringLiteral("downloadUpdates"));
+        QTRY_VERIFY(button->isVisible());
         QTest::qWait(400); // the destination's slide-in
-        saveScreenshot(&window, QStringLiteral("updates_badge"));
+        saveScreenshot(&window, QStringLiteral("updates_before"));
 
-        // The overlay as the controller drives it, held at half-way.
-        auto state = std::make_shared<LoadingProgressState>();
-        wired.registry->eventBus().emitNew<ShowLoadingEvent>(state);
-        state->setMessage(QStringLiteral("Applying updates..."));
-        state->setProgress(0.5);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(wired.feedback.progress.size() >= 3, 20000);
+        QTest::qWait(150);
+        saveScreenshot(&window, QStringLiteral("updates_during"));
+        QTRY_COMPARE_WITH_TIMEOUT(wired.feedback.hidden, 1, 30000);
         QTest::qWait(400);
-        saveScreenshot(&window, QStringLiteral("updates_progress"));
-        wired.registry->eventBus().emitNew<HideLoadingEvent>();
-        QTest::qWait(50);
+        saveScreenshot(&window, QStringLiteral("updates_after"));
+        QTest::qWait(4500); // the snack bar's time
+    }
+    {
+        // The publisher stopped.
+        TestApp app;
+        Registry::Options options = app.options();
+        options.apiBaseUrl = stoppedPublisherUrl();
+        options.deviceService = std::make_shared<DeviceServiceLinuxImpl>(
+            DeviceServiceLinuxImpl::Options{kMachineId, kAppKey, QStringLiteral("testhost")});
+        Registry registry(options);
+        waitTask(registry.localStorage().init());
+        waitTask(registry.localStorage().set(LocalStorageKeys::sawTutorial, QVariant(true)));
+        waitTask(registry.localDb().init());
+        registerFeatures(registry);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *home = new HomeView(registry, &window);
+        layout->addWidget(home);
+        NavigationEventListener listener(&window, registry.eventBus());
+        window.resize(1000, 620);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        home->controller()->onDestinationSelected(int(SideMenuDestination::updatesDestination));
+        auto *button = window.findChild<QPushButton *>(QStringLiteral("downloadUpdates"));
+        QTRY_VERIFY(button->isVisible());
+        QTest::qWait(400);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(registry.updatesController().lastReport().has_value(), 20000);
+        QTest::qWait(400);
+        saveScreenshot(&window, QStringLiteral("updates_offline"));
     }
     QTest::qWait(1);
 }

@@ -84,6 +84,11 @@ QCoro::Task<bool> OneShotCompletion::wait()
 TopicController::TopicController(int topicId, Services services, QObject *parent)
     : QObject(parent), NavigationController(services.eventBus), m_topicId(topicId), m_services(std::move(services))
 {
+    if (m_services.eventBus) {
+        // A content update may have rewritten or renamed this topic: every
+        // page and tab showing it follows.
+        m_updates = m_services.eventBus->on<UpdateEvent>([this](const UpdateEvent &) { runDetached(load()); });
+    }
     runDetached(load());
 }
 
@@ -121,6 +126,7 @@ QCoro::Task<void> TopicController::load()
     TopicService *topics = m_services.topicService;
     AnnotationsService *annotationsService = m_services.annotationsService;
     const int id = m_topicId;
+    const quint64 generation = ++m_loadGeneration;
 
     AsyncValue<Topic> result;
     std::optional<Annotations> annotations;
@@ -138,7 +144,7 @@ QCoro::Task<void> TopicController::load()
     } catch (...) {
         result = AsyncValue<Topic>::error(std::current_exception());
     }
-    if (!*alive)
+    if (!*alive || generation != m_loadGeneration)
         co_return;
     TopicState::Changes changes;
     changes.topic = result;
@@ -146,9 +152,18 @@ QCoro::Task<void> TopicController::load()
     setState(m_state.copyWith(changes));
     m_topicLoaded->complete(result.hasData());
     if (result.hasData()) {
-        // Next turn: the page shows before the server binds.
         const Topic topic = result.value();
-        QTimer::singleShot(0, this, [this, topic] { preparePrinting(topic); });
+        if (m_server) {
+            // Reloaded: the running server serves the new text.
+            m_printSource = PrintSource{topic.title, topic.body, m_printSource ? m_printSource->css : QString()};
+            m_printHtml.reset();
+        } else {
+            // Next turn: the page shows before the server binds.
+            QTimer::singleShot(0, this, [this, topic] {
+                if (!m_server)
+                    preparePrinting(topic);
+            });
+        }
     }
 }
 

@@ -112,6 +112,8 @@ private:
     };
     std::shared_ptr<OneShotCompletion> m_lastToggle;
 
+    // Reads the topic and its marks; run at creation and again after every
+    // content update, when only the newest read is kept.
     QCoro::Task<void> load();
     void preparePrinting(const Topic &topic);
     void setState(TopicState state);
@@ -129,6 +131,8 @@ private:
     };
     std::optional<PrintSource> m_printSource;
     mutable std::optional<QString> m_printHtml;
+    quint64 m_loadGeneration = 0;
+    EventSubscription m_updates;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -123,7 +123,7 @@ QCoro::Task<UpdateBatch> UpdatesServiceImpl::downloadUpdates()
     const std::optional<QStringList> statements = co_await extracting;
     if (!statements)
         throw std::runtime_error("The update answer's \"data\" is not a list of texts");
-    co_return UpdateBatch{newKey.toString(), *statements};
+    co_return UpdateBatch{newKey.toString(), *statements, key};
 }
 
 QCoro::Task<UpdateOutcome> UpdatesServiceImpl::applyUpdates(UpdateBatch batch, UpdateProgress onProgress)
@@ -132,11 +132,12 @@ QCoro::Task<UpdateOutcome> UpdatesServiceImpl::applyUpdates(UpdateBatch batch, U
     // that is deleted on this thread once nobody holds it.
     std::shared_ptr<QObject> relay(new QObject, [](QObject *o) { o->deleteLater(); });
     auto unplaced = std::make_shared<int>(0);
+    auto changes = std::make_shared<TopicChanges>();
     const QStringList statements = batch.statements;
     const QString key = batch.key;
     const UpdateProgress progress = onProgress;
     const BatchLimits limits = m_limits;
-    const std::function<void(LocalDbExecutor &)> work = [statements, key, progress, relay, unplaced, limits](LocalDbExecutor &executor) {
+    const std::function<void(LocalDbExecutor &)> work = [statements, key, progress, relay, unplaced, limits, changes](LocalDbExecutor &executor) {
         // The authorizer needs the connection itself.
         auto *sqlite = dynamic_cast<SqliteExecutor *>(&executor);
         if (!sqlite)
@@ -147,12 +148,19 @@ QCoro::Task<UpdateOutcome> UpdatesServiceImpl::applyUpdates(UpdateBatch batch, U
         for (int i = int(statements.size()) - 1; i >= 0; --i)
             firstIndex[statements.at(i)] = i;
         const QHash<int, QString> before = annotatedBodies(db);
-        const int n = int(statements.size());
-        runContentBatch(db, statements, limits, [&](int i) {
-            const int index = firstIndex.value(statements.at(i));
-            if (progress)
-                QMetaObject::invokeMethod(relay.get(), [progress, index, n] { progress(index, n); }, Qt::QueuedConnection);
-        });
+        const QHash<int, QString> titlesBefore = topicTitles(db);
+        QSet<qint64> touched;
+        {
+            TopicRowWatch watch(db);
+            const int n = int(statements.size());
+            runContentBatch(db, statements, limits, [&](int i) {
+                const int index = firstIndex.value(statements.at(i));
+                if (progress)
+                    QMetaObject::invokeMethod(relay.get(), [progress, index, n] { progress(index, n); }, Qt::QueuedConnection);
+            });
+            touched = watch.touched();
+        }
+        *changes = topicChanges(titlesBefore, topicTitles(db), touched);
         *unplaced = reapplyAnnotations(db, before);
         executeSql(db, QStringLiteral("UPDATE xenon_config SET val = ? WHERE key = ?"), {key, kUpdateKeyName});
         if (sqlite3_changes(db) == 0)
@@ -165,7 +173,7 @@ QCoro::Task<UpdateOutcome> UpdatesServiceImpl::applyUpdates(UpdateBatch batch, U
     // Progress posted by the worker comes before the news that it is done.
     QCoreApplication::sendPostedEvents(relay.get(), QEvent::MetaCall);
     m_bus.emitNew<UpdateEvent>();
-    co_return UpdateOutcome{*unplaced};
+    co_return UpdateOutcome{*unplaced, *changes};
 }
 
 } // namespace quillion::features

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/updates/batch_guard.h"
+#include "features/updates/update_changes.h"
 #include "shared/services/local_db.h"
 #include "utils/event_bus.h"
 #include "utils/http_client.h"
@@ -22,10 +23,14 @@ namespace quillion::features {
 struct UpdateBatch {
     QString key;
     QStringList statements;
+    QString fromKey; // the stored key the batch was asked for
+    // The publisher had nothing after the stored key: same key, no statements.
+    bool isNothing() const { return statements.isEmpty() && key == fromKey; }
 };
 
 struct UpdateOutcome {
     int unplacedAnnotations = 0; // marks whose passage is gone from the new text
+    TopicChanges changes;
 };
 
 // (position of the first statement equal to the one just run, statement count)
