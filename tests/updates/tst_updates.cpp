@@ -774,7 +774,7 @@ void UpdatesTest::a_long_statement_full_of_semicolons_applies()
         QStringLiteral("hold")));
     QTRY_VERIFY(holding);
     std::optional<QString> verdict;
-    const UpdateBatch batch{QStringLiteral("k1"), QStringList{update, QStringLiteral("COMMIT")}};
+    const UpdateBatch batch{QStringLiteral("k1"), QStringList{update, QStringLiteral("COMMIT")}, QStringLiteral("0")};
     runDetached([&]() -> QCoro::Task<void> {
         try {
             co_await env.service->applyUpdates(batch, {});
