@@ -448,6 +448,159 @@ private slots:
         }
     }
 
+    // A genus the sources call poisonous passes its statement, quoted and with the genus named,
+    // to each of its species; a statement that holds for some kinds only ("some poisonous and
+    // some edible") passes to none.
+    void genusStatementsReachTheirSpecies_data()
+    {
+        QTest::addColumn<QString>("species");
+        QTest::addColumn<QString>("genus");
+        const QList<QPair<const char *, const char *>> rows = {
+            {"Common laburnum", "Laburnum"}, {"Scotch laburnum", "Laburnum"}, {"Hellebore", "Veratrum"},
+            {"Rauwolfia (shrub)", "Rauwolfia"}, {"Dumb cane", "Dieffenbachia"}, {"Egyptian henbane", "Hyoscyamus"},
+            {"Aconite", "Aconitum"}};
+        for (const auto &[species, genus] : rows)
+            QTest::newRow(species) << QString::fromUtf8(species) << QString::fromUtf8(genus);
+    }
+
+    void genusStatementsReachTheirSpecies()
+    {
+        QFETCH(QString, species);
+        QFETCH(QString, genus);
+        const qint64 id = idOf(species);
+        QVERIFY2(id > 0, qPrintable(species));
+        QVERIFY(warned(topics[id].body));
+        QVERIFY2(visibleText(topics[id].body).contains(QStringLiteral("its genus, %1, as poisonous: \u201c").arg(genus)),
+                 qPrintable(species));
+    }
+
+    void toxicPlantsAndSubstancesHaveTopics()
+    {
+        // warned, from what the sources say of them, their genus or a condition they cause
+        for (const char *title : {"Laburnum", "Dieffenbachia", "Veratrum", "Aconite", "Oxalic acid", "Hydrogen cyanide",
+                                  "Poison ivy (Rhus radicans)", "Poison ash", "Fly poison", "Henbane"}) {
+            const qint64 id = idOf(QString::fromUtf8(title));
+            QVERIFY2(id > 0 && warned(topics[id].body), title);
+            QVERIFY2(isUnder(id, 5229), title);
+        }
+        QVERIFY(visibleText(topics[idOf(QStringLiteral("Poison ivy (Rhus radicans)"))].body)
+                    .contains(QString::fromUtf8("a condition it causes: Poison ivy: \u201cdermatitis resulting from contact")));
+        // the edible cep is no poisonous fungus because some of its genus are
+        QVERIFY(!warned(topics.value(idOf(QStringLiteral("Boletus edulis"))).body));
+        QVERIFY(!isUnder(idOf(QStringLiteral("Boletus edulis")), idOf(QStringLiteral("Poisonous Fungi"))));
+        // the sources call neither poisonous: a topic with the silence line, no warning
+        for (const char *title : {"Yew", "Lily of the valley"}) {
+            const qint64 id = idOf(QString::fromUtf8(title));
+            QVERIFY2(id > 0 && !warned(topics[id].body), title);
+            QVERIFY2(topics[id].body.contains(QLatin1String("The sources describe no harm from")), title);
+        }
+    }
+
+    // What other entries or a food's own definition say of how it harms or must be eaten is
+    // quoted as a caution, without the warning sign.
+    void foodHazardsStatedElsewhereAreCautions_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("quote");
+        QTest::newRow("apricot seeds") << "Apricot"
+                                       << QString::fromUtf8("Amygdalin: \u201ca bitter cyanogenic glucoside extracted from the seeds of apricots");
+        QTest::newRow("favism") << "Fava bean" << QString::fromUtf8("Favism: \u201canemia resulting from eating fava beans");
+        QTest::newRow("never raw") << "Lima bean" << QString::fromUtf8("\u201cnever eaten raw\u201d");
+        QTest::newRow("roasted only") << "Cashew" << "edible only when roasted";
+        QTest::newRow("a kind, not all") << "Berry" << "Some kinds are described as poisonous or toxic in their own topics: Baneberry";
+    }
+
+    void foodHazardsStatedElsewhereAreCautions()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, quote);
+        const qint64 id = idOf(title);
+        QVERIFY2(id > 0, qPrintable(title));
+        const QString text = visibleText(topics[id].body);
+        QVERIFY2(text.contains(QLatin1String("Caution. What the sources say")), qPrintable(title));
+        QVERIFY2(text.contains(quote), qPrintable(title));
+        QVERIFY2(!warned(topics[id].body), qPrintable(title));
+    }
+
+    // Every plant, fungus and plant food without a warning says that the sources describe no
+    // harm and that this is no evidence of safety, with a link to the About topic.
+    void unwarnedPlantsSayTheSourcesAreSilent()
+    {
+        const qint64 about = idOf(QStringLiteral("About this encyclopedia"));
+        QList<qint64> plantCategories{6};
+        for (const char *c : {"Medicinal Plants", "Poisonous Plants", "Poisonous Fungi", "Other Plants"})
+            plantCategories << idOf(QString::fromUtf8(c));
+        static const QRegularExpression silence(
+            QStringLiteral("<div class=\"sidenote\"><p>The sources describe no harm from [^<]*That is no evidence "
+                           "that it is safe[^<]* See <a href=\"(\\d+)\">"));
+        int plants = 0, silent = 0;
+        QStringList neither, both;
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+            if (definitionOf(*it).isEmpty()
+                || std::none_of(plantCategories.cbegin(), plantCategories.cend(),
+                                [&](qint64 c) { return isUnder(it.key(), c); }))
+                continue;
+            ++plants;
+            const auto m = silence.match(it->body);
+            const bool says = m.hasMatch() && m.captured(1).toLongLong() == about;
+            silent += says;
+            if (!says && !warned(it->body))
+                neither << it->title;
+            if (says && warned(it->body))
+                both << it->title;
+        }
+        QVERIFY(plants > 600 && silent > 400);
+        QVERIFY2(neither.isEmpty(), qPrintable(neither.mid(0, 20).join(", ")));
+        QVERIFY2(both.isEmpty(), qPrintable(both.mid(0, 20).join(", ")));
+    }
+
+    // A warning states what the sources say of the part, kind or form concerned, and only that.
+    void warningsStateWhatTheSourcesSay_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("never");
+        QTest::newRow("vines") << "Potato" << "the vines of Potato as poisonous" << "describe Potato as poisonous";
+        QTest::newRow("leaves") << "Rhubarb" << "the leaves of Rhubarb as poisonous" << "describe Rhubarb as poisonous";
+        QTest::newRow("gas") << "Chlorine" << "Chlorine, as a gas, as toxic" << "describe Chlorine as toxic";
+        QTest::newRow("flammable gas") << "Fluorine" << "Fluorine, as a flammable gas, as toxic" << "describe Fluorine as toxic";
+        QTest::newRow("alkaloid") << "Pseudoephedrine" << "Pseudoephedrine, as a crystalline alkaloid, as poisonous"
+                                  << "describe Pseudoephedrine as poisonous";
+        QTest::newRow("some kinds") << "Boletus" << "some kinds of Boletus as poisonous" << "describe Boletus as poisonous";
+        QTest::newRow("named poisoning") << "Lead" << "a poisoning by it: Lead poisoning" << "listed among the toxins";
+    }
+
+    void warningsStateWhatTheSourcesSay()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, says);
+        QFETCH(QString, never);
+        const qint64 id = idOf(title);
+        QVERIFY2(id > 0 && warned(topics[id].body), qPrintable(title));
+        const QString text = visibleText(topics[id].body);
+        QVERIFY2(text.contains(says), qPrintable(title));
+        QVERIFY2(!text.contains(never), qPrintable(title));
+    }
+
+    void noWarningWithoutASourceStatement()
+    {
+        // a body part is no poison, a fatal disease no poisoning, and a metal the sources say
+        // nothing harmful of is not warned for being on our own list
+        for (const char *title : {"Intestine", "Tin", "Bismuth", "Aluminum", "Plague", "Cholera", "Cancer"}) {
+            const qint64 id = idOf(QString::fromUtf8(title));
+            QVERIFY2(id > 0 && !warned(topics[id].body), title);
+        }
+        QStringList warnedBody;
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it)
+            if (isUnder(it.key(), 3245) && warned(it->body))
+                warnedBody << it->title;
+        QVERIFY2(warnedBody.isEmpty(), qPrintable(warnedBody.mid(0, 20).join(", ")));
+        for (const TopicRow &t : std::as_const(topics))
+            QVERIFY2(!t.body.contains(QLatin1String("is listed among the toxins")), qPrintable(t.title));
+        // the aspartame pathway quotes the sources and adds no chemistry of its own
+        QVERIFY(!topics[30301].body.contains(QLatin1String("breakdown in the gut")));
+    }
+
     void medicinalPlantsAreCautionedAndNotFiledAsFood()
     {
         const qint64 medicinal = idOf(QStringLiteral("Medicinal Plants"));
@@ -459,13 +612,18 @@ private slots:
             if (!isUnder(it.key(), medicinal) || definitionOf(*it).isEmpty())
                 continue;
             ++plants;
-            if (!it->body.contains(QLatin1String("Medicinal plants can be harmful, and they can interact with medicines.")))
+            if (!it->body.contains(QLatin1String("a plant used in herbal medicine; it does not recommend its use")))
                 missing << it->title;
         }
         QVERIFY(plants > 90);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
-        // a food that comes from a medicinal plant says so too
-        QVERIFY(topics[idOf(QStringLiteral("Comfrey (herb)"))].body.contains(QLatin1String("can interact with medicines")));
+        // a food that comes from a medicinal plant says so too; comfrey is the plant only
+        QVERIFY(topics[idOf(QStringLiteral("Basil (herb)"))].body.contains(
+            QLatin1String("a food from a plant used in herbal medicine")));
+        QVERIFY(idOf(QStringLiteral("Comfrey (herb)")) < 0 && isUnder(idOf(QStringLiteral("Comfrey")), medicinal));
+        // the sources say nothing of interactions, so no topic claims them
+        for (const TopicRow &t : std::as_const(topics))
+            QVERIFY2(!visibleText(t.body).contains(QLatin1String("can interact with medicines")), qPrintable(t.title));
     }
 
     void everyTopicLinksToTheAboutTopic()
@@ -493,7 +651,15 @@ private slots:
                               {"breakdown", "Breakdown", nullptr}, {"bends", "Decompression sickness", nullptr},
                               {"balls", "Testis", nullptr},       {"ball", "Testis", nullptr},
                               {"dose", "Venereal disease", nullptr}, {"burns", "Burn", "Calcium"},
-                              {"burns", "Burn", "Magnesium"},     {"burns", "Burn", "Sodium"}};
+                              {"burns", "Burn", "Magnesium"},     {"burns", "Burn", "Sodium"},
+                              // part of a longer name WordNet knows, or another sense than meant
+                              {"custard apples", "Apple", nullptr}, {"custard", "Custard", nullptr},
+                              {"betel", "Betel", "Betel palm"},   {"cuneiform bones", "Triquetral", nullptr},
+                              {"poison", "Poisons", "Poison ivy"}, {"poison ivy", "Poisons", nullptr},
+                              {"poison", "Poisons", "Contact dermatitis"}, {"poison", "Poisons", "Rue"},
+                              {"poison", "Poisons", "Rue (herb)"},
+                              {"redness", "Inflammation", nullptr}, {"burns", "Burn (pain)", nullptr},
+                              {"burn", "Burn (pain)", nullptr}};
         static const QRegularExpression link(QStringLiteral("<a href=\"(\\d+)\">([^<]*)</a>"));
         QStringList found;
         int links = 0;
@@ -510,9 +676,12 @@ private slots:
         }
         QVERIFY(links > 20000);
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
-        // the noun still links ("associated with burns or other trauma")
+        // the noun still links, to the injury ("associated with burns or other trauma")
         QVERIFY(topics[idOf(QStringLiteral("Acute renal failure"))].body.contains(
             QStringLiteral("<a href=\"%1\">burns</a>").arg(idOf(QStringLiteral("Burn")))));
+        QVERIFY(isUnder(idOf(QStringLiteral("Burn")), idOf(QStringLiteral("Injuries"))));
+        QVERIFY(topics[idOf(QStringLiteral("Sunburn"))].body.contains(
+            QStringLiteral("<a href=\"%1\">redness</a>").arg(idOf(QStringLiteral("Erythema")))));
     }
 
     void foodsUseTheirTypicalUsdaItem_data()
@@ -524,7 +693,10 @@ private slots:
             {"Yam", "11507"}, {"Yam (root vegetable)", "11601"}, {"Dried apricot", "09032"},
             {"White rice", "20444"}, {"Chickpea", "16056"}, {"Hazelnut", "12120"}, {"Coconut", "12104"},
             {"Sunflower seed", "12036"}, {"Zucchini", "11477"}, {"Litchi", "09164"},
-            {"Passion fruit", "09231"}, {"Garlic", "11215"}, {"Turmeric", "02043"}, {"Okra", "11278"}};
+            {"Passion fruit", "09231"}, {"Garlic", "11215"}, {"Turmeric", "02043"}, {"Okra", "11278"},
+            // the nut, not the squash; the raw berry, not the dried sweetened one
+            {"Butternut", "12084"}, {"Cranberry (berry)", "09078"}, {"Cantaloup", "09181"}, {"Black currant", "09083"},
+            {"Bok choy", "11116"}, {"Pumpkin seed", "12014"}, {"Green pea", "11304"}, {"Apricot", "09021"}};
         for (const auto &[title, ndb] : picks)
             QTest::newRow(title) << QString::fromUtf8(title) << QString::fromUtf8(ndb);
     }
@@ -556,6 +728,125 @@ private slots:
         }
         QVERIFY(tables > 200);
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
+    // Medicinal plants and foods share an item where they mean one food; a medicinal plant
+    // that gives no food of the sources has no table ("Plantain", the Plantago weed).
+    void foodsShareItemsAndMedicinalWeedsHaveNone()
+    {
+        QVERIFY(topics[idOf(QStringLiteral("Cranberry"))].body.contains(QLatin1String("(NDB No. 09078)")));
+        QVERIFY(topics[idOf(QStringLiteral("Cranberry (berry)"))].body.contains(QLatin1String("(NDB No. 09078)")));
+        QVERIFY(!topics[idOf(QStringLiteral("Plantain"))].body.contains(QLatin1String("NDB No.")));
+    }
+
+    // The richest-food lists rank what the food holds, not what the kitchen or cannery added.
+    void richestListsLeaveOutPreparedItems()
+    {
+        static const QRegularExpression item(QStringLiteral("Values for <i>([^<]*)</i>"));
+        static const QRegularExpression prepared(QStringLiteral("with salt|salt added|salted|canned|(?<!un)prepared|fried|mashed"));
+        static const QRegularExpression listed(QStringLiteral("<span class=\"bullet_green\">&nbsp;</span><a href=\"(\\d+)\">"));
+        QStringList found;
+        int lists = 0;
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+            const int at = it->body.indexOf(QLatin1String(">Richest plant foods<"));
+            if (at < 0)
+                continue;
+            ++lists;
+            const QString section = it->body.mid(at, it->body.indexOf(QLatin1String("ref-container"), at) - at);
+            for (auto m = listed.globalMatch(section); m.hasNext();) {
+                const TopicRow food = topics.value(m.next().captured(1).toLongLong());
+                const auto name = item.match(food.body);
+                if (name.hasMatch() && prepared.match(name.captured(1)).hasMatch())
+                    found << it->title + ": " + food.title + " (" + name.captured(1) + ")";
+            }
+        }
+        QVERIFY(lists > 30);
+        QVERIFY2(found.isEmpty(), qPrintable(found.mid(0, 10).join('\n')));
+    }
+
+    // Inflammations and syndromes are diseases; everyday anatomy, injuries, muscles and teeth
+    // have categories of their own.
+    void topicsAreFiledWhereReadersLook_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("category");
+        const QList<QPair<const char *, const char *>> rows = {
+            {"Appendicitis", "Diseases and Ailments"}, {"Pancreatitis", "Diseases and Ailments"},
+            {"Skin", "Tissues and Body Fluids"},       {"Blood", "Tissues and Body Fluids"},
+            {"Tendon", "Tissues and Body Fluids"},     {"Lymph node", "Tissues and Body Fluids"},
+            {"Saliva", "Tissues and Body Fluids"},     {"Joint", "Body Parts"},
+            {"Mouth", "Body Parts"},                   {"Knee", "Body Parts"},
+            {"Esophagus", "Body Parts"},               {"Wound", "Injuries"},
+            {"Burn", "Injuries"},                      {"Fracture", "Injuries"},
+            {"Sprain", "Injuries"},                    {"Bite", "Injuries"},
+            {"Frostbite", "Injuries"},                 {"Biceps", "Muscles"},
+            {"Diaphragm", "Muscles"},                  {"Molar", "Teeth"},
+            {"Adenosine", "Other Substances"},         {"Lily of the valley", "Other Plants"}};
+        for (const auto &[title, category] : rows)
+            QTest::newRow(title) << QString::fromUtf8(title) << QString::fromUtf8(category);
+    }
+
+    void topicsAreFiledWhereReadersLook()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, category);
+        const qint64 id = idOf(title);
+        QVERIFY2(id > 0, qPrintable(title));
+        QVERIFY2(isUnder(id, idOf(category)), qPrintable(topics[topics[id].parent].title));
+    }
+
+    void misfilingsAreGone()
+    {
+        for (const char *gone : {"Fang", "Conodont", "Crud", "Os"})
+            QVERIFY2(idOf(QString::fromUtf8(gone)) < 0, gone);
+        QCOMPARE(topics[topics[idOf(QStringLiteral("Cancer"))].parent].title.section(QLatin1Char(':'), 0, 0),
+                 QStringLiteral("Diseases and Ailments"));
+        QVERIFY(!isUnder(idOf(QStringLiteral("Esophagus")), idOf(QStringLiteral("Organ Systems"))));
+        QVERIFY(!isUnder(idOf(QStringLiteral("Biceps")), idOf(QStringLiteral("Organs"))));
+        QVERIFY(!isUnder(idOf(QStringLiteral("Molar")), idOf(QStringLiteral("Bones"))));
+        QVERIFY(!isUnder(idOf(QStringLiteral("Adenosine")), idOf(QStringLiteral("Phytochemicals"))));
+        QVERIFY(!isUnder(idOf(QStringLiteral("Comfrey")), 6));
+    }
+
+    // Every name a topic shows under "Also known as" can be found in the index, except the
+    // chemical symbols and atomic numbers; a name shared by several topics is labelled with the
+    // title of each, so that no index entry leads to two topics.
+    void indexHoldsEveryShownNameOnce()
+    {
+        QHash<qint64, QSet<QString>> terms;
+        QHash<QString, QSet<qint64>> targets;
+        for (const auto &r : rows("SELECT data_id, title FROM xenon_index")) {
+            terms[r[0].toLongLong()].insert(r[1].toCaseFolded());
+            targets[r[1].toCaseFolded()].insert(r[0].toLongLong());
+        }
+        static const QRegularExpression alsoKnown(QStringLiteral("<div class=\"hdkalsoknown\"><b>Also known as:</b> ([^<]*)</div>"));
+        // symbols, atomic numbers, and the names the index leaves out because they mislead
+        static const QRegularExpression symbol(QStringLiteral("^([A-Za-z]|[A-Z][a-z]|atomic number \\d+|astragal|astragalus|dose)$"));
+        QStringList missing;
+        int names = 0;
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+            const auto m = alsoKnown.match(it->body);
+            if (!m.hasMatch())
+                continue;
+            for (const QString &name : visibleText(m.captured(1)).split(QStringLiteral(", "))) {
+                if (symbol.match(name).hasMatch())
+                    continue;
+                ++names;
+                const QString plain = name.toCaseFolded();
+                const QString labelled = QStringLiteral("%1 (%2)").arg(name, it->title).toCaseFolded();
+                if (!terms[it.key()].contains(plain) && !terms[it.key()].contains(labelled))
+                    missing << it->title + ": " + name;
+            }
+        }
+        QVERIFY(names > 3000);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.mid(0, 20).join(", ")));
+        QStringList ambiguous;
+        for (auto it = targets.cbegin(); it != targets.cend(); ++it)
+            if (it.value().size() > 1)
+                ambiguous << it.key();
+        QVERIFY2(ambiguous.isEmpty(), qPrintable(ambiguous.mid(0, 20).join(", ")));
+        QVERIFY(targets.contains(QStringLiteral("helmetflower (skullcap)")));
+        QVERIFY(targets.contains(QStringLiteral("helmetflower (monkshood)")));
     }
 
     void topicsHaveTheSenseAReaderMeans()
@@ -692,7 +983,7 @@ private slots:
             const QString &body = topics[category].body;
             const int at = body.indexOf(QStringLiteral("<b>%1</b>: ").arg(word));
             QVERIFY2(at >= 0, f.word);
-            QVERIFY2(body.indexOf(QLatin1String(f.gloss), at) > at, f.word);
+            QVERIFY2(visibleText(body.mid(at)).contains(QLatin1String(f.gloss)), f.word);
             QCOMPARE(index.value(word), QList<qint64>{category});
             const qint64 kind = idOf(QString::fromUtf8(f.kind));
             QVERIFY2(kind > 0 && isUnder(kind, category), f.kind);
@@ -733,12 +1024,15 @@ private slots:
             QVERIFY2(it.key().size() > 1, qPrintable(it.key()));
             QVERIFY2(!atomic.match(it.key()).hasMatch(), qPrintable(it.key()));
         }
-        for (const char *term : {"Os", "Dose", "Astragalus"})
-            QVERIFY2(!targets.contains(QString::fromUtf8(term)), term);
-        const QList<QPair<const char *, const char *>> aliases = {{"Alpha-tocopherol", "Alpha-tocopherol"},
-                                                                  {"Dietary fiber", "Roughage"},
-                                                                  {"Fluoride", "Fluorine"},
-                                                                  {"Coenzyme Q10", "Ubiquinone"}};
+        // nor slang, plain or labelled
+        static const QRegularExpression slang(QStringLiteral("^(Os|Dose|Astragalus|Zit|Rabbit food|Crud|Cob)( \\(.*\\))?$"));
+        for (auto it = targets.cbegin(); it != targets.cend(); ++it)
+            QVERIFY2(!slang.match(it.key()).hasMatch(), qPrintable(it.key()));
+        const QList<QPair<const char *, const char *>> aliases = {
+            {"Alpha-tocopherol", "Alpha-tocopherol"}, {"Dietary fiber", "Dietary fibre"}, {"Roughage", "Dietary fibre"},
+            {"Fluoride", "Fluorine"}, {"Coenzyme Q10", "Ubiquinone"}, {"Vitamin B9", "Folic acid"},
+            {"Vitamin B3", "Niacin"}, {"Vitamin B5", "Pantothenic acid"}, {"Vitamin B7", "Biotin"},
+            {"Myocardial infarction", "Myocardial infarction"}, {"Salt", "Salt"}};
         for (const auto &[term, title] : aliases)
             QVERIFY2(targets.value(QString::fromUtf8(term)).contains(QString::fromUtf8(title)), term);
     }
@@ -793,12 +1087,18 @@ private slots:
         const QString body = findBody(QStringLiteral("(NDB No. %1)").arg(ndb));
         QVERIFY2(!body.isEmpty(), qPrintable(ndb));
         const QRegularExpression row(
-            QStringLiteral(">%1(?:</a>)?</td><td align=\"right\">([0-9.]+)</td><td>%2</td>")
+            QStringLiteral(">%1(?:</a>)?</td><td align=\"right\">([0-9.]+)</td><td align=\"right\">([0-9.]+)</td><td>%2</td>")
                 .arg(QRegularExpression::escape(nutrient), QRegularExpression::escape(unit)));
         const auto m = row.match(body);
         QVERIFY2(m.hasMatch(), qPrintable(nutrient));
         const double v = m.captured(1).toDouble();
         QVERIFY2(v >= low && v <= high, qPrintable(QString::number(v)));
+        // the portion column is the same value for SR24's first household measure
+        static const QRegularExpression measure(QStringLiteral("<th align=\"right\">Per ([^<]*) \\(([0-9.]+) g\\)</th>"));
+        const auto portion = measure.match(body);
+        QVERIFY2(portion.hasMatch(), qPrintable(ndb));
+        const double expected = v * portion.captured(2).toDouble() / 100;
+        QVERIFY2(qAbs(m.captured(2).toDouble() - expected) <= 0.01 * expected + 0.001, qPrintable(m.captured(2)));
     }
 
     void languageListHasTheReaderFormat()

@@ -10,7 +10,7 @@ import html
 import re
 
 import curation as C
-from build import is_slang, poison_clause
+from build import PART_NOUNS, FORM_NOUNS, head_noun, is_slang, poison_clause, senses, subject_before
 
 # words after which a word that can be a verb is used as a noun ("a burn", "of the bends")
 NOUN_CONTEXT = {
@@ -20,7 +20,8 @@ NOUN_CONTEXT = {
     'like', 'other', 'severe', 'mild', 'acute', 'chronic',
 }
 
-PLANT_LIKE = ('medicinal', 'poisonous', 'poisonfungi')
+PLANT_LIKE = ('medicinal', 'poisonous', 'poisonfungi', 'otherplants')
+SUBSTANCE_CATEGORIES = ['hormones', 'enzymes', 'other', 'poisons', 'metals']
 
 LICENCES_REF = 50000
 WORDNET_REF = 50001
@@ -36,17 +37,35 @@ ICONS = {
     'warning': 'Images/Warning%20sign.png',   # the file name has a space
 }
 
-CAUTION = ('Medicinal plants can be harmful, and they can interact with medicines. This '
-           'encyclopedia reports what its sources say about {title}; it does not recommend its '
-           'use and is no substitute for the advice of a doctor or pharmacist.')
+CAUTION = ('This encyclopedia reports what its sources say about {title}, {what}; it does not '
+           'recommend its use, its sources say nothing of dosage, '
+           'interactions or evidence, and it is no substitute for the advice of a doctor or '
+           'pharmacist.')
+
+# items whose values show what the kitchen added: kept off the richest-food lists
+PREPARED = re.compile(r'with salt|salt added|salted|canned|(?<!un)prepared|fried|mashed|restaurant|fast food|'
+                      r'with added|sweetened|candied|in syrup|syrup pack')
+
+# a plant, fungus or plant food without a warning: the sources' silence is no evidence of safety
+SILENCE = ('The sources describe no harm from {title}{beyond}. That is no evidence that it is '
+           'safe: they are general dictionaries and data sets, not medical texts.')
+
+# clauses of a food's own definition that tell how it must not be eaten
+CAUTION_CLAUSE = re.compile(r'\b(never eaten raw|edible only when \w+|only when (?:cooked|roasted|boiled)|'
+                            r'must be (?:cooked|boiled)|unless (?:cooked|boiled)|not eaten raw|inedible)\b')
+# a clause that speaks of some kinds only ("some poisonous and some edible")
+QUALIFIED = re.compile(r'\b(some|several|both|includ\w*|exceptions?|mostly|many|most|certain|a few)\b')
+# what a substance entry says of itself that makes the plants it is extracted from worth a caution
+HARM_WORDS = re.compile(r'\b(poisonous|toxic|cyanogenic|narcotic|hallucinogenic)\b')
 
 CATEGORY_ICON = {
     'vitamins': 'nutrient', 'minerals': 'nutrient', 'amino': 'nutrient', 'fatty': 'nutrient',
     'macro': 'nutrient', 'phyto': 'nutrient', 'hormones': 'nutrient', 'enzymes': 'nutrient',
     'other': 'nutrient', 'vegetables': 'plant', 'fruits': 'plant', 'herbs': 'plant',
     'nuts': 'plant', 'grains': 'plant', 'legumes': 'plant', 'medicinal': 'plant',
-    'poisonous': 'plant', 'poisonfungi': 'plant', 'fungi': 'plant', 'systems': 'body', 'organs': 'body', 'bones': 'body', 'nerves': 'body',
-    'vessels': 'body',
+    'poisonous': 'plant', 'poisonfungi': 'plant', 'fungi': 'plant', 'otherplants': 'plant',
+    'systems': 'body', 'organs': 'body', 'bones': 'body', 'nerves': 'body', 'vessels': 'body',
+    'teeth': 'body', 'muscles': 'body', 'tissues': 'body', 'parts': 'body',
 }
 
 SPACER = '<p>&nbsp;</p>'
@@ -178,6 +197,14 @@ class Composer:
                     and topic.category not in C.NUTRIENT_CATEGORIES + ['metals']):
                 continue
             self.link_map[key] = topic
+        for key, target in C.LINK_TARGETS.items():
+            if target is None:
+                self.link_map.pop(key, None)
+                continue
+            syn = self.wn.lookup(target[0], gloss=target[1])
+            topic = self.c.by_offset.get(syn.offset) if syn is not None else None
+            if topic is not None:
+                self.link_map[key] = topic
         self.lemma_topic = {}         # any lemma -> topic (for curated look-ups)
         for key, ts in owners.items():
             primary = [t for t, syn in ts if syn.lemmas[0].lower() == key]
@@ -197,6 +224,9 @@ class Composer:
             done.add(me.id)
         while i < len(tokens):
             hit = None
+            # a word inside a longer name WordNet knows ("custard apples", "betel nuts",
+            # "poison ivy") is not linked on its own
+            known = self._compound_at(text, tokens, i)
             for n in (4, 3, 2, 1):
                 if i + n > len(tokens):
                     continue
@@ -212,6 +242,9 @@ class Composer:
                         break
                     hit = (n, target)
                     break
+            if known > (hit[0] if hit else 0):
+                i += known
+                continue
             if hit and len(done) - (1 if me else 0) < limit:
                 n, target = hit
                 start, end = tokens[i][0], tokens[i + n - 1][1]
@@ -226,6 +259,21 @@ class Composer:
                 i += 1
         out.append(esc(text[pos:]))
         return ''.join(out)
+
+    def _compound_at(self, text, tokens, i):
+        """The number of words of the longest WordNet noun of two or more words starting at a
+        token, singular or plural ("cuneiform bones"); 0 if none."""
+        for n in (4, 3, 2):
+            if i + n > len(tokens):
+                continue
+            if any(text[tokens[k][1]:tokens[k + 1][0]] != ' ' for k in range(i, i + n - 1)):
+                continue
+            low = text[tokens[i][0]:tokens[i + n - 1][1]].lower().replace(' ', '_')
+            for cand in (low, low[:-1] if low.endswith('s') else None,
+                         low[:-2] if low.endswith('es') else None):
+                if cand and cand in self.wn.index:
+                    return n
+        return 0
 
     def _verb_here(self, text, tokens, i):
         """Whether a single word that is also a verb is used as one ("biotin aids growth")."""
@@ -294,7 +342,7 @@ class Composer:
             # salted and canned items show the salt added, not the food
             ranked = [(ft, ft.food.nutrients[xml]) for ft in foods
                       if ft.food.nutrients.get(xml, 0) > 0 and ft.food.group != '02'
-                      and not re.search(r'with salt|salted|canned', ft.food.name.lower())]
+                      and not PREPARED.search(ft.food.name.lower())]
             ranked.sort(key=lambda p: (-p[1], p[0].title))
             seen = set()                  # one item shared by two topics is listed once
             ranked = [p for p in ranked if not (p[0].food.ndb in seen or seen.add(p[0].food.ndb))]
@@ -468,14 +516,15 @@ class Composer:
             bullet(f'The warnings on poisonous plants, fungi and substances repeat what the sources '
                    f'say. A plant without a warning is not thereby safe: the sources do not '
                    f'describe the harm every plant can do.', 'red'),
-            bullet('Nutrient values are per 100 g of the food as the USDA measured it; foods vary.',
-                   'green'),
+            bullet('Nutrient values are per 100 g of the food as the USDA measured it, and per '
+                   'portion of the household measure the USDA lists first; foods vary.', 'green'),
             subheading('No substitute for professional advice'),
             f'<p>This encyclopedia is for general information only. It is no substitute for the '
             f'advice, diagnosis or treatment of a doctor, pharmacist or other qualified health '
-            f'professional. Medicinal plants can be harmful, and they can interact with '
-            f'medicines: ask a doctor or pharmacist before using one, and do not delay or '
-            f'disregard professional advice because of something read here.</p>',
+            f'professional. Its sources say little of the harm plants and substances can do, '
+            f'and nothing of dosage, interactions or evidence: ask a doctor or pharmacist before '
+            f'using a medicinal plant, and do not delay or disregard professional advice because '
+            f'of something read here.</p>',
         ]
         if fixes or lemma_fixes:
             parts.append(subsubheading('Corrections to the sources'))
@@ -542,35 +591,70 @@ class Composer:
                 items = ''.join(bullet(link(m), 'red') for m in causes)
                 notes.append(f'<div class="sidenote"><p>A deficiency condition: the sources name '
                              f'a lack of these nutrients as its cause.</p>{items}</div>')
-        poisonings = [m for m in mentioned if m.category in ('diseases', 'symptoms')
-                      and re.search(r'poison|toxic', m.synset.definition + ' ' + m.title.lower())]
-        if t.category in ('diseases', 'symptoms'):
-            poisonings = []           # a disease that mentions a toxic cause is no poison itself
-        named = self.poisoning.get(s.lemmas[0].lower())
-        if named is not None and named not in poisonings and named is not t:
-            poisonings.insert(0, named)
+        # a poisoning named after a substance ("lead poisoning"), or whose definition names it
+        poisonings = []
+        if t.category in C.NUTRIENT_CATEGORIES + SUBSTANCE_CATEGORIES:
+            poisonings = [m for m in mentioned if m.category in ('diseases', 'symptoms')
+                          and any(re.search(r'\b(poisoning|toxicity)\b', l) for l in m.synset.lemmas)]
+            named = self.poisoning.get(s.lemmas[0].lower())
+            if named is not None and named not in poisonings and named is not t:
+                poisonings.insert(0, named)
         reasons = self.harm_reasons(t)
-        if reasons or poisonings or t.category in ('metals', 'poisons', 'poisonous', 'poisonfungi'):
-            if reasons:
-                head = f'<b>Warning.</b> What the sources say about the harm {esc(t.title)} can do:'
-            elif t.category not in ('metals', 'poisons', 'poisonous', 'poisonfungi'):
-                head = f'The sources name these poisonings in connection with {esc(t.title)}:'
-            else:
-                head = f'{esc(t.title)} is listed among the toxins.'
+        if reasons or poisonings:
+            head = f'<b>Warning.</b> What the sources say about the harm {esc(t.title)} can do:'
             items = ''.join(bullet(r, 'red') for r in reasons)
-            items += ''.join(bullet(f'{link(m)}: {esc(m.synset.definition)}', 'red') for m in poisonings)
+            items += ''.join(bullet(f'The sources name a poisoning by it: {link(m)}: '
+                                    f'&ldquo;{esc(m.synset.definition)}&rdquo;.', 'red') for m in poisonings)
             notes.append(f'<div class="sidenote"><p>{icon("warning")}{head}</p>{items}</div>')
+        cautions = self.caution_reasons(t)
+        if cautions:
+            items = ''.join(bullet(r, 'black') for r in cautions)
+            notes.append(f'<div class="sidenote"><p><b>Caution.</b> What the sources say about how '
+                         f'{esc(t.title)}, its kinds or its parts can harm or must be eaten:</p>'
+                         f'{items}</div>')
+        if not reasons and not poisonings and self.plant_like(t):
+            beyond = ' beyond what is quoted here' if cautions else ''
+            notes.append(f'<div class="sidenote"><p>{esc(SILENCE.format(title=t.title, beyond=beyond))} '
+                         f'See <a href="{C.ABOUT_ID}">{esc(C.ABOUT_TITLE)}</a>.</p></div>')
         plant = self.plant_of_food(t) if t.category in C.FOOD_CATEGORIES else None
         medicinal = t.category == 'medicinal' or (
             plant is not None and any(
                 getattr(self.c.by_offset.get(o), 'category', None) == 'medicinal'
                 for o in [plant.offset] + plant.targets('@', '@i')))
         if medicinal:
-            notes.append(f'<div class="sidenote"><p>{esc(CAUTION.format(title=t.title))} See '
+            what = ('a plant used in herbal medicine' if t.category == 'medicinal' else
+                    'a food from a plant used in herbal medicine')
+            notes.append(f'<div class="sidenote"><p>{esc(CAUTION.format(title=t.title, what=what))} See '
                          f'<a href="{C.ABOUT_ID}">{esc(C.ABOUT_TITLE)}</a>.</p></div>')
         return ''.join(notes)
 
     # ------------------------------------------------------------ harm
+
+    def plant_like(self, t):
+        """A plant, fungus or plant food: the topics whose silence on harm is said aloud."""
+        return t.kind == 'synset' and t.category in C.FOOD_CATEGORIES + list(PLANT_LIKE) + ['otherplants']
+
+    def statement(self, title, found, lexname):
+        """A sentence on what a quoted clause calls poisonous: the thing, a part of it
+        ("vines are poisonous") or one form of it ("a toxic gas")."""
+        word, clause = found
+        at = clause.find(word)
+        before, after = clause[:at], clause[at + len(word):]
+        phrase, head = head_noun(after)
+        subject = subject_before(before)
+        scope = esc(title)
+        if QUALIFIED.search(clause):
+            scope = f'some kinds of {esc(title)}'
+        elif lexname in ('noun.plant', 'noun.food') and head in PART_NOUNS:
+            scope = f'the {esc(phrase)} of {esc(title)}'
+        elif lexname in ('noun.plant', 'noun.food') and subject in PART_NOUNS:
+            scope = f'the {esc(subject)} of {esc(title)}'
+        elif head in FORM_NOUNS:
+            scope = f'{esc(title)}, as {"an" if phrase[:1] in "aeiou" else "a"} {esc(phrase)},'
+        quote = f'&ldquo;{esc(clause)}&rdquo;'
+        if word in ('poisonous', 'toxic', 'lethal', 'fatal', 'deadly'):
+            return f'The sources describe {scope} as {esc(word)}: {quote}.'
+        return f'What the sources say of {scope}: {quote}.'
 
     def _poisonous(self):
         wn = self.wn
@@ -599,10 +683,24 @@ class Composer:
                         for p in plant_lemmas.get(phrase, []) if len(words) >= n else []:
                             if p != o and len(plant_lemmas[phrase]) == 1:
                                 self.called_poisonous.setdefault(p, []).append((syn, clause.strip()))
+        self.harm_elsewhere, self.harm_eaten = self.c.harm_contact, self.c.harm_eaten
+        self.extracted_from = {}      # plant or food offset -> [harmful substances taken from it]
+        for o, syn in sorted(wn.synsets.items()):
+            if syn.lexname == 'noun.substance' and HARM_WORDS.search(syn.definition):
+                m = re.search(r'\b(?:extracted|obtained|derived) from (?:the )?(?:(\w+) of )?(.*)$',
+                              syn.definition.split(';')[0])
+                if m:
+                    for name in re.split(r',? and |, | or ', m.group(2)):
+                        for p in senses(wn, name, ('noun.food', 'noun.plant'))[:2]:
+                            self.extracted_from.setdefault(p, []).append(syn)
         self.parts_of = {}            # whole -> its parts, from the part's "part of" pointers
         for o, x in sorted(wn.synsets.items()):
             if x.lexname in ('noun.plant', 'noun.food'):
+                # a species is a member of its genus, not a part of it
+                genus = [w for w in x.targets('#m') if any(l.startswith('genus ') for l in wn.synsets[w].lemmas)]
                 for w in x.targets('#p', '#m', '#s'):
+                    if w in genus:
+                        continue
                     self.parts_of.setdefault(w, []).append(o)
         self._harm = {}
         self.harmful_plants = []      # topics of plants, fungi and plant foods with a warning
@@ -642,37 +740,88 @@ class Composer:
                                    f'{quote}.')
         return out
 
-    def _plant_reasons(self, syn, title):
+    def _plant_reasons(self, syn, title, kinds=True):
         """Sentences, each stating what a source says, on why a plant or fungus is harmful."""
         out = []
         own = poison_clause(syn.definition)
         if own:
-            out.append(f'The sources describe {esc(title)} as {esc(own[0])}: &ldquo;{esc(own[1])}&rdquo;.')
+            out.append(self.statement(title, own, syn.lexname))
+        genus = self.c.poisonous_genus(syn)
+        if genus is not None and genus.offset != syn.offset:
+            g = self.c.by_offset.get(genus.offset)
+            name = link(g) if g is not None else f'<i>{esc(genus.lemmas[0].replace("genus ", ""))}</i>'
+            pc = poison_clause(genus.definition)
+            out.append(f'The sources describe its genus, {name}, as {esc(pc[0])}: '
+                       f'&ldquo;{esc(pc[1])}&rdquo;.' if pc[0] in ('poisonous', 'toxic', 'deadly') else
+                       f'What the sources say of its genus, {name}: &ldquo;{esc(pc[1])}&rdquo;.')
         for other, clause in self.called_poisonous.get(syn.offset, []):
             out.append(f'The sources speak of it in the entry {self._name(other)}: '
                        f'&ldquo;{esc(clause)}&rdquo;.')
         out += self._substance_reasons(syn, title)
-        parts = set(syn.targets('%p', '%m', '%s'))
+        genus_like = any(l.startswith('genus ') for l in syn.lemmas)
+        parts = set(syn.targets('%p', '%s') if genus_like else syn.targets('%p', '%m', '%s'))
         parts |= set(self.parts_of.get(syn.offset, []))
-        for o in sorted(parts):
+        members = set(syn.targets('%m')) if genus_like else set()
+        for o in sorted(parts | members):
             pc = poison_clause(self.wn.synsets[o].definition)
             if pc:
-                out.append(f'The sources describe a part of it, {self._name(self.wn.synsets[o])}, as '
+                what = 'one of its kinds' if o in members else 'a part of it'
+                out.append(f'The sources describe {what}, {self._name(self.wn.synsets[o])}, as '
                            f'{esc(pc[0])}: &ldquo;{esc(pc[1])}&rdquo;.')
-        if not out:
-            kinds = []
-            frontier = syn.targets('~', '~i')
-            for _depth in range(2):
-                nxt = []
-                for o in frontier:
-                    if poison_clause(self.wn.synsets[o].definition):
-                        kinds.append(self._name(self.wn.synsets[o]))
-                    nxt += self.wn.synsets[o].targets('~', '~i')
-                frontier = nxt
+        for other in self.harm_elsewhere.get(syn.offset, []):
+            out.append(f'The sources name a condition it causes: {self._name(other)}: '
+                       f'&ldquo;{esc(other.definition)}&rdquo;.')
+        if not out and kinds:
+            # of a plant, not of a food: "berry" the food is no more poisonous than its kinds
+            found = self._poisonous_kinds(syn)
+            if found:
+                out.append(f'The sources describe some kinds of {esc(title)} as poisonous or toxic: '
+                           f'{", ".join(found[:8])}.')
+        return out
+
+    def _poisonous_kinds(self, syn):
+        kinds = []
+        frontier = syn.targets('~', '~i')
+        for _depth in range(2):
+            nxt = []
+            for o in frontier:
+                if poison_clause(self.wn.synsets[o].definition):
+                    kinds.append(self._name(self.wn.synsets[o]))
+                nxt += self.wn.synsets[o].targets('~', '~i')
+            frontier = nxt
+        return kinds
+
+    def caution_reasons(self, t):
+        """What other entries, or the food's own definition, say of how a plant food harms or
+        must be eaten: quoted, without the warning sign, because they concern a part, a kind or a
+        way of preparing it rather than the food as eaten."""
+        if t.kind != 'synset' or not self.plant_like(t):
+            return []
+        s = t.synset
+        out = []
+        plant = self.plant_of_food(t) if s.lexname == 'noun.food' else None
+        for syn in [s] + ([plant] if plant is not None else []):
+            for clause in re.split(r';\s*', syn.definition):
+                if CAUTION_CLAUSE.search(clause):
+                    whose = '' if syn is s else f' of the plant it comes from, {self._name(syn)}'
+                    out.append(f'The definition{whose}{"," if whose else ""} says: '
+                               f'&ldquo;{esc(clause.strip())}&rdquo;.')
+        seen = set()
+        for syn in [s] + ([plant] if plant is not None else []):
+            for other in self.harm_eaten.get(syn.offset, []) + self.extracted_from.get(syn.offset, []):
+                if other.offset in seen:
+                    continue
+                seen.add(other.offset)
+                out.append(f'{self._name(other)}: &ldquo;{esc(other.definition)}&rdquo;.')
+        if not self.harm_reasons(t):
+            kinds = self._poisonous_kinds(s)
+            if not kinds and plant is not None:
+                kinds = self._poisonous_kinds(plant)
             if kinds:
-                out.append(f'The sources describe kinds of {esc(title)} as poisonous or toxic: '
+                out.append(f'Some kinds are described as poisonous or toxic in their own topics: '
                            f'{", ".join(kinds[:8])}.')
         return out
+
 
     def _name(self, syn):
         topic = self.c.by_offset.get(syn.offset)
@@ -684,20 +833,22 @@ class Composer:
         if t.id in self._harm:
             return self._harm[t.id]
         s = t.synset
-        if s.lexname == 'noun.plant':
+        if t.category in C.BODY_CATEGORIES:
+            # "often fatal" of a disease is no poison; the body's parts are none either
+            out = []
+        elif s.lexname == 'noun.plant':
             out = self._plant_reasons(s, t.title)
         else:
             own = poison_clause(s.definition)
             out = []
             if own:
-                out.append(f'The sources describe {esc(t.title)} as {esc(own[0])}: '
-                           f'&ldquo;{esc(own[1])}&rdquo;.')
+                out.append(self.statement(t.title, own, s.lexname))
             if s.lexname == 'noun.food':
                 out += self._substance_reasons(s, t.title)
                 plant = self.plant_of_food(t)
                 if plant is not None:
                     name = self._name(plant)
-                    for r in self._plant_reasons(plant, cap(plant.lemmas[0])):
+                    for r in self._plant_reasons(plant, cap(plant.lemmas[0]), kinds=False):
                         out.append(f'About the plant it comes from, {name}: {r}')
         self._harm[t.id] = out
         return out
@@ -837,22 +988,33 @@ class Composer:
         f = t.food
         rid = self.food_ref(t)
         mark = refs.marker(rid, f'USDA SR24, NDB No. {f.ndb}')
+        # the first of SR24's household measures is the portion it lists first for the food
+        portion = f.measures[0] if f.measures else None
+        per = ''
+        if portion is not None:
+            amount, what, grams = portion
+            per = f'{number(amount)} {what} ({number(grams)} g)'
         out = [subheading('Nutrients per 100 g'),
                f'<p>Values for <i>{esc(f.name)}</i> (NDB No. {f.ndb}), per 100 g of edible '
-               f'portion.{mark}</p>',
+               f'portion' + (f' and per portion of {esc(per)}, SR24&rsquo;s household measure'
+                             if per else '') + f'.{mark}</p>',
                '<table border="1" cellspacing="0" cellpadding="3" width="100%">',
-               '<tr><th align="left">Nutrient</th><th align="right">Amount</th>'
+               '<tr><th align="left">Nutrient</th><th align="right">Per 100 g</th>'
+               + (f'<th align="right">Per {esc(per)}</th>' if per else '') +
                '<th align="left">Unit</th></tr>']
         section = None
+        columns = 4 if per else 3
         for xml, label, unit, _lemma, sec in C.NUTRIENTS:
             if xml not in f.nutrients:
                 continue
             if sec != section:
                 section = sec
-                out.append(f'<tr><td colspan="3"><b>{esc(sec)}</b></td></tr>')
+                out.append(f'<tr><td colspan="{columns}"><b>{esc(sec)}</b></td></tr>')
             nt = self.nutrient_topic.get(xml)
             name = f'<a href="{nt.id}">{esc(label)}</a>' if nt is not None else esc(label)
-            out.append(f'<tr><td>{name}</td><td align="right">{number(f.nutrients[xml])}</td>'
+            value = f.nutrients[xml]
+            cell = (f'<td align="right">{number(value * portion[2] / 100)}</td>' if per else '')
+            out.append(f'<tr><td>{name}</td><td align="right">{number(value)}</td>{cell}'
                        f'<td>{unit}</td></tr>')
         out.append('</table>')
         return ''.join(out)
@@ -929,9 +1091,8 @@ class Composer:
             mark = refs.marker(self.synset_ref(sweetener), f'WordNet 3.0, synset {sweetener.synset.key}')
             out.append(f'<p>{icon("pathway")}{link(sweetener)}: '
                        f'{self.linkify(sweetener.synset.definition, sweetener)}.{mark}</p>')
-        out.append('<p>The Gene Ontology has no process for aspartame itself. Its breakdown in '
-                   'the gut yields an amino acid, phenylalanine, a second amino acid, aspartate, '
-                   'and methanol; the processes below carry each of them on.</p>')
+        out.append('<p>The Gene Ontology has no process for aspartame itself. These are its '
+                   'processes of L-phenylalanine, aspartate and methanol, as it defines them:</p>')
         for name in C.ASPARTAME_RELATED_GO:
             term = self.c.go.term(name)
             if term is None:
@@ -962,8 +1123,9 @@ class Composer:
             'National Nutrient Database for Standard Reference, Release 24</b>. Nutrient Data '
             'Laboratory.</p>'
             f'<p>Read from usda_sr24.jar of the Debian package cronometer {esc(usda_v)}. Values are '
-            'per 100 g of edible portion. The data files carry no units; the units below are those '
-            'of the SR24 documentation for each nutrient.</p>'
+            'per 100 g of edible portion; the values per portion scale them to the gram weight of '
+            'the first household measure SR24 lists for the food. The data files carry no units; the '
+            'units below are those of the SR24 documentation for each nutrient.</p>'
             f'<table border="1" cellspacing="0" cellpadding="3"><tr><th align="left">Nutrient</th>'
             f'<th align="left">Unit</th></tr>{units}</table>'
             '<p>Vitamin A and vitamin D are given in international units (IU); folate is total '

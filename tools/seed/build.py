@@ -43,6 +43,7 @@ class Content:
     def build(self):
         self.wn.correct(C.CORRECTIONS)
         self.fungi = self._fungi()
+        self.harm_contact, self.harm_eaten = conditions_named(self.wn)
         self._make_roots_and_categories()
         self._select_synsets()
         self._nest()
@@ -60,7 +61,10 @@ class Content:
 
     def _fungi(self):
         start = self.wn.lookup('fungus', lexname='noun.plant')
-        return {s.offset for s in self._subtree(start, lambda _: False)}
+        out = {s.offset for s in self._subtree(start, lambda _: False)}
+        # a genus of fungi ("Amanita") is filed with the fungi it holds
+        return out | {o for o, s in self.wn.synsets.items()
+                      if any(m in out for m in s.targets('%m'))}
 
     def _make_about(self):
         t = self._add(Topic('about', C.ABOUT_TITLE, 'about'))
@@ -110,6 +114,12 @@ class Content:
         animal = re.compile(C.ANIMAL)
         body_categories = set(C.BODY_CATEGORIES)
 
+        category_skips = {}
+        for key, subtrees in C.CATEGORY_SKIPS.items():
+            for lemma, lex in subtrees:
+                start = wn.lookup(lemma, lexname=lex)
+                category_skips.setdefault(key, set()).update(
+                    x.offset for x in self._subtree(start, lambda _: False))
         claimed = {}
         self.members = {}
         for key, title, _root, selectors, _intro in C.CATEGORIES:
@@ -121,7 +131,9 @@ class Content:
                 if key in body_categories and animal.search(s.definition):
                     return True
                 # medicines made from hormones are drugs, not the body's messengers
-                if key == 'hormones' and re.search(r'\b(trade names?|synthetic)\b', s.definition):
+                if s.offset in category_skips.get(key, ()):
+                    return True
+                if key in ('hormones', 'tissues') and re.search(r'\b(trade names?|synthetic)\b', s.definition):
                     return True
                 return False
 
@@ -145,11 +157,15 @@ class Content:
                 else:  # a pattern over the definitions of one lexicographer file
                     lexname, pattern = lemma, re.compile(lex)
                     want_fungi = hint == 'fungi'
+                    # a species inherits what the sources say of its genus; a genus that
+                    # readers call by its name ("laburnum") is a topic of its own
                     found = [s for o, s in sorted(wn.synsets.items())
-                             if s.lexname == lexname and pattern.search(s.definition)
-                             and (o in self.fungi) == want_fungi
-                             and describes_itself(s.definition, pattern)
-                             and not any(l.startswith(('genus ', 'family ', 'order ')) for l in s.lemmas)
+                             if s.lexname == lexname and (o in self.fungi) == want_fungi
+                             and (describes_itself(s.definition, pattern)
+                                  or self.poisonous_genus(s, pattern) is not None
+                                  or o in self.harm_contact)
+                             and not s.lemmas[0].startswith(('genus ', 'family ', 'order '))
+                             and not any(l.startswith(('family ', 'order ')) for l in s.lemmas)
                              and not skip(s)]
                 for s in found:
                     if s.offset in claimed:
@@ -167,6 +183,20 @@ class Content:
                     continue
                 t = self._add(Topic(f'wn:{s.offset}', cap(s.lemmas[0]), 'synset', category=key, synset=s))
                 self.by_offset[s.offset] = t
+
+    def poisonous_genus(self, s, pattern=None):
+        """The genus a plant belongs to when the sources call the genus poisonous."""
+        for o in s.targets('#m'):
+            g = self.wn.synsets[o]
+            if not any(l.startswith('genus ') for l in g.lemmas):
+                continue
+            gloss = re.sub(r'^in some classifications:?\s*', '', g.definition)
+            found = poison_clause(gloss, re.compile(pattern or C.POISON_WORDS))
+            # "some poisonous and some edible", "poisonous with few exceptions": not each kind
+            if found and not re.search(r'\b(some|several|both|includ\w*|exceptions?|mostly|many|most|'
+                                       r'certain|few|chiefly|sometimes)\b', found[1]):
+                return g
+        return None
 
     def _nest(self):
         """Each topic goes under its nearest broader topic of the same category."""
@@ -194,10 +224,13 @@ class Content:
                     if parent is not None or not nxt:
                         break
                     frontier = nxt
+                if parent is None:
+                    # a species goes under its genus where the genus is a topic too
+                    parent = next((g for g in s.targets('#m') if g in in_cat), None)
                 t = self.by_offset[s.offset]
                 override = C.PARENT_OVERRIDES.get(s.offset)
-                if override is not None and override in in_cat:
-                    parent = override
+                if override is not None and (override in in_cat or override == 0):
+                    parent = override or None
                 # kinds of the category's own notion are the category's topics
                 if parent is None or parent in self.hubs:
                     t.parent = cat
@@ -223,10 +256,15 @@ class Content:
         """The lemma a reader knows best: a curated common name, else the most used one."""
         # usage counts are sparse and, for the body, favour everyday words ("gut", "pecs")
         counted = s.lexname in ('noun.food', 'noun.plant')
-        best, best_score = s.lemmas[0], (s.lemmas[0].lower() in C.PREFERRED_TITLES,
+        # a one-letter name ("O" of the blood groups) is no title
+        if s.offset in C.TITLES:
+            return C.TITLES[s.offset]
+        best, best_score = s.lemmas[0], (len(s.lemmas[0]) > 1 and s.lemmas[0].lower() not in C.INDEX_DROP,
+                                         s.lemmas[0].lower() in C.PREFERRED_TITLES,
                                          self.wn.count(s, s.lemmas[0]) if counted else 0)
         for l in s.lemmas[1:]:
-            score = (l.lower() in C.PREFERRED_TITLES, self.wn.count(s, l) if counted else 0)
+            score = (len(l) > 1 and l.lower() not in C.INDEX_DROP, l.lower() in C.PREFERRED_TITLES,
+                     self.wn.count(s, l) if counted else 0)
             if score > best_score:
                 best, best_score = l, score
         return best
@@ -244,7 +282,8 @@ class Content:
                 taken[low] = t
         # of two topics with one title, the more common sense of the word keeps it plain
         synsets = [t for t in self.by_key.values() if t.kind == 'synset']
-        synsets.sort(key=lambda t: self.wn.sense_rank(t.synset, t.title))
+        synsets.sort(key=lambda t: (t.synset.offset not in C.PLAIN_TITLE_SENSES,
+                                    self.wn.sense_rank(t.synset, t.title)))
         for t in synsets:
             if t.title.lower() not in taken:
                 taken[t.title.lower()] = t
@@ -281,12 +320,13 @@ class Content:
             if t.kind == 'pathway' or t.kind == 'root' or len(t.children) <= C.MAX_CHILDREN:
                 continue
             kids = sorted(t.children, key=lambda c: (c.title.casefold(), c.title))
-            n_groups = -(-len(kids) // 30)
+            n_groups = -(-len(kids) // 25)
             size = -(-len(kids) // n_groups)
             chunks, cur = [], []
             for k in kids:
                 # keep one initial letter in one group
-                if len(cur) >= size and k.title[:1].upper() != cur[-1].title[:1].upper():
+                if len(cur) >= size and k.title[:1].upper() != cur[-1].title[:1].upper() \
+                        or len(cur) >= C.MAX_CHILDREN:
                     chunks.append(cur)
                     cur = []
                 cur.append(k)
@@ -298,6 +338,9 @@ class Content:
             for chunk in chunks:
                 a, b = chunk[0].title[:1].upper(), chunk[-1].title[:1].upper()
                 title = f'{t.title}: {a}\u2013{b}' if a != b else f'{t.title}: {a}'
+                if title.lower() in taken:    # one letter split over two groups
+                    a, b = chunk[0].title[:2].capitalize(), chunk[-1].title[:2].capitalize()
+                    title = f'{t.title}: {a}\u2013{b}'
                 if title.lower() in taken:
                     raise SystemExit(f'group title taken: {title}')
                 taken.add(title.lower())
@@ -370,19 +413,45 @@ class Content:
                     seen.add(term.lower())
                     out.append(term)
             t.terms = out
+        self._label_shared_terms()
+
+    def _label_shared_terms(self):
+        """An index term of several topics ("Helmetflower": a remedy and a deadly plant) says
+        which topic each entry opens: "Helmetflower (Skullcap)". A topic's own title stays plain."""
+        owners = {}
+        for t in self.topics:
+            for term in t.terms:
+                owners.setdefault(term.lower(), []).append(t)
+        for t in self.topics:
+            labelled = []
+            for term in t.terms:
+                if len(owners[term.lower()]) > 1 and term.lower() != t.title.lower():
+                    term = f'{term} ({t.title})'
+                labelled.append(term)
+            t.terms = labelled
 
     def _index_worthy(self, t, lemma, synset=None):
         s = synset or t.synset
         low = lemma.lower()
-        if len(lemma) < 2 or low in C.INDEX_DROP or re.fullmatch(r'atomic number \d+', low):
-            return False
-        if low == t.title.lower() or low == s.lemmas[0].lower():
-            return True
-        # a synonym whose common sense lies in another field leads readers astray ("dose")
-        first = self.wn.index.get(low.replace(' ', '_'), [s.offset])[0]
-        return first == s.offset or self.wn.synsets[first].lexname == s.lexname
+        # every name a topic shows is indexed; a name that leads to several topics is labelled
+        # with the title of each (see _label_shared_terms)
+        return not (len(lemma) < 2 or low in C.INDEX_DROP or re.fullmatch(r'atomic number \d+', low))
 
     # ------------------------------------------------------------ USDA
+
+    def _eaten_as_food(self, plant):
+        """Whether a food of the sources comes from this plant (garlic does; the cooking
+        plantain does not come from the Plantago weed)."""
+        for lemma in plant.lemmas:
+            for o in self.wn.index.get(lemma.lower().replace(' ', '_'), []):
+                food = self.wn.synsets[o]
+                if food.lexname != 'noun.food':
+                    continue
+                for o in food.targets('#p', '#m', '#s'):
+                    # the food of "common thyme" is a food of thyme
+                    if o == plant.offset or plant.offset in self.wn.synsets[o].targets('@', '@i'):
+                        return True
+        return False
 
     def _match_foods(self):
         index = {}
@@ -393,13 +462,14 @@ class Content:
             for key in food_keys(f.name):
                 index.setdefault(key, []).append(f)
         self.food_topics = []
+        # topics may share an item ("Cranberry" the fruit and the medicinal plant)
         used = set()
         for t in self.topics:
             if t.kind != 'synset':
                 continue
             # a medicinal plant that is also eaten (garlic, turmeric) gets the food's table
             if t.category not in C.FOOD_CATEGORIES and not (
-                    t.category == 'medicinal' and self.wn.lookup(t.synset.lemmas[0], lexname='noun.food')):
+                    t.category == 'medicinal' and self._eaten_as_food(t.synset)):
                 continue
             best = None
             first = t.synset.lemmas[0]
@@ -421,9 +491,10 @@ class Content:
                 key = norm_food(lemma)
                 cands = index.get(key, []) + index.get(key.replace(' ', ''), [])  # "brazilnuts"
                 cands = [f for f in cands if f.ndb not in C.FOOD_TITLE_OVERRIDES.values()]
-                cands = [f for f in cands if f.ndb not in used]
                 if cands:
-                    best = min(cands, key=food_rank)
+                    groups = C.CATEGORY_FOOD_GROUPS.get(t.category)
+                    best = min(cands, key=lambda f: (groups is not None and f.group not in groups,)
+                               + food_rank(f))
                     break
             if best is not None:
                 t.food = best
@@ -445,7 +516,8 @@ def names_notion(title, synset):
 
 
 def is_slang(topic, lemma):
-    return topic.category in C.BODY_CATEGORIES and lemma.lower() in C.SLANG_LEMMAS
+    low = lemma.lower()
+    return (topic.category in C.BODY_CATEGORIES and low in C.SLANG_LEMMAS) or low in C.INFORMAL_LEMMAS
 
 
 def cap(s):
@@ -523,7 +595,35 @@ def food_rank(f):
     return (penalty, name.count(','), len(name), f.ndb)
 
 
-POISON_RX = re.compile(r'\b(poisonous|toxic|poison|lethal|fatal|deadly)\b')
+POISON_RX = re.compile(r'\b(poisonous|toxic|poisons|(?:a|fish|arrow) poison|lethal|fatal|deadly)\b')
+
+# nouns after a poison word that name a part of a plant, not the plant ("poisonous vines")
+PART_NOUNS = {'vine', 'vines', 'leaf', 'leaves', 'seed', 'seeds', 'berry', 'berries', 'root', 'roots',
+              'sap', 'juice', 'foliage', 'fruit', 'fruits', 'bark', 'bulb', 'bulbs', 'tuber', 'tubers',
+              'pod', 'pods', 'flower', 'flowers', 'stem', 'stems', 'rhizome', 'rhizomes', 'kernel',
+              'kernels', 'pit', 'pits', 'latex', 'cone', 'cones', 'shoot', 'shoots', 'nut', 'nuts',
+              'beans', 'bean', 'leafstalk', 'leafstalks', 'needles', 'wood', 'oil', 'milky juice'}
+# nouns after a poison word that name one form of a substance ("a toxic gas")
+FORM_NOUNS = {'gas', 'vapor', 'vapour', 'fumes', 'liquid', 'alkaloid', 'dust', 'salts', 'compounds'}
+
+
+def head_noun(after):
+    """The noun a poison word qualifies: the last of the words after it up to a break
+    ("poisonous crystalline alkaloid occurring with" -> ("crystalline alkaloid", "alkaloid"))."""
+    words = []
+    for w in re.findall(r"[A-Za-z'-]+|[^A-Za-z'\s-]", after)[:4]:
+        if not re.fullmatch(r"[a-z'-]+", w) or w in ('and', 'or', 'that', 'which', 'to', 'in', 'of', 'if',
+                                                       'when', 'with', 'occurring', 'used', 'found',
+                                                       'is', 'are', 'but', 'for', 'from', 'by', 'as'):
+            break
+        words.append(w)
+    return (' '.join(words), words[-1]) if words else ('', '')
+
+
+def subject_before(before):
+    """The noun a clause says is poisonous ("leaves are poisonous" -> "leaves")."""
+    m = re.search(r"\b([a-z-]+)(?: \([^)]*\))? (?:are|is)(?: (?:\w+ly|very|all|also|often))* $", before)
+    return m.group(1) if m else ''
 
 
 def poison_clause(definition, words=POISON_RX):
@@ -535,8 +635,11 @@ def poison_clause(definition, words=POISON_RX):
             before, after = clause[:m.start()], clause[m.end():]
             if re.search(r'(non-|less |no longer |not |than )$', before):
                 continue
-            # "an extract of the poisonous belladonna plant" describes the plant
-            if re.search(r'\b(of|from|by) (the |a |an )?$', before):
+            # "an extract of the poisonous belladonna plant" describes the plant, but "clusters
+            # of poisonous berries" and "followed by poisonous seeds" describe a part of this one
+            # "genus of poisonous herbs" describes the genus's kinds
+            if re.search(r'\b(of|from) (the |a |an )?$', before) and head_noun(after)[1] not in PART_NOUNS \
+                    and not re.search(r'\bgenus of $', before):
                 continue
             if re.match(r'\s+(ivy|oak|sumac)\b', after):
                 continue
@@ -545,6 +648,37 @@ def poison_clause(definition, words=POISON_RX):
                 continue
             return m.group(1), clause.strip()
     return None
+
+
+# an entry that ties a condition to a plant or food ("dermatitis resulting from contact with the
+# poison ivy plant", "anemia resulting from eating fava beans")
+ELSEWHERE = re.compile(r'\b(?:resulting from|caused by|from) (eating|ingesting|ingestion of|contact with|'
+                       r'touching|exposure to) (?:the |a |an )?([a-z][a-z -]*?)(?: plants?)?'
+                       r'(?:[;,.)]|$| and\b| or\b)')
+
+
+def senses(wn, phrase, lexnames):
+    """The senses of a phrase, plural or not, in the given lexicographer files."""
+    phrase = phrase.strip()
+    for cand in (phrase, re.sub(r's$', '', phrase), re.sub(r'es$', '', phrase), re.sub(r'ies$', 'y', phrase)):
+        hits = [o for o in wn.index.get(cand.replace(' ', '_'), []) if wn.synsets[o].lexname in lexnames]
+        if hits:
+            return hits
+    return []
+
+
+def conditions_named(wn):
+    """(plants harming by touch, plants and foods harming when eaten): offset -> conditions."""
+    contact, eaten = {}, {}
+    for _o, syn in sorted(wn.synsets.items()):
+        if syn.lexname != 'noun.state':
+            continue
+        for m in ELSEWHERE.finditer(syn.definition):
+            target = eaten if m.group(1).startswith(('eating', 'ingest')) else contact
+            for p in senses(wn, m.group(2), ('noun.plant', 'noun.food'))[:2]:
+                if not (target is contact and wn.synsets[p].lexname != 'noun.plant'):
+                    target.setdefault(p, []).append(syn)
+    return contact, eaten
 
 
 def describes_itself(definition, pattern):

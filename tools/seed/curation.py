@@ -19,9 +19,10 @@ ROOT_INTROS = {
          'used in herbal medicine.',
     6: 'Vegetables, fruits, herbs and spices, nuts and seeds, grains, legumes and edible fungi, '
        'with their botanical sources and their nutrient content per 100 g.',
-    3245: 'The organ systems, organs, bones, nerves and blood vessels of the human body, and '
-          'the diseases, ailments and symptoms that affect it.',
-    5229: 'Poisons and toxins, the toxic heavy metals, and the plants and fungi that the sources '
+    3245: 'The organ systems, organs, body parts, tissues and fluids, muscles, bones, teeth, nerves '
+          'and blood vessels of the human body, and the injuries, diseases, ailments and symptoms '
+          'that affect it.',
+    5229: 'Poisons and toxins, the heavy metals, and the plants and fungi that the sources '
           'describe as poisonous.',
     6309: 'The chemical reactions by which the body builds up and breaks down nutrients, '
           'hormones and signalling molecules.',
@@ -126,6 +127,17 @@ MEDICINAL_PLANTS = [
     ('clove', 'red-flowered'), ('cinnamon', 'tropical Asian tree'), ('lemongrass', None),
 ]
 
+# A gloss that calls its thing, a part of it or what it yields a poison
+POISON_WORDS = r'\b(poisonous|toxic|poisons|(?:a|fish|arrow) poison)\b'
+
+# Plants readers look up for their harm that the sources describe without a word of it
+OTHER_PLANTS = [
+    ('yew', 'evergreen trees or shrubs'), ('lily of the valley', None), ('oleander', None),
+    ('daffodil', None), ('holly', None), ('mistletoe', 'Old World'), ('rhododendron', None),
+    ('wisteria', None), ('privet', None), ('ivy', None), ('hyacinth', None),
+    ('lupine', None), ('sweet pea', None), ('morning glory', None), ('azalea', None),
+]
+
 SLANG = r'\b(obscene|slang|vulgar|offensive|disparaging|derogatory|informal|ethnic slur)\b'
 
 # anatomy and diseases of animals other than people
@@ -150,7 +162,8 @@ SLANG_LEMMAS = {
     'buns', 'tooshie', 'prat', 'rump', 'seat', 'posterior', 'behind', 'derriere', 'hind end',
     'tail', 'rear', 'bellyache', 'gripe', 'runs', 'trots',
 }
-BODY_CATEGORIES = ['systems', 'organs', 'bones', 'nerves', 'vessels', 'diseases', 'symptoms']
+BODY_CATEGORIES = ['systems', 'organs', 'bones', 'nerves', 'vessels', 'diseases', 'symptoms', 'teeth',
+                   'muscles', 'injuries', 'tissues', 'parts']
 
 # whole subtrees that stay out whatever their category
 EXCLUDE_SUBTREES = [
@@ -173,7 +186,11 @@ EXCLUDE_OFFSETS = {
     5283649,    # carnassial tooth
     14224170,   # hypericism, of grazing animals
     7770869,    # betel nut: a narcotic chewed, not a food (the betel palm is a medicinal plant)
+    7817160,    # comfrey leaves as a salad herb: comfrey is filed as the medicinal plant
 }
+
+# Subtrees one category leaves to the later ones: the esophagus is a passage, not an organ system
+CATEGORY_SKIPS = {'systems': [('muscular structure', 'noun.body')]}
 
 # Topics filed under another broader topic than WordNet's (child offset -> parent offset)
 PARENT_OVERRIDES = {
@@ -181,6 +198,7 @@ PARENT_OVERRIDES = {
     14117805: 14084502,   # diabetes: a metabolic disorder rather than a genetic disease
     11439446: 5511618,    # pulmonary circulation: of the circulatory system
     11439312: 5511618,    # systemic circulation: likewise
+    14239918: 0,          # cancer: straight under the diseases, not seven kinds of growth deep
 }
 
 # Known errors of WordNet: (offset, 'gloss' or 'lemma', wrong text, right text)
@@ -195,10 +213,32 @@ PREFERRED_TITLES = {'okra', 'aloe vera', 'psyllium', 'obesity', 'stroke'}
 # Index terms that lead readers astray, and terms readers type that WordNet lacks
 INDEX_DROP = {'os', 'dose', 'astragalus', 'astragal'}
 INDEX_ALIASES = {
-    'roughage': ['Dietary fiber', 'Dietary fibre'],
+    'roughage': ['Dietary fiber', 'Roughage'],
+    'vitamin Bc': ['Vitamin B9'], 'niacin': ['Vitamin B3'], 'pantothenic acid': ['Vitamin B5'],
+    'vitamin H': ['Vitamin B7'], 'salt': ['Sodium chloride'],
     'fluorine': ['Fluoride'],
     'coenzyme Q': ['Coenzyme Q10', 'CoQ10'],
     'vitamin E': ['Alpha-tocopherol'],
+}
+
+# Synonyms that are slang or jokes whatever the topic: kept out of "Also known as" and the index
+INFORMAL_LEMMAS = {'zit', 'rabbit food', 'crud', 'cob'}
+
+# Titles readers know that WordNet lists after a rarer name, by synset offset
+TITLES = {
+    15091846: 'Folic acid',        # WordNet lists "vitamin Bc" first
+    7568818: 'Dietary fibre',      # "roughage, fiber"
+}
+
+# Senses that keep a plain title where WordNet ranks another sense of the word first
+PLAIN_TITLE_SENSES = {14289590}    # burn, the injury (not the burning pain)
+
+# Words linked to another sense than their first one in running text (lemma -> lemma, gloss)
+LINK_TARGETS = {
+    'redness': ('erythema', None),
+    'burn': ('burn', 'injury caused by exposure'),
+    'burns': ('burn', 'injury caused by exposure'),
+    'cuneiform bone': None,        # the foot's cuneiform bones, which WordNet lacks; not the wrist's
 }
 
 # Names of anatomy in everyday use that WordNet lacks, shown with the synonyms and indexed:
@@ -223,7 +263,7 @@ EXCLUDE_LEMMAS = [
     'oculus sinister', 'oculus dexter', 'athlete\'s heart', 'biauriculate heart', 'mid-calf',
     'funny bone', 'marrowbone', 'pennon', 'wing case', 'forewing', 'fines herbes',
     'five spice powder', 'grist', 'paddy', 'wort', 'pulse', 'Fordhooks', 'Kentucky wonder',
-    'hyson', 'congou', 'souchong', 'orange pekoe', 'tomentum', 'chestnut',
+    'hyson', 'congou', 'souchong', 'orange pekoe', 'tomentum', 'chestnut', 'fang', 'conodont', 'minimus', 'os', 'crud',
 ]
 
 CATEGORIES = [
@@ -257,15 +297,21 @@ CATEGORIES = [
      'Proteins that speed up the chemical reactions of living cells.'),
     ('other', 'Other Substances', 830,
      [('pick', 'coenzyme A', None, None), ('pick', 'coenzyme', None, None),
+      ('sub', 'nucleoside', None, None),
       ('pick', 'citric acid', None, None),
       ('pick', 'pyruvic acid', None, None), ('pick', 'lactic acid', None, None),
       ('pick', 'urea', None, None), ('pick', 'ammonia', 'noun.substance', 'pungent gas'),
       ('pick', 'collagen', None, None), ('pick', 'aspartame', None, None),
       ('pick', 'methanol', None, None), ('pick', 'coenzyme Q', None, None),
       ('pick', 'bilirubin', None, None), ('pick', 'hemoglobin', None, None),
-      ('pick', 'uric acid', None, None), ('pick', 'ketone body', None, None)],
+      ('pick', 'uric acid', None, None), ('pick', 'ketone body', None, None),
+      ('pick', 'salt', 'noun.food', 'season and preserve')],
      'Intermediates of metabolism and other substances the topics refer to.'),
-    ('poisons', 'Poisons', 5229, [('sub', 'poison', 'noun.substance', None), ('sub', 'toxin', None, None)],
+    ('metals', 'Heavy Metals', 5229, [('pick', m, 'noun.substance', 'element') for m in HEAVY_METALS],
+     'Heavy and other metallic elements. Where the sources describe harm from one, its topic '
+     'quotes them.'),
+    ('poisons', 'Poisons', 5229, [('sub', 'poison', 'noun.substance', None), ('sub', 'toxin', None, None),
+                                  ('gloss', 'noun.substance', POISON_WORDS, None)],
      'Substances that injure, sicken or kill living organisms, among them toxins made by '
      'bacteria, fungi, plants and animals.'),
     ('phyto', 'Phytochemicals', 830,
@@ -274,11 +320,9 @@ CATEGORIES = [
       ('sub', 'glycoside', None, None), ('pick', 'capsaicin', None, None),
       ('pick', 'menthol', 'noun.substance', None)],
      'Compounds made by plants, such as carotenoids, flavonoids, alkaloids and tannins.'),
-    ('metals', 'Heavy Metals', 5229, [('pick', m, 'noun.substance', 'element') for m in HEAVY_METALS],
-     'Metallic elements that are toxic in small amounts.'),
     ('medicinal', 'Medicinal Plants', 830, [('pick', l, 'noun.plant', g) for l, g in MEDICINAL_PLANTS],
-     'Plants used in herbal medicine, with their botanical classification. Medicinal plants can '
-     'be harmful and can interact with medicines.'),
+     'Plants used in herbal medicine, with their botanical classification and what the sources '
+     'say of them.'),
     ('fungi', 'Edible Fungi', 6,
      [('sub', 'mushroom', 'noun.food', None), ('sub', 'truffle', 'noun.food', 'genus Tuber')],
      'Mushrooms, truffles and the other fungi eaten as food. Fungi are not plants; they are '
@@ -299,16 +343,23 @@ CATEGORIES = [
     ('vegetables', 'Vegetables', 6, [('sub', 'vegetable', 'noun.food', None)],
      'Edible roots, stems, leaves, bulbs, tubers and non-sweet fruits of herbaceous plants.'),
     ('poisonfungi', 'Poisonous Fungi', 5229,
-     [('gloss', 'noun.plant', r'\b(poisonous|toxic)\b', 'fungi')],
+     [('gloss', 'noun.plant', POISON_WORDS, 'fungi')],
      'Fungi that the sources describe as poisonous or toxic.'),
-    ('poisonous', 'Poisonous Plants', 5229, [('gloss', 'noun.plant', r'\b(poisonous|toxic)\b', 'plants')],
-     'Plants that the sources describe as poisonous or toxic.'),
+    ('poisonous', 'Poisonous Plants', 5229, [('gloss', 'noun.plant', POISON_WORDS, 'plants')],
+     'Plants that the sources describe as poisonous or toxic, or whose genus they describe so.'),
+    ('otherplants', 'Other Plants', 830, [('pick', l, 'noun.plant', g) for l, g in OTHER_PLANTS],
+     'Garden and wild plants that readers look up, described as the sources describe them.'),
+    ('muscles', 'Muscles', 3245,
+     [('sub', 'muscle', 'noun.body', 'contractile organs'), ('pick', 'diaphragm', 'noun.body', None)],
+     'The muscles of the human body.'),
     ('systems', 'Organ Systems', 3245,
      [('sub', 'system', 'noun.body', 'physiologically'),
       ('pick', 'pulmonary circulation', None, None), ('pick', 'systemic circulation', None, None)],
      'The groups of organs that work together, such as the digestive and nervous systems.'),
     ('organs', 'Organs', 3245, [('sub', 'organ', 'noun.body', None)],
      'The organs and glands of the human body.'),
+    ('teeth', 'Teeth', 3245, [('sub', 'tooth', 'noun.body', None)],
+     'The teeth of the human jaws and their kinds.'),
     ('bones', 'Bones', 3245, [('sub', 'bone', 'noun.body', None)],
      'The bones of the skeleton.'),
     ('nerves', 'Nerves', 3245, [('sub', 'nerve', 'noun.body', None), ('pick', 'brain', 'noun.body', None),
@@ -317,7 +368,7 @@ CATEGORIES = [
                                 ('pick', 'cerebellum', None, None)],
      'The brain, the spinal cord and the nerves that run from them.'),
     ('vessels', 'Blood Vessels', 3245,
-     [('sub1', 'blood vessel', None, None), ('sub1', 'aorta', None, None),
+     [('sub', 'blood vessel', None, None), ('sub1', 'aorta', None, None),
       ('sub1', 'vena cava', None, None), ('sub1', 'carotid artery', None, None),
       ('sub1', 'coronary artery', None, None), ('pick', 'femoral artery', None, None),
       ('sub1', 'jugular vein', None, None), ('pick', 'portal vein', None, None),
@@ -325,26 +376,39 @@ CATEGORIES = [
       ('pick', 'abdominal aorta', None, None), ('pick', 'arteriole', None, None),
       ('pick', 'venule', None, None)],
      'Arteries, veins and capillaries.'),
+    ('injuries', 'Injuries', 3245, [('sub', 'injury', 'noun.state', None)],
+     'Wounds, burns, fractures and the other harm done to the body from outside.'),
     ('diseases', 'Diseases and Ailments', 3245,
      [('sub', 'disease', 'noun.state', None), ('sub', 'illness', 'noun.state', None),
       ('sub', 'disorder', 'noun.state', None), ('sub', 'anemia', 'noun.state', 'red blood cells'),
       ('pick', 'obesity', None, None), ('pick', 'osteoporosis', None, None),
       ('sub', 'dementia', None, None), ('pick', 'stroke', 'noun.state', None),
       ('pick', 'atherosclerosis', None, None), ('pick', 'malaria', None, None),
+      ('pick', 'myocardial infarction', None, None),
       ('pick', 'peptic ulcer', None, None), ('sub', 'allergy', None, None),
-      ('pick', 'menopause', None, None)],
+      ('pick', 'menopause', None, None), ('sub', 'inflammation', 'noun.state', 'response of body tissues'),
+      ('sub', 'syndrome', 'noun.state', None)],
      'Impairments of health: infections, deficiencies, disorders and other illnesses of people, '
      'and changes of the body such as menopause.'),
     ('symptoms', 'Symptoms', 3245, [('sub', 'symptom', 'noun.state', None)],
      'Sensations and changes in bodily function that point to a disease.'),
+    ('tissues', 'Tissues and Body Fluids', 3245,
+     [('sub', 'tissue', 'noun.body', 'part of an organism'), ('sub', 'liquid body substance', None, None),
+      ('sub', 'body substance', None, None)],
+     'The tissues the body is built of, such as skin and cartilage, and its fluids, such as blood, '
+     'lymph and saliva.'),
+    ('parts', 'Body Parts', 3245, [('sub', 'body part', None, None)],
+     'The other parts of the human body: limbs, joints, openings and passages, and the smaller '
+     'structures of the organs.'),
 ]
 
 # Order of the categories under each root in the browse tree
 ROOT_ORDER = {
     830: ['vitamins', 'minerals', 'amino', 'fatty', 'macro', 'phyto', 'hormones', 'enzymes', 'other',
-          'medicinal'],
+          'medicinal', 'otherplants'],
     6: ['vegetables', 'fruits', 'herbs', 'nuts', 'grains', 'legumes', 'fungi'],
-    3245: ['systems', 'organs', 'bones', 'nerves', 'vessels', 'diseases', 'symptoms'],
+    3245: ['systems', 'organs', 'parts', 'tissues', 'muscles', 'bones', 'teeth', 'nerves', 'vessels',
+           'injuries', 'diseases', 'symptoms'],
     5229: ['poisons', 'metals', 'poisonous', 'poisonfungi'],
 }
 
@@ -353,7 +417,8 @@ CATEGORY_ID_ORDER = [
     'vitamins', 'minerals', 'amino', 'fatty', 'macro', 'phyto', 'hormones', 'enzymes', 'other',
     'vegetables', 'fruits', 'herbs', 'nuts', 'grains', 'legumes', 'medicinal',
     'systems', 'organs', 'bones', 'nerves', 'vessels', 'diseases', 'symptoms',
-    'poisons', 'metals', 'poisonous', 'fungi', 'poisonfungi',
+    'poisons', 'metals', 'poisonous', 'fungi', 'poisonfungi', 'teeth', 'muscles', 'injuries',
+    'tissues', 'parts', 'otherplants',
 ]
 
 ABOUT_ID = 30000
@@ -361,6 +426,11 @@ ABOUT_TITLE = 'About this encyclopedia'
 
 FOOD_CATEGORIES = ['vegetables', 'fruits', 'herbs', 'nuts', 'grains', 'legumes', 'fungi']
 NUTRIENT_CATEGORIES = ['vitamins', 'minerals', 'amino', 'fatty', 'macro', 'phyto']
+
+# The USDA food groups a food of each category is looked for in first (spices 02, fruits 09,
+# vegetables 11, nuts and seeds 12, legumes 16, grains 20): "Butternut" the nut is not the squash
+CATEGORY_FOOD_GROUPS = {'nuts': {'12'}, 'fruits': {'09'}, 'vegetables': {'11'}, 'legumes': {'16', '11'},
+                        'grains': {'20'}, 'herbs': {'02', '11'}, 'fungi': {'11'}}
 
 # Food groups of the USDA database that hold plant foods
 PLANT_FOOD_GROUPS = {'02', '09', '11', '12', '16', '20'}
@@ -374,8 +444,7 @@ FOOD_OVERRIDES = {
     'lemon': '09150', 'date': '09087', 'black-eyed pea': '16062', 'mustard': '11270',
     'spice': None, 'vegetable': None, 'herb': None, 'grain': None, 'legume': None,
     'edible nut': None, 'edible fruit': None, 'edible seed': None, 'greens': None, 'bean': None,
-    'mushroom': None, 'pepper': None, 'haricot vert': None, 'squash': None, 'green pea': None,
-    'green soybean': None, 'garden cress': None,
+    'mushroom': None, 'pepper': None, 'haricot vert': None, 'squash': None,
 }
 
 # The same, by topic title where one first lemma names several foods
@@ -384,6 +453,16 @@ FOOD_TITLE_OVERRIDES = {
     'Yam': '11507',                     # WordNet's yam: a sweet potato with deep orange flesh
     'Yam (root vegetable)': '11601',    # the true yam, genus Dioscorea
     'Dried apricot': '09032', 'White rice': '20444',
+    # kinds whose SR24 item has a name of its own form ("Lettuce, cos or romaine")
+    'Garden cress': '11203', 'Cos': '11251', 'Bibb lettuce': '11250', 'Boston lettuce': '11250',
+    'Leaf lettuce': '11253', 'Alfalfa sprout': '11001', 'Bean sprout': '11043', 'Green onion': '11291',
+    'Hot pepper': '11819', 'Green pepper': '11333', 'Spaghetti squash': '11492', 'Crookneck': '11467',
+    'Acorn squash': '11482', 'Butternut squash': '11485', 'Hubbard squash': '11489',
+    'Black currant': '09083', 'Red currant': '09084', 'Navel orange': '09202',
+    'Valencia orange': '09201', 'Muscadine': '09129', 'Thompson Seedless': '09132',
+    'Cantaloup': '09181', 'Pumpkin seed': '12014', 'Black walnut': '12154', 'English walnut': '12155',
+    'Pearl barley': '20005', 'Green bean': '11052', 'Green soybean': '11450', 'Green pea': '11304',
+    'Caraway': '02005', 'Butternut': '12084', 'Bok choy': '11116',
 }
 
 # Nutrients shown in the tables: XML name, label, unit (from the SR24 documentation),

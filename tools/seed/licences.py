@@ -27,9 +27,12 @@ Source: U.S. Department of Agriculture, Agricultural Research Service. 2011.
 USDA National Nutrient Database for Standard Reference, Release 24.
 Nutrient Data Laboratory.
 
-The nutrient values in this encyclopedia (per 100 g of edible portion) are
-taken from the Release 24 data files as shipped in the Debian package
-cronometer (usda_sr24.jar). Units are those of the Release 24 documentation.
+The nutrient values in this encyclopedia (per 100 g of edible portion) and
+the household measures with their gram weights are taken from the Release 24
+data files as shipped in the Debian package cronometer (usda_sr24.jar); the
+values per portion are the values per 100 g scaled to the gram weight of the
+first measure Release 24 lists for the food. Units are those of the Release 24
+documentation.
 
 Licence: public domain. USDA food composition data is in the public domain
 and there is no copyright. As a work of the United States Government it is

@@ -233,13 +233,14 @@ def _split_gloss(gloss):
 # ---------------------------------------------------------------- USDA SR24
 
 class Food:
-    __slots__ = ('ndb', 'name', 'nutrients', 'group')
+    __slots__ = ('ndb', 'name', 'nutrients', 'group', 'measures')
 
-    def __init__(self, ndb, name, nutrients):
+    def __init__(self, ndb, name, nutrients, measures=()):
         self.ndb = ndb
         self.name = name
         self.nutrients = nutrients    # name as in the XML -> amount per 100 g
         self.group = ndb[:2]
+        self.measures = list(measures)   # household measures in SR24's order: (amount, name, grams)
 
 
 def read_usda(root):
@@ -252,7 +253,9 @@ def read_usda(root):
             nutrients = {}
             for n in el.findall('nutrient'):
                 nutrients[n.get('name')] = float(n.get('amount'))
-            foods[el.get('uid')] = Food(el.get('uid'), el.get('name'), nutrients)
+            measures = [(float(m.get('amount')), m.get('name'), float(m.get('grams')))
+                        for m in el.findall('measure')]
+            foods[el.get('uid')] = Food(el.get('uid'), el.get('name'), nutrients, measures)
     return foods
 
 
