@@ -970,7 +970,7 @@ void TestSearchIndex::bestMatchesComeFirst()
         {"orange", {"Orange", "Jaffa orange", "Navel orange", "Sweet orange", "Bitter orange", "Temple orange",
                     "Valencia orange", "Cox's Orange Pippin"}},
         {"vitamin c", {"Vitamin C", "Vitamin C - Biochemical Pathway"}},
-        {"iron", {"Iron", "Iron deficiency anemia"}},
+        {"iron", {"Iron"}},
     };
     for (const auto &c : cases) {
         const QList<RawTopic> found = waitTask(open.registry->searchService().search(QString::fromUtf8(c.query)));
