@@ -28,12 +28,12 @@ struct RawClient {
     QByteArray received;
 };
 
-QByteArray get(quint16 port, const QByteArray &host, const QByteArray &extra = {})
+QByteArray get(const PrintServer &server, const QByteArray &host, const QByteArray &extra = {})
 {
-    RawClient client(port);
+    RawClient client(server.port());
     if (!client.waitConnected())
         return "not connected";
-    QByteArray request = "GET /x HTTP/1.1\r\n";
+    QByteArray request = "GET " + server.path().toLatin1() + " HTTP/1.1\r\n";
     if (!host.isNull())
         request += "Host: " + host + "\r\n";
     client.socket.write(request + extra + "\r\n");
@@ -82,7 +82,7 @@ void PrintServerTest::floodOfIdleConnectionsLeavesRoomForTheBrowser()
     QTRY_VERIFY_WITH_TIMEOUT(closedCount() > 0, kWait);
     QVERIFY(server->openConnections() <= 4);
 
-    const QByteArray response = get(server->port(), self(server->port()));
+    const QByteArray response = get(*server, self(server->port()));
     QCOMPARE(statusLine(response), QByteArrayLiteral("HTTP/1.1 200 OK"));
     QVERIFY(response.endsWith(kDocument.toUtf8()));
     QVERIFY(server->openConnections() <= 4);
@@ -151,7 +151,7 @@ void PrintServerTest::requestBodiesAreRefused()
     QTRY_COMPARE_WITH_TIMEOUT(server->openConnections(), 0, kWait);
 
     // An empty body is no body: the document comes back.
-    QCOMPARE(statusLine(get(server->port(), self(server->port()), "Content-Length: 0\r\n")),
+    QCOMPARE(statusLine(get(*server, self(server->port()), "Content-Length: 0\r\n")),
              QByteArrayLiteral("HTTP/1.1 200 OK"));
 }
 
@@ -175,7 +175,7 @@ void PrintServerTest::onlyItsOwnHostIsAnswered()
         {QByteArray(), false}, // no Host at all
     };
     for (const Case &c : cases) {
-        const QByteArray response = get(server->port(), c.host);
+        const QByteArray response = get(*server, c.host);
         QVERIFY2(!response.isEmpty(), c.host.constData());
         QCOMPARE(statusLine(response), c.answered ? QByteArrayLiteral("HTTP/1.1 200 OK")
                                                   : QByteArrayLiteral("HTTP/1.1 421 Misdirected Request"));
@@ -211,7 +211,7 @@ void PrintServerTest::servedDocumentRunsNothingFromTheBody()
 
     // What the browser receives is that document.
     auto server = startServer(html);
-    const QByteArray response = get(server->port(), self(server->port()));
+    const QByteArray response = get(*server, self(server->port()));
     QVERIFY(response.endsWith(html.toUtf8()));
 
     // A deep body loses nothing on the way.

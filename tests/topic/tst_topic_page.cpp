@@ -330,11 +330,12 @@ void TopicPageTest::printServerAnswersAndClosesWithTheLastTab()
     QVERIFY(address.port() >= 8000 && address.port() <= 8999);
     const quint16 port = quint16(address.port());
 
-    // Any path gets the document, title escaped.
+    // The launched address gets the document, title escaped (other paths get 404).
     QNetworkAccessManager network;
-    for (const QString &path : {QStringLiteral("/"), QStringLiteral("/favicon.ico?x=1")}) {
+    QVERIFY(address.path().size() > 30);
+    for (const QString &query : {QString(), QStringLiteral("?x=1")}) {
         QByteArray type;
-        const QByteArray page = waitTask(httpGet(network, QUrl(address.toString() + path), &type));
+        const QByteArray page = waitTask(httpGet(network, QUrl(address.toString() + query), &type));
         QCOMPARE(QString::fromUtf8(page), controller->printHtml());
         QCOMPARE(type, QByteArrayLiteral("text/html; charset=utf-8"));
     }

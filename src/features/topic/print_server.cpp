@@ -3,7 +3,11 @@
 #include "utils/exception.h"
 #include "utils/logger.h"
 
+#include <QCryptographicHash>
+#include <QFutureWatcher>
 #include <QHostAddress>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -14,47 +18,111 @@
 
 #include <libxml/tree.h>
 
+#if defined(Q_OS_UNIX)
+#include <sys/socket.h>
+#endif
+
 namespace quillion::features {
 
 namespace {
 
-// Elements whose content runs code or loads other documents in the browser.
-const QSet<QString> kUnprintedTags = {
-    QStringLiteral("script"), QStringLiteral("noscript"), QStringLiteral("iframe"), QStringLiteral("frame"),
-    QStringLiteral("frameset"), QStringLiteral("object"), QStringLiteral("embed"), QStringLiteral("applet"),
-    QStringLiteral("param"), QStringLiteral("base"), QStringLiteral("link"), QStringLiteral("meta"),
-    QStringLiteral("portal"),
+// Elements the print document keeps, with their text.
+const QSet<QString> kKeptTags = {
+    QStringLiteral("a"),       QStringLiteral("abbr"),    QStringLiteral("address"),  QStringLiteral("article"),
+    QStringLiteral("aside"),   QStringLiteral("b"),       QStringLiteral("bdi"),      QStringLiteral("bdo"),
+    QStringLiteral("big"),     QStringLiteral("blockquote"), QStringLiteral("br"),    QStringLiteral("caption"),
+    QStringLiteral("center"),  QStringLiteral("cite"),    QStringLiteral("code"),     QStringLiteral("col"),
+    QStringLiteral("colgroup"), QStringLiteral("dd"),     QStringLiteral("del"),      QStringLiteral("dfn"),
+    QStringLiteral("div"),     QStringLiteral("dl"),      QStringLiteral("dt"),       QStringLiteral("em"),
+    QStringLiteral("figcaption"), QStringLiteral("figure"), QStringLiteral("font"),   QStringLiteral("footer"),
+    QStringLiteral("h1"),      QStringLiteral("h2"),      QStringLiteral("h3"),       QStringLiteral("h4"),
+    QStringLiteral("h5"),      QStringLiteral("h6"),      QStringLiteral("header"),   QStringLiteral("hr"),
+    QStringLiteral("i"),       QStringLiteral("img"),     QStringLiteral("ins"),      QStringLiteral("kbd"),
+    QStringLiteral("li"),      QStringLiteral("main"),    QStringLiteral("mark"),     QStringLiteral("ol"),
+    QStringLiteral("p"),       QStringLiteral("pre"),     QStringLiteral("q"),        QStringLiteral("s"),
+    QStringLiteral("samp"),    QStringLiteral("section"), QStringLiteral("small"),    QStringLiteral("span"),
+    QStringLiteral("strike"),  QStringLiteral("strong"),  QStringLiteral("sub"),      QStringLiteral("sup"),
+    QStringLiteral("table"),   QStringLiteral("tbody"),   QStringLiteral("td"),       QStringLiteral("tfoot"),
+    QStringLiteral("th"),      QStringLiteral("thead"),   QStringLiteral("time"),     QStringLiteral("tr"),
+    QStringLiteral("tt"),      QStringLiteral("u"),       QStringLiteral("ul"),       QStringLiteral("var"),
+    QStringLiteral("wbr"),
 };
 
-// Elements that fetch what their source names.
-const QSet<QString> kFetchingTags = {
-    QStringLiteral("img"), QStringLiteral("image"), QStringLiteral("source"), QStringLiteral("video"),
-    QStringLiteral("audio"), QStringLiteral("track"), QStringLiteral("input"),
+// Attributes kept on them; href and src only where their address is safe.
+const QSet<QString> kKeptAttributes = {
+    QStringLiteral("class"),   QStringLiteral("id"),      QStringLiteral("title"),    QStringLiteral("alt"),
+    QStringLiteral("href"),    QStringLiteral("src"),     QStringLiteral("width"),    QStringLiteral("height"),
+    QStringLiteral("colspan"), QStringLiteral("rowspan"), QStringLiteral("align"),    QStringLiteral("valign"),
+    QStringLiteral("dir"),     QStringLiteral("lang"),    QStringLiteral("border"),   QStringLiteral("cellpadding"),
+    QStringLiteral("cellspacing"), QStringLiteral("start"), QStringLiteral("type"),   QStringLiteral("style"),
+    QStringLiteral("color"),   QStringLiteral("face"),    QStringLiteral("size"),     QStringLiteral("bgcolor"),
+    QStringLiteral("span"),    QStringLiteral("scope"),   QStringLiteral("headers"),  QStringLiteral("datetime"),
 };
 
-bool isRemote(const QString &address)
-{
-    const QString a = address.trimmed().toLower();
-    return a.startsWith(u"http:") || a.startsWith(u"https:") || a.startsWith(u"//") || a.startsWith(u"\\\\")
-        || a.startsWith(u"ftp:");
-}
+// Elements that other tags (unknown or not kept) are unwrapped into their
+// text, except these, which go with everything in them: what runs, loads,
+// is read as raw text by a browser, or is foreign content (svg, math), where
+// a browser and libxml2 read the same markup differently.
+const QSet<QString> kDroppedTags = {
+    QStringLiteral("script"),  QStringLiteral("style"),   QStringLiteral("svg"),      QStringLiteral("math"),
+    QStringLiteral("template"), QStringLiteral("iframe"), QStringLiteral("frame"),    QStringLiteral("frameset"),
+    QStringLiteral("object"),  QStringLiteral("embed"),   QStringLiteral("applet"),   QStringLiteral("param"),
+    QStringLiteral("noscript"), QStringLiteral("noembed"), QStringLiteral("noframes"), QStringLiteral("xmp"),
+    QStringLiteral("plaintext"), QStringLiteral("textarea"), QStringLiteral("title"), QStringLiteral("head"),
+    QStringLiteral("base"),    QStringLiteral("link"),    QStringLiteral("meta"),     QStringLiteral("portal"),
+    QStringLiteral("form"),    QStringLiteral("input"),   QStringLiteral("button"),   QStringLiteral("select"),
+    QStringLiteral("option"),  QStringLiteral("video"),   QStringLiteral("audio"),    QStringLiteral("source"),
+    QStringLiteral("track"),   QStringLiteral("canvas"),  QStringLiteral("picture"),  QStringLiteral("image"),
+    QStringLiteral("dialog"),  QStringLiteral("slot"),
+};
 
-bool isScriptAddress(const QString &address)
+// What is left of an address once a browser drops white space and control
+// characters, lower-cased; enough to read its scheme.
+QString schemeOf(const QString &address)
 {
-    // Browsers skip white space and control characters inside the scheme.
     QString a;
-    a.reserve(std::min<qsizetype>(address.size(), 16));
     for (const QChar c : address) {
-        if (c.unicode() <= 0x1f || c.isSpace())
+        if (c.unicode() <= 0x20 || c.isSpace())
             continue;
+        if (c == u':')
+            return a;
+        if (!(c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.') || a.size() > 16)
+            return {};
         a += c.toLower();
-        if (a.size() >= 14)
-            break;
     }
-    return a.startsWith(u"javascript:") || a.startsWith(u"vbscript:") || a.startsWith(u"data:text/html");
+    return {};
 }
 
-// Strips one element's attributes; true when the element itself must go.
+bool isRelative(const QString &address)
+{
+    const QString a = address.trimmed();
+    return schemeOf(a).isEmpty() && !a.startsWith(u"//") && !a.startsWith(u"\\") && !a.startsWith(u"/\\");
+}
+
+bool safeLink(const QString &address)
+{
+    static const QSet<QString> schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                                       QStringLiteral("reference")};
+    const QString scheme = schemeOf(address);
+    return scheme.isEmpty() ? !address.contains(u':') || isRelative(address) : schemes.contains(scheme);
+}
+
+bool safePicture(const QString &address)
+{
+    static const QRegularExpression inline_(QStringLiteral("^\\s*data:image/(png|jpeg|gif|webp|bmp);base64,"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return inline_.match(address).hasMatch() || (isRelative(address) && !address.contains(u':'));
+}
+
+bool safeStyle(const QString &style)
+{
+    static const QRegularExpression unsafe(QStringLiteral("url\\s*\\(|expression|@import|behavior|binding|javascript:|\\\\|<"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return !unsafe.match(style).hasMatch();
+}
+
+// Keeps the allowed attributes with safe values; false when the element
+// itself must go (a picture from elsewhere).
 bool cleanAttributes(xmlNode *node, const QString &tag)
 {
     for (xmlAttr *attr = node->properties, *next = nullptr; attr; attr = next) {
@@ -63,48 +131,63 @@ bool cleanAttributes(xmlNode *node, const QString &tag)
         xmlChar *raw = xmlNodeListGetString(node->doc, attr->children, 1);
         const QString value = HtmlNodes::text(raw);
         xmlFree(raw);
-        const bool source = name == u"src" || name == u"poster" || name == u"data";
-        if (source && kFetchingTags.contains(tag) && isRemote(value))
-            return true;
-        const bool drop = name.startsWith(u"on") || name == u"srcset" || name == u"formaction"
-                          || ((source || name == u"background") && isRemote(value)) || isScriptAddress(value)
-                          || (name == u"style" && value.contains(u"url(", Qt::CaseInsensitive));
-        if (drop)
+        if (tag == u"img" && name == u"src" && !safePicture(value))
+            return false;
+        const bool keep = attr->ns == nullptr && kKeptAttributes.contains(name)
+                          && (name != u"href" || (tag == u"a" && safeLink(value)))
+                          && (name != u"src" || tag == u"img") && (name != u"style" || safeStyle(value));
+        if (!keep)
             xmlRemoveProp(attr);
     }
-    return false;
+    return true;
+}
+
+// The node after n in document order once n and its subtree are left out.
+xmlNode *followingOutside(xmlNode *n, xmlNode *root)
+{
+    while (n && n != root && !n->next)
+        n = n->parent;
+    return (n && n != root) ? n->next : nullptr;
 }
 
 void cleanTree(xmlNode *root)
 {
     // Iterative: a deep body must not exhaust the stack.
     for (xmlNode *n = root->children; n;) {
-        xmlNode *following = nullptr;
-        bool removed = false;
-        if (n->type == XML_ELEMENT_NODE) {
-            const QString tag = HtmlNodes::name(n);
-            if (kUnprintedTags.contains(tag) || cleanAttributes(n, tag)) {
-                following = n;
-                while (following && !following->next && following != root)
-                    following = following->parent;
-                following = (following && following != root) ? following->next : nullptr;
-                if (n->next)
-                    following = n->next;
-                HtmlNodes::remove(n);
-                removed = true;
-            }
+        if (n->type == XML_TEXT_NODE) {
+            n = n->next ? n->next : followingOutside(n, root);
+            continue;
         }
-        if (removed) {
+        if (n->type != XML_ELEMENT_NODE) { // comments, processing instructions, CDATA
+            xmlNode *following = followingOutside(n, root);
+            if (n->next)
+                following = n->next;
+            HtmlNodes::remove(n);
             n = following;
             continue;
         }
-        if (n->type == XML_ELEMENT_NODE && n->children) {
-            n = n->children;
+        const QString tag = HtmlNodes::name(n);
+        if (kKeptTags.contains(tag) && cleanAttributes(n, tag)) {
+            n = n->children ? n->children : followingOutside(n, root);
             continue;
         }
-        while (n && !n->next && n != root)
-            n = n->parent;
-        n = (n && n != root) ? n->next : nullptr;
+        if (kKeptTags.contains(tag) || kDroppedTags.contains(tag) || n->ns) {
+            xmlNode *following = n->next ? n->next : followingOutside(n, root);
+            HtmlNodes::remove(n);
+            n = following;
+            continue;
+        }
+        // Not kept: its children take its place and are looked at in turn.
+        xmlNode *first = n->children;
+        for (xmlNode *child = n->children; child;) {
+            xmlNode *next = child->next;
+            xmlUnlinkNode(child);
+            HtmlNodes::linkBefore(n, child);
+            child = next;
+        }
+        xmlNode *following = first ? first : (n->next ? n->next : followingOutside(n, root));
+        HtmlNodes::remove(n);
+        n = following;
     }
 }
 
@@ -113,6 +196,7 @@ QByteArray reasonOf(int status)
     switch (status) {
     case 200: return QByteArrayLiteral("OK");
     case 413: return QByteArrayLiteral("Payload Too Large");
+    case 404: return QByteArrayLiteral("Not Found");
     case 421: return QByteArrayLiteral("Misdirected Request");
     case 431: return QByteArrayLiteral("Request Header Fields Too Large");
     default: return QByteArrayLiteral("Bad Request");
@@ -125,14 +209,31 @@ QString printableBody(const QString &body)
 {
     HtmlDocument document = HtmlDocument::parse(body);
     xmlNode *root = xmlDocGetRootElement(document.get());
-    cleanTree(root);
-    // The parser moves leading style rules into a head; they stay in the document.
+    if (!root)
+        return {};
+    // A head the parser made holds only what is left out anyway.
     QString html;
     for (xmlNode *n = root->children; n; n = n->next) {
-        if (n->type == XML_ELEMENT_NODE && (HtmlNodes::name(n) == u"head" || HtmlNodes::name(n) == u"body"))
+        if (n->type == XML_ELEMENT_NODE && HtmlNodes::name(n) == u"body") {
+            cleanTree(n);
             html += document.childrenHtml(n);
+        }
     }
     return html;
+}
+
+namespace {
+
+const QString kPrintScript = QStringLiteral("window.print();setTimeout(window.close, 10000);");
+
+} // namespace
+
+QByteArray printPolicy()
+{
+    const QByteArray hash = QCryptographicHash::hash(kPrintScript.toUtf8(), QCryptographicHash::Sha256).toBase64();
+    return "default-src 'none'; script-src 'sha256-" + hash
+           + "'; style-src 'unsafe-inline'; img-src 'self' data:; base-uri 'none'; form-action 'none'; "
+             "frame-ancestors 'none'";
 }
 
 QString composePrintHtml(const QString &title, const QString &body, const QString &css, const QString &websiteName)
@@ -152,7 +253,7 @@ QString composePrintHtml(const QString &title, const QString &body, const QStrin
                            "and are not intended to diagnose, treat, cure, or prevent any disease or health "
                            "condition. Consulting with a licensed healthcare professional is recommended.</div>");
     html += QStringLiteral("</div>");
-    html += QStringLiteral("<script>window.print();setTimeout(window.close, 10000);</script>");
+    html += QStringLiteral("<script>") + kPrintScript + QStringLiteral("</script>");
     html += QStringLiteral("</body></html>");
     return html;
 }
@@ -161,32 +262,62 @@ struct PrintServer::Connection {
     quint64 sequence = 0;
     QByteArray head;
     bool answered = false;
+    bool waiting = false; // for the document to be made
     QTimer *headerTimer = nullptr;
     QTimer *idleTimer = nullptr;
 };
 
-PrintServer::PrintServer(std::function<QString()> document, PrintServerLimits limits)
-    : m_makeDocument(std::move(document)), m_limits(limits)
+namespace {
+
+// The request path for the log: control characters and anything not plain
+// ASCII percent-encoded, so a request cannot write escape sequences there.
+QString loggedPath(const QByteArray &path)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(path.left(200), "/?&=:;,+@!$'()*~"));
+}
+
+// Whether the peer has sent bytes that are not read yet: an idle connection
+// makes room before one whose request is already waiting.
+bool hasSentAnything(QTcpSocket *socket)
+{
+    if (socket->bytesAvailable() > 0)
+        return true;
+#if defined(Q_OS_UNIX)
+    char byte;
+    return ::recv(int(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+#else
+    return false;
+#endif
+}
+
+QByteArray randomToken()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+} // namespace
+
+PrintServer::PrintServer(std::function<QFuture<QString>()> compose, PrintServerLimits limits)
+    : m_compose(std::move(compose)), m_limits(limits), m_path(QLatin1Char('/') + QString::fromLatin1(randomToken()))
 {
 }
 
-const QByteArray &PrintServer::document()
+PrintServer::~PrintServer()
 {
-    if (!m_document)
-        m_document = m_makeDocument().toUtf8();
-    return *m_document;
+    *m_alive = false;
+    close();
 }
-
-PrintServer::~PrintServer() { close(); }
 
 std::unique_ptr<PrintServer> PrintServer::start(QString html, PrintServerLimits limits)
 {
-    return start(std::function<QString()>([html] { return html; }), limits);
+    return start(std::function<QFuture<QString>()>([html] { return QtFuture::makeReadyFuture(html); }), limits);
 }
 
-std::unique_ptr<PrintServer> PrintServer::start(std::function<QString()> document, PrintServerLimits limits)
+std::unique_ptr<PrintServer> PrintServer::start(std::function<QFuture<QString>()> compose, PrintServerLimits limits)
 {
-    std::unique_ptr<PrintServer> server(new PrintServer(std::move(document), limits));
+    std::unique_ptr<PrintServer> server(new PrintServer(std::move(compose), limits));
     server->m_server = std::make_unique<QTcpServer>();
     // Connections past the limit wait in the kernel, not as open files here.
     server->m_server->setMaxPendingConnections(std::max(1, limits.maxConnections));
@@ -196,14 +327,14 @@ std::unique_ptr<PrintServer> PrintServer::start(std::function<QString()> documen
     if (!server->m_server->listen(QHostAddress(QHostAddress::LocalHost), wanted))
         throw AppException(QStringLiteral("Cannot listen on 127.0.0.1:%1").arg(wanted));
     server->m_port = server->m_server->serverPort();
-    logWarning(QStringLiteral("Server started at ") + server->address());
+    logWarning(QStringLiteral("Server started at 127.0.0.1:%1").arg(server->m_port));
     return server;
 }
 
 QString PrintServer::address() const
 {
     return QStringLiteral("http://") + QHostAddress(QHostAddress::LocalHost).toString() + QLatin1Char(':')
-         + QString::number(m_port);
+         + QString::number(m_port) + m_path;
 }
 
 bool PrintServer::isListening() const { return m_server && m_server->isListening(); }
@@ -219,21 +350,48 @@ void PrintServer::close()
     m_server.reset();
 }
 
+void PrintServer::makeRoom()
+{
+    // The oldest that has sent nothing goes first; then the oldest waiting
+    // for its answer; a request being answered stays.
+    while (!m_connections.isEmpty() && m_connections.size() >= std::max(1, m_limits.maxConnections)) {
+        QTcpSocket *idle = nullptr;
+        QTcpSocket *busy = nullptr;
+        quint64 idleSequence = 0;
+        quint64 busySequence = 0;
+        for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+            const Connection &c = *it.value();
+            if (c.answered)
+                continue;
+            const bool sent = !c.head.isEmpty() || hasSentAnything(it.key());
+            QTcpSocket *&pick = sent ? busy : idle;
+            quint64 &sequence = sent ? busySequence : idleSequence;
+            if (!pick || c.sequence < sequence) {
+                pick = it.key();
+                sequence = c.sequence;
+            }
+        }
+        QTcpSocket *victim = idle ? idle : busy;
+        if (!victim) {
+            auto oldest = m_connections.cbegin();
+            for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+                if (it.value()->sequence < oldest.value()->sequence)
+                    oldest = it;
+            }
+            victim = oldest.key();
+        }
+        drop(victim);
+    }
+}
+
 void PrintServer::accept()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket *socket = m_server->nextPendingConnection();
         if (!socket)
             break;
-        // Full: the oldest connection makes room, so idle sockets cannot lock the document away.
-        while (!m_connections.isEmpty() && m_connections.size() >= std::max(1, m_limits.maxConnections)) {
-            auto oldest = m_connections.cbegin();
-            for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-                if (it.value()->sequence < oldest.value()->sequence)
-                    oldest = it;
-            }
-            drop(oldest.key());
-        }
+        // Full: one connection makes room, so idle sockets cannot lock the document away.
+        makeRoom();
         auto connection = std::make_shared<Connection>();
         connection->sequence = ++m_accepted;
         // Qt would otherwise buffer whatever the peer sends, without limit.
@@ -281,8 +439,9 @@ void PrintServer::read(QTcpSocket *socket)
     const std::shared_ptr<Connection> connection = m_connections.value(socket);
     if (!connection)
         return;
-    connection->idleTimer->start();
-    if (connection->answered) {
+    if (!connection->waiting)
+        connection->idleTimer->start();
+    if (connection->answered || connection->waiting) {
         // Nothing more is read; what the peer sends is discarded, not kept.
         socket->skip(socket->bytesAvailable());
         return;
@@ -330,8 +489,47 @@ void PrintServer::read(QTcpSocket *socket)
         answer(socket, "413", {}, {});
         return;
     }
-    logWarning(QStringLiteral("request ") + QString::fromUtf8(requestLine.at(1)));
-    answer(socket, "200", document(), QByteArrayLiteral("text/html; charset=utf-8"));
+    const QByteArray target = requestLine.at(1);
+    const QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+    if (path != m_path.toLatin1()) {
+        logWarning(QStringLiteral("request for an unknown path ") + loggedPath(target));
+        answer(socket, "404", {}, {});
+        return;
+    }
+    logWarning(QStringLiteral("request for the print document"));
+    serveDocument(socket);
+}
+
+void PrintServer::serveDocument(QTcpSocket *socket)
+{
+    if (m_document) {
+        answer(socket, "200", *m_document, QByteArrayLiteral("text/html; charset=utf-8"));
+        return;
+    }
+    // The request is whole: only the making of the document may take time now.
+    const std::shared_ptr<Connection> connection = m_connections.value(socket);
+    connection->waiting = true;
+    connection->headerTimer->stop();
+    connection->idleTimer->stop();
+    m_waiting << QPointer<QTcpSocket>(socket);
+    if (m_composing)
+        return;
+    // Made once, off this thread; everyone who asked meanwhile gets it then.
+    m_composing = m_compose();
+    auto *watcher = new QFutureWatcher<QString>(this);
+    const std::shared_ptr<bool> alive = m_alive;
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, alive] {
+        watcher->deleteLater();
+        if (!*alive)
+            return;
+        m_document = m_composing->isValid() && m_composing->resultCount() > 0 ? m_composing->result().toUtf8() : QByteArray();
+        const QList<QPointer<QTcpSocket>> waiting = std::exchange(m_waiting, {});
+        for (const QPointer<QTcpSocket> &s : waiting) {
+            if (s && m_connections.contains(s))
+                answer(s, "200", *m_document, QByteArrayLiteral("text/html; charset=utf-8"));
+        }
+    });
+    watcher->setFuture(*m_composing);
 }
 
 void PrintServer::answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &body,
@@ -344,6 +542,10 @@ void PrintServer::answer(QTcpSocket *socket, const QByteArray &status, const QBy
     QByteArray response = "HTTP/1.1 " + status + ' ' + reasonOf(status.toInt()) + "\r\n";
     if (!type.isEmpty())
         response += "Content-Type: " + type + "\r\n";
+    if (status == "200") {
+        response += "Content-Security-Policy: " + printPolicy() + "\r\n";
+        response += "X-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\nCache-Control: no-store\r\n";
+    }
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
     socket->write(response);
     socket->write(body);

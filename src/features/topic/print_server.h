@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -16,18 +19,23 @@ namespace quillion::features {
 
 // The self-printing document: title, style sheet, the stored body, the footer
 // and a script that prints and closes the window after 10 s. The title is
-// HTML-escaped (a title holding "<" or "&" would break the page); the body's own
-// scripts, event handlers, frames, plug-ins and remote pictures are left out, since
-// the browser would run them with this server's origin.
+// HTML-escaped (a title holding "<" or "&" would break the page); the body
+// keeps only an allow-list of elements and attributes (no script, no style
+// element, no foreign content such as svg or math, no remote pictures), since
+// the browser would run it with this server's origin.
 QString composePrintHtml(const QString &title, const QString &body, const QString &css, const QString &websiteName);
 
-// The stored body without what must not run or load in the browser.
+// The stored body with only what may show in the browser.
 QString printableBody(const QString &body);
+
+// The Content-Security-Policy the document is served with: its own print
+// script (by hash), inline styles, and its own or data: pictures.
+QByteArray printPolicy();
 
 // Bounds of the print server. Any local process can connect, so nothing it sends
 // may hold the server (or the window's event loop) for long.
 struct PrintServerLimits {
-    int maxConnections = 4;
+    int maxConnections = 16;
     // Whole request head must arrive within this time...
     std::chrono::milliseconds headerTimeout{5000};
     // ...and no gap between bytes may be longer than this.
@@ -35,10 +43,13 @@ struct PrintServerLimits {
     qsizetype maxHeaderBytes = 16 * 1024;
 };
 
-// A loopback HTTP server answering every GET, whatever its path, with one HTML
-// document. Requests with a body are refused (413), a Host other than this
-// server's loopback address or localhost with its port is refused (421), and at
-// most `maxConnections` are held: a new one pushes out the oldest.
+// A loopback HTTP server answering GET of one unguessable path with one HTML
+// document, under printPolicy(); every other path gets 404, since any local
+// user could otherwise read the open topic. Requests with a body are refused
+// (413), a Host other than this server's loopback address or localhost with
+// its port is refused (421). At most `maxConnections` are held: a new one
+// pushes out the oldest that has sent nothing yet, so a flood of idle
+// connections does not push out the browser's request.
 class PrintServer : public QObject {
     Q_OBJECT
 public:
@@ -51,11 +62,15 @@ public:
 
     // Binds 127.0.0.1 on a random port in 8000..8999; AppException when it cannot.
     static std::unique_ptr<PrintServer> start(QString html, PrintServerLimits limits = {});
-    // The same with the document made when it is first asked for.
-    static std::unique_ptr<PrintServer> start(std::function<QString()> document, PrintServerLimits limits = {});
+    // The same with the document made when it is first asked for: compose is
+    // called once, on the first request, and answers a future, so the work
+    // can run off this thread; requests wait for it.
+    static std::unique_ptr<PrintServer> start(std::function<QFuture<QString>()> compose, PrintServerLimits limits = {});
 
     quint16 port() const { return m_port; }
-    // "http://127.0.0.1:<port>"
+    // "/<token>": the one path answered.
+    const QString &path() const { return m_path; }
+    // "http://127.0.0.1:<port>/<token>"
     QString address() const;
     bool isListening() const;
     int openConnections() const { return int(m_connections.size()); }
@@ -63,21 +78,26 @@ public:
 
 private:
     struct Connection;
-    PrintServer(std::function<QString()> document, PrintServerLimits limits);
-    const QByteArray &document();
+    PrintServer(std::function<QFuture<QString>()> compose, PrintServerLimits limits);
     void accept();
+    void makeRoom();
     void read(QTcpSocket *socket);
+    void serveDocument(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &body, const QByteArray &type);
     void drop(QTcpSocket *socket);
     bool hostAllowed(const QByteArray &host) const;
 
-    std::function<QString()> m_makeDocument;
+    std::function<QFuture<QString>()> m_compose;
+    std::optional<QFuture<QString>> m_composing;
     std::optional<QByteArray> m_document;
+    QList<QPointer<QTcpSocket>> m_waiting; // asked while the document was being made
     PrintServerLimits m_limits;
     std::unique_ptr<QTcpServer> m_server;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
     quint64 m_accepted = 0;
     quint16 m_port = 0;
+    QString m_path;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace quillion::features

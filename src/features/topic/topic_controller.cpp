@@ -10,7 +10,9 @@
 #include "utils/url_launcher.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -100,13 +102,25 @@ TopicController::~TopicController()
     m_topicLoaded->complete(false);
 }
 
+QFuture<QString> TopicController::printDocument() const
+{
+    if (!m_printDocument) {
+        if (m_printSource) {
+            const PrintSource source = *m_printSource;
+            const QString website = m_services.websiteName;
+            m_printDocument = QtConcurrent::run(
+                [source, website] { return composePrintHtml(source.title, source.body, source.css, website); });
+        } else {
+            m_printDocument = QtFuture::makeReadyFuture(QString());
+        }
+    }
+    return *m_printDocument;
+}
+
 const QString &TopicController::printHtml() const
 {
-    if (!m_printHtml) {
-        m_printHtml = m_printSource ? composePrintHtml(m_printSource->title, m_printSource->body, m_printSource->css,
-                                                       m_services.websiteName)
-                                    : QString();
-    }
+    if (!m_printHtml)
+        m_printHtml = printDocument().result();
     return *m_printHtml;
 }
 
@@ -174,9 +188,10 @@ void TopicController::preparePrinting(const Topic &topic)
         const QString css = m_services.assets->loadString(QStringLiteral("assets/css.css"));
         m_printSource = PrintSource{topic.title, topic.body, css};
         m_printHtml.reset();
+        m_printDocument.reset();
         // The document is made when the browser first asks for it: most
         // topics are read, not printed.
-        m_server = PrintServer::start(std::function<QString()>([this] { return printHtml(); }));
+        m_server = PrintServer::start(std::function<QFuture<QString>()>([this] { return printDocument(); }));
         availability = AsyncValue<QString>::data(m_server->address());
     } catch (...) {
         availability = printFailure(std::current_exception());
@@ -226,7 +241,10 @@ QCoro::Task<void> TopicController::savePdf(QString path)
         if (!self || !self->m_state.topic.hasData())
             throw AppException(QCoreApplication::translate("TopicController", "The topic has not loaded yet"));
         const Topic topic = self->m_state.topic.value();
-        QString html = self->printHtml();
+        QFuture<QString> composing = self->printDocument();
+        QString html = co_await composing;
+        if (!self)
+            co_return;
         if (html.isEmpty()) {
             QString css;
             try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include "features/annotations/annotation.h"
 #include "features/topic/topic_state.h"
 #include "utils/navigation.h"
@@ -63,7 +64,10 @@ public:
     int topicId() const { return m_topicId; }
     const TopicState &state() const { return m_state; }
     std::optional<Topic> topic() const { return m_state.topic.valueOrNull(); }
-    // The print document, made when first asked for (by the browser or a PDF).
+    // The print document, made once when first asked for (by the browser or a
+    // PDF), off the UI thread.
+    QFuture<QString> printDocument() const;
+    // The same, waited for; for tests.
     const QString &printHtml() const;
     bool isPrintServerRunning() const;
 
@@ -130,6 +134,7 @@ private:
         QString title, body, css;
     };
     std::optional<PrintSource> m_printSource;
+    mutable std::optional<QFuture<QString>> m_printDocument;
     mutable std::optional<QString> m_printHtml;
     quint64 m_loadGeneration = 0;
     EventSubscription m_updates;
