@@ -57,10 +57,13 @@ quint16 TranslationServer::listen(quint16 port)
 {
     if (!m_tcp->listen(QHostAddress(QHostAddress::LocalHost), port))
         return 0;
-    return m_tcp->serverPort();
+    m_port = m_tcp->serverPort();
+    return m_port;
 }
 
-QString TranslationServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_tcp->serverPort()); }
+void TranslationServer::close() { m_tcp->close(); }
+
+QString TranslationServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
 void TranslationServer::onReadyRead(QTcpSocket *socket)
 {

@@ -45,6 +45,8 @@ public:
 
     // Answers the port; 0 when it cannot listen. Port 0 picks a free one.
     quint16 listen(quint16 port = 0);
+    // Stops taking connections, as a service that went down; listen(port) brings it back.
+    void close();
     // The base address a build is configured with (no path).
     QString baseUrl() const;
 
@@ -76,6 +78,7 @@ private:
 
     QString m_key;
     QTcpServer *m_tcp;
+    quint16 m_port = 0;
     Answer m_answer = Answer::translate;
     bool m_held = false;
     QList<std::pair<QPointer<QTcpSocket>, Received>> m_waiting;

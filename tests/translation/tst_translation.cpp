@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -129,6 +130,9 @@ private Q_SLOTS:
     void englishAndTheSameLanguageChangeNothing();
     void marksAreOfferedOnTheTextAsWrittenOnly();
     void failureShowsInRedAndThePageRecovers();
+    void failureOffersTryAgainAndEnglish();
+    void menuAnswersHomeEndAndLetters();
+    void translateButtonShowsTheChosenCode();
     void tabsTranslateIndependentlyWhenShown();
     void referenceDialogTranslates();
     void menuListsLanguagesAndChoosesOne();
@@ -410,6 +414,134 @@ void TranslationTest::failureShowsInRedAndThePageRecovers()
     QTRY_COMPARE_WITH_TIMEOUT(html->shownHtml(), TranslationServer::mark(english, QStringLiteral("de")), 10000);
     QVERIFY(html->failure().isEmpty());
     QVERIFY(view->page()->htmlView()->isVisible());
+}
+
+void TranslationTest::failureOffersTryAgainAndEnglish()
+{
+    Env env;
+    TopicView *view = env.showTopic(13);
+    QVERIFY(view);
+    HtmlWidgetView *html = Env::html(view);
+    const QString english = pageHtmlOf(13, QStringLiteral("Minerals"), kMineralsBody);
+    const quint16 port = env.server.baseUrl().section(QLatin1Char(':'), -1).toUShort();
+
+    // The service is down: the red message, and the two ways on under it.
+    env.server.close();
+    env.home->translate(language(QStringLiteral("French"), QStringLiteral("fr")));
+    QTRY_VERIFY_WITH_TIMEOUT(!html->failure().isEmpty(), 10000);
+    QCOMPARE(html->failureLabel()->palette().color(QPalette::WindowText), AppTheme::scheme().error);
+    QVERIFY(html->retryButton()->isVisible());
+    QVERIFY(html->showInEnglishButton()->isVisible());
+    QCOMPARE(html->retryButton()->text(), QStringLiteral("Try again"));
+    QCOMPARE(html->showInEnglishButton()->text(), QStringLiteral("Show in English"));
+    QVERIFY(html->retryButton()->geometry().top() > html->failureLabel()->geometry().top());
+    if (!screenshotFolder().isEmpty())
+        env.window->grab().save(screenshotFolder() + QStringLiteral("/translation_failure.png"));
+
+    // Back up: "Try again" asks once more and shows the translation.
+    QCOMPARE(env.server.listen(port), port);
+    const qsizetype before = env.server.received().size();
+    QTest::mouseClick(html->retryButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(html->shownHtml(), TranslationServer::mark(english, QStringLiteral("fr")), 10000);
+    QVERIFY(html->failure().isEmpty());
+    QCOMPARE(env.server.received().size(), before + 1);
+    QCOMPARE(env.home->state().translation, std::optional<Translation>(language(QStringLiteral("French"), QStringLiteral("fr"))));
+
+    // Down again: "Show in English" goes back to the text as written, on
+    // every page, as the English entry of the menu does, without a request.
+    env.server.close();
+    env.home->translate(language(QStringLiteral("German"), QStringLiteral("de")));
+    QTRY_VERIFY_WITH_TIMEOUT(!html->failure().isEmpty(), 10000);
+    const qsizetype asked = env.server.received().size();
+    QTest::mouseClick(html->showInEnglishButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(html->shownHtml(), english, 10000);
+    QVERIFY(html->failure().isEmpty());
+    QVERIFY(view->page()->htmlView()->isVisible());
+    QCOMPARE(env.home->state().translation->code, QStringLiteral("en"));
+    QCOMPARE(env.server.received().size(), asked);
+}
+
+void TranslationTest::menuAnswersHomeEndAndLetters()
+{
+    Env env;
+    TopicView *view = env.showTopic(13);
+    QVERIFY(view);
+    auto *button = qobject_cast<TranslateToolbarButton *>(view->page()->toolbar()->translateItem());
+    QVERIFY(button);
+    button->openMenu();
+    TranslationsMenu *menu = button->menu();
+    QTRY_VERIFY(menu->isVisible() && !menu->items().isEmpty());
+    auto focused = [&] { return menu->focusedItem() ? menu->focusedItem()->translation().language : QString(); };
+    QTRY_COMPARE(focused(), QStringLiteral("English"));
+
+    // The keys go to the item that has the focus, as a reader's would.
+    auto press = [&](Qt::Key key) {
+        QWidget *target = menu->focusedItem() ? static_cast<QWidget *>(menu->focusedItem()) : menu;
+        QTest::keyClick(target, key, Qt::NoModifier);
+    };
+    press(Qt::Key_End);
+    QCOMPARE(focused(), menu->items().last()->translation().language);
+    QVERIFY(menu->scrollArea()->verticalScrollBar()->value() > 0);
+    QVERIFY(menu->items().last()->visibleRegion().boundingRect().height() == TranslationsMenuItem::itemHeight);
+    press(Qt::Key_Home);
+    QCOMPARE(focused(), QStringLiteral("English"));
+    QCOMPARE(menu->scrollArea()->verticalScrollBar()->value(), 0);
+    // A letter goes to the next language with it; again, to the one after.
+    press(Qt::Key_G);
+    QCOMPARE(focused(), QStringLiteral("German"));
+    press(Qt::Key_G);
+    QCOMPARE(focused(), QStringLiteral("Greek"));
+    press(Qt::Key_G);
+    QCOMPARE(focused(), QStringLiteral("German"));
+    press(Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("French"));
+    press(Qt::Key_V);
+    QCOMPARE(focused(), QStringLiteral("Vietnamese"));
+    press(Qt::Key_Home);
+    press(Qt::Key_S);
+    QCOMPARE(focused(), QStringLiteral("Spanish"));
+    // A letter no language starts with leaves the focus where it is.
+    press(Qt::Key_Home);
+    press(Qt::Key_Q);
+    QCOMPARE(focused(), QStringLiteral("English"));
+    // Space chooses the focused one.
+    press(Qt::Key_S);
+    press(Qt::Key_Space);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(env.home->state().translation->language, QStringLiteral("Spanish"));
+}
+
+void TranslationTest::translateButtonShowsTheChosenCode()
+{
+    Env env;
+    TopicView *view = env.showTopic(13);
+    QVERIFY(view);
+    TopicToolbar *toolbar = view->page()->toolbar();
+    auto *button = qobject_cast<TranslateToolbarButton *>(toolbar->translateItem());
+    QVERIFY(button);
+    QCOMPARE(button->shownCode(), QString());
+    QCOMPARE(button->item()->width(), TopicToolbarItem::side);
+    const int right = toolbar->geometry().right();
+
+    env.home->translate(language(QStringLiteral("French"), QStringLiteral("fr")));
+    QCOMPARE(button->shownCode(), QStringLiteral("fr"));
+    QCOMPARE(button->item()->toolTip(), QStringLiteral("Translate (French)"));
+    QVERIFY(button->item()->width() > TopicToolbarItem::side);
+    // The wider toolbar keeps its right edge where it was.
+    QTRY_VERIFY(toolbar->width() >= toolbar->sizeHint().width() && toolbar->geometry().right() == right);
+    if (!screenshotFolder().isEmpty())
+        toolbar->grab().save(screenshotFolder() + QStringLiteral("/translate_code.png"));
+    // A page opened later shows it too.
+    TopicView *other = env.showTopic(12);
+    QVERIFY(other);
+    QCOMPARE(qobject_cast<TranslateToolbarButton *>(other->page()->toolbar()->translateItem())->shownCode(),
+             QStringLiteral("fr"));
+
+    env.home->translate(language(QStringLiteral("English"), QStringLiteral("en")));
+    QCOMPARE(button->shownCode(), QString());
+    QCOMPARE(button->item()->toolTip(), QStringLiteral("Translate"));
+    QCOMPARE(button->item()->width(), TopicToolbarItem::side);
+    QTRY_COMPARE(toolbar->geometry().right(), right);
 }
 
 void TranslationTest::tabsTranslateIndependentlyWhenShown()

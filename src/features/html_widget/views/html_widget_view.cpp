@@ -6,8 +6,12 @@
 #include "utils/run_async.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 
 namespace quillion::features {
 
@@ -21,7 +25,12 @@ HtmlWidgetView::HtmlWidgetView(HtmlWidgetContext &context, std::shared_ptr<Deskt
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_view);
 
-    m_failure = new QLabel(this);
+    m_failurePanel = new QWidget(this);
+    m_failurePanel->setObjectName(QStringLiteral("translationFailurePanel"));
+    auto *panel = new QVBoxLayout(m_failurePanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addStretch(1);
+    m_failure = new QLabel(m_failurePanel);
     m_failure->setObjectName(QStringLiteral("translationFailure"));
     m_failure->setAlignment(Qt::AlignCenter);
     m_failure->setWordWrap(true);
@@ -32,7 +41,31 @@ HtmlWidgetView::HtmlWidgetView(HtmlWidgetContext &context, std::shared_ptr<Deskt
         red.setColor(QPalette::WindowText, AppTheme::scheme().error);
         failure->setPalette(red);
     });
-    m_stack->addWidget(m_failure);
+    panel->addWidget(m_failure);
+    // Ways on from a failure: the same request again, or the text as written
+    // (English for every page, as choosing it from the menu).
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    m_retry = new QPushButton(QCoreApplication::translate("HtmlWidgetView", "Try again"), m_failurePanel);
+    m_retry->setObjectName(QStringLiteral("retryTranslation"));
+    m_retry->setProperty("kind", QStringLiteral("filled"));
+    m_english = new QPushButton(QCoreApplication::translate("HtmlWidgetView", "Show in English"), m_failurePanel);
+    m_english->setObjectName(QStringLiteral("showInEnglish"));
+    m_english->setProperty("kind", QStringLiteral("outlined"));
+    for (QPushButton *button : {m_retry, m_english}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFont(AppTheme::font(TextStyle::labelLarge));
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    panel->addLayout(buttons);
+    panel->addStretch(2);
+    m_stack->addWidget(m_failurePanel);
+    connect(m_retry, &QPushButton::clicked, this, &HtmlWidgetView::retryTranslation);
+    connect(m_english, &QPushButton::clicked, this, [this] {
+        m_home->translate(Translation{QStringLiteral("English"), QStringLiteral("en")});
+    });
 
     connect(m_home.get(), &HomeController::stateChanged, this, &HtmlWidgetView::sourceMayHaveChanged);
     sourceMayHaveChanged();
@@ -50,7 +83,13 @@ void HtmlWidgetView::setHtml(const QString &html)
 
 QString HtmlWidgetView::failure() const
 {
-    return m_stack->currentWidget() == m_failure ? m_failure->text() : QString();
+    return m_stack->currentWidget() == m_failurePanel ? m_failure->text() : QString();
+}
+
+void HtmlWidgetView::retryTranslation()
+{
+    m_sourceMade = false;
+    sourceMayHaveChanged();
 }
 
 void HtmlWidgetView::showEvent(QShowEvent *event)
@@ -125,7 +164,7 @@ void HtmlWidgetView::showText(const QString &html)
 void HtmlWidgetView::showFailure(const QString &message)
 {
     m_failure->setText(message);
-    m_stack->setCurrentWidget(m_failure);
+    m_stack->setCurrentWidget(m_failurePanel);
 }
 
 } // namespace quillion::features

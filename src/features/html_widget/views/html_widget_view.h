@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 
 namespace quillion::shared {
@@ -24,7 +25,7 @@ class HtmlWidgetContext;
 // page asks for its translation when it is on screen, with a request of its
 // own, keeps its current text while the request runs, and shows only the
 // answer to its newest request; a failed one shows its message in red in
-// place of the body.
+// place of the body, with "Try again" and "Show in English" under it.
 class HtmlWidgetView : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +45,10 @@ public:
     // The failure shown in place of the body, empty while there is none.
     QString failure() const;
     QLabel *failureLabel() const { return m_failure; }
+    QPushButton *retryButton() const { return m_retry; }
+    QPushButton *showInEnglishButton() const { return m_english; }
+    // Asks for this page's translation again.
+    void retryTranslation();
     bool isTranslating() const { return m_pending; }
     // Translation requests answered so far, those overtaken by a newer one included.
     int answeredCount() const { return m_answered; }
@@ -75,7 +80,10 @@ private:
     bool m_waitingForShow = false;
     QStackedLayout *m_stack;
     DesktopHtmlWidgetView *m_view;
+    QWidget *m_failurePanel;
     QLabel *m_failure;
+    QPushButton *m_retry;
+    QPushButton *m_english;
 };
 
 } // namespace quillion::features

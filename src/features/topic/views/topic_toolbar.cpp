@@ -20,6 +20,13 @@
 namespace quillion::features {
 
 namespace {
+QFont captionFont()
+{
+    QFont font = AppTheme::font(TextStyle::labelMedium);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
 TopicToolbar::PdfPathChooser &pdfPathChooser()
 {
     static TopicToolbar::PdfPathChooser chooser;
@@ -73,6 +80,17 @@ void TopicToolbarItem::setGlyphSize(int pixels)
     update();
 }
 
+void TopicToolbarItem::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    const QFontMetrics metrics(captionFont());
+    setFixedWidth(caption.isEmpty() ? side : side - 6 + metrics.horizontalAdvance(caption) + 10);
+    updateGeometry();
+    update();
+}
+
 void TopicToolbarItem::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
@@ -93,20 +111,29 @@ void TopicToolbarItem::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF round = QRectF(rect()).adjusted(2, 2, -2, -2);
+    // With a caption the highlight is a pill around glyph and text.
+    const qreal radius = round.height() / 2;
     if (isEnabled() && (m_hovered || isDown())) {
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(c.onSurface, isDown() ? 0.12 : 0.08));
-        p.drawEllipse(round);
+        p.drawRoundedRect(round, radius, radius);
     }
     if (hasFocus()) {
         p.setPen(QPen(c.primary, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(round.adjusted(1, 1, -1, -1));
+        p.drawRoundedRect(round.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
     const QColor color = isEnabled() ? c.onSurfaceVariant : withOpacity(c.onSurface, 0.38);
+    const QRect glyphBox = m_caption.isEmpty() ? rect() : QRect(2, 0, side - 6, height());
     p.setFont(AppTheme::iconFont(m_glyphSize, m_solid));
     p.setPen(color);
-    p.drawText(rect(), Qt::AlignCenter, QString::fromUcs4(&m_glyph, 1));
+    p.drawText(glyphBox, Qt::AlignCenter, QString::fromUcs4(&m_glyph, 1));
+    if (!m_caption.isEmpty()) {
+        p.setFont(captionFont());
+        p.setPen(c.primary);
+        p.drawText(QRect(glyphBox.right() + 1, 0, width() - glyphBox.right() - 9, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   m_caption);
+    }
     if (m_crossed) {
         // A slash with a gap of the card's colour on either side, like a crossed-out icon.
         const QRectF box = QRectF(rect()).adjusted(9, 9, -9, -9);
@@ -239,6 +266,17 @@ void TopicToolbar::sync()
         m_print->setToolTip(print.errorText());
         m_print->setAction({});
     }
+}
+
+bool TopicToolbar::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // Floating, the toolbar is in no layout: it takes its new size itself.
+    if (event->type() == QEvent::LayoutRequest && sizeHint().isValid() && sizeHint() != size()) {
+        adjustSize();
+        Q_EMIT sizeChanged();
+    }
+    return handled;
 }
 
 void TopicToolbar::paintEvent(QPaintEvent *)

@@ -37,10 +37,14 @@ public:
     void setAction(std::function<void()> action);
     void setCrossedOut(bool crossed);
     void setGlyphSize(int pixels);
+    // A short text beside the glyph (the chosen language's code); the item
+    // widens to hold it. Empty: the glyph alone.
+    void setCaption(const QString &caption);
+    const QString &caption() const { return m_caption; }
     bool isCrossedOut() const { return m_crossed; }
     char32_t glyph() const { return m_glyph; }
 
-    QSize sizeHint() const override { return {side, side}; }
+    QSize sizeHint() const override { return {width(), side}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,6 +57,7 @@ private:
     bool m_crossed = false;
     bool m_hovered = false;
     int m_glyphSize = 16;
+    QString m_caption;
     std::function<void()> m_action;
 };
 
@@ -82,8 +87,13 @@ public:
     QWidget *translateItem() const { return m_translate; }
     TopicToolbarItem *notesItem() const { return m_notes; }
 
+Q_SIGNALS:
+    // An item widened or narrowed: the page places the toolbar again.
+    void sizeChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void sync();

@@ -116,6 +116,7 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
 
     m_toolbar = new TopicToolbar(registry, m_controller, this);
     m_toolbar->raise();
+    connect(m_toolbar, &TopicToolbar::sizeChanged, this, &TopicPageView::placeToolbar);
     placeToolbar();
 }
 

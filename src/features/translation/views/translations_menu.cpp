@@ -5,6 +5,7 @@
 #include "shared/widgets/app_loading_indicator.h"
 #include "utils/theme.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -124,6 +125,7 @@ void TranslationsMenu::rebuild()
                 if (auto h = home.lock())
                     h->translate(t);
             });
+            item->installEventFilter(this);
             m_column->addWidget(item);
             m_items << item;
         }
@@ -183,16 +185,104 @@ void TranslationsMenu::open(QWidget *anchor)
     }
 }
 
+TranslationsMenuItem *TranslationsMenu::focusedItem() const
+{
+    for (TranslationsMenuItem *item : m_items) {
+        if (item->hasFocus())
+            return item;
+    }
+    return nullptr;
+}
+
+void TranslationsMenu::focusItem(qsizetype index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    TranslationsMenuItem *item = m_items.at(index);
+    m_scroll->ensureWidgetVisible(item, 0, 0);
+    item->setFocus(Qt::OtherFocusReason);
+}
+
+bool TranslationsMenu::moveByKey(QKeyEvent *event)
+{
+    if (m_items.isEmpty())
+        return false;
+    const qsizetype at = m_items.indexOf(focusedItem());
+    const qsizetype last = m_items.size() - 1;
+    if (event->text().isEmpty() || !event->text().at(0).isPrint())
+        m_typed.clear(); // a move by key starts a new word
+    switch (event->key()) {
+    case Qt::Key_Home:
+        focusItem(0);
+        return true;
+    case Qt::Key_End:
+        focusItem(last);
+        return true;
+    case Qt::Key_Down:
+        focusItem(at < 0 ? 0 : std::min(at + 1, last));
+        return true;
+    case Qt::Key_Up:
+        focusItem(at < 0 ? last : std::max<qsizetype>(at - 1, 0));
+        return true;
+    case Qt::Key_PageDown:
+        focusItem(std::min(std::max<qsizetype>(at, 0) + maxMenuHeight / TranslationsMenuItem::itemHeight, last));
+        return true;
+    case Qt::Key_PageUp:
+        focusItem(std::max<qsizetype>(at - maxMenuHeight / TranslationsMenuItem::itemHeight, 0));
+        return true;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace()
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    // Within the keyboard's input interval letters add up to a prefix; the
+    // same letter again goes on to the next language starting with it.
+    if (!m_sinceTyped.isValid() || m_sinceTyped.elapsed() > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_sinceTyped.start();
+    const bool repeated = m_typed.size() == 1 && m_typed.compare(text, Qt::CaseInsensitive) == 0;
+    if (!repeated)
+        m_typed += text;
+    const auto findFrom = [this](qsizetype from) {
+        for (qsizetype step = 0; step < m_items.size(); ++step) {
+            const qsizetype i = (from + step) % m_items.size();
+            if (m_items.at(i)->translation().language.startsWith(m_typed, Qt::CaseInsensitive))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    qsizetype found = findFrom(repeated || m_typed.size() == 1 ? at + 1 : std::max<qsizetype>(at, 0));
+    if (found < 0 && m_typed.size() > 1) {
+        // No language starts with the whole run: the new letter alone.
+        m_typed = text;
+        found = findFrom(at + 1);
+    }
+    if (found >= 0)
+        focusItem(found);
+    return true; // nothing starts so: the focus stays
+}
+
+bool TranslationsMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    // Items have the focus; their keys are the menu's.
+    if (event->type() == QEvent::KeyPress && qobject_cast<TranslationsMenuItem *>(watched)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape && moveByKey(key))
+            return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 void TranslationsMenu::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;
     }
-    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
-        focusNextPrevChild(event->key() == Qt::Key_Down);
+    if (moveByKey(event))
         return;
-    }
     QFrame::keyPressEvent(event);
 }
 
@@ -207,6 +297,23 @@ TranslateToolbarButton::TranslateToolbarButton(TranslationContext &context, QWid
     m_item->setObjectName(QStringLiteral("translateButton"));
     layout->addWidget(m_item);
     m_item->setAction([this] { openMenu(); });
+    connect(m_home.get(), &HomeController::stateChanged, this, &TranslateToolbarButton::showChosenCode);
+    showChosenCode();
+}
+
+QString TranslateToolbarButton::shownCode() const { return m_item->caption(); }
+
+void TranslateToolbarButton::showChosenCode()
+{
+    const std::optional<Translation> chosen = m_home->state().translation;
+    const QString code = chosen && chosen->code != QLatin1String("en") ? chosen->code : QString();
+    if (code == m_item->caption())
+        return;
+    m_item->setCaption(code);
+    const QString label = QCoreApplication::translate("TopicToolbar", "Translate");
+    m_item->setToolTip(code.isEmpty() ? label : label + QStringLiteral(" (") + chosen->language + QLatin1Char(')'));
+    m_item->setAccessibleName(m_item->toolTip());
+    setFixedSize(m_item->width(), TopicToolbar::toolbarHeight);
 }
 
 void TranslateToolbarButton::openMenu()

@@ -4,6 +4,7 @@
 #include "utils/provider.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
 #include <memory>
@@ -61,11 +62,18 @@ public:
     QWidget *placeholder() const { return m_placeholder; }
     QScrollArea *scrollArea() const { return m_scroll; }
 
+    // The item that has the keyboard focus, or null.
+    TranslationsMenuItem *focusedItem() const;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
+    // Home, End, the arrows and typed letters move among the items; true when handled.
+    bool moveByKey(QKeyEvent *event);
+    void focusItem(qsizetype index);
 
     std::shared_ptr<AsyncProvider<QList<Translation>>> m_translations;
     std::shared_ptr<HomeController> m_home;
@@ -75,6 +83,9 @@ private:
     QList<TranslationsMenuItem *> m_items;
     QWidget *m_placeholder = nullptr;
     std::optional<Translation> m_builtFor;
+    // Letters typed in quick succession name one language ("po": Polish).
+    QString m_typed;
+    QElapsedTimer m_sinceTyped;
 };
 
 // The toolbar's "Translate" item: opens the translations menu under itself.
@@ -83,11 +94,15 @@ class TranslateToolbarButton : public QWidget {
 public:
     TranslateToolbarButton(TranslationContext &context, QWidget *parent = nullptr);
     TopicToolbarItem *item() const { return m_item; }
+    // The chosen language's code beside the glyph, empty while it is English.
+    QString shownCode() const;
     // Null until the menu is first opened.
     TranslationsMenu *menu() const { return m_menu; }
     void openMenu();
 
 private:
+    void showChosenCode();
+
     // Held from the start so the language list loads with the page.
     std::shared_ptr<AsyncProvider<QList<Translation>>> m_translations;
     std::shared_ptr<HomeController> m_home;
