@@ -114,6 +114,13 @@ QString withoutSecrets(QString text, const QUrl &url)
     return text;
 }
 
+QByteArray withoutSecrets(QByteArray bytes, const QUrl &url)
+{
+    for (const QString &secret : secretsOf(url))
+        bytes.replace(secret.toUtf8(), kMask.toUtf8());
+    return bytes;
+}
+
 QString messageForHttpFailure(const HttpFailure &failure)
 {
     switch (failure.kind()) {
@@ -334,8 +341,11 @@ QCoro::Task<HttpResponse> DioClient::send(HttpRequest &req)
         failure.emplace(kindOfNetworkError(reply->error()), withoutSecrets(reply->errorString(), req.url));
     } else {
         response.statusCode = status.toInt();
-        response.headers = reply->rawHeaderPairs();
-        response.body = reply->readAll();
+        // A service may echo the address it was asked at: whatever it sends
+        // is masked before anything reads, shows or logs it.
+        for (const auto &[name, value] : reply->rawHeaderPairs())
+            response.headers.append({name, withoutSecrets(value, req.url)});
+        response.body = withoutSecrets(reply->readAll(), req.url);
         response.data = decodeBody(response.body);
         if (response.statusCode < 200 || response.statusCode > 299) {
             failure.emplace(HttpFailureKind::badResponse,

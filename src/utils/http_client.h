@@ -73,6 +73,7 @@ private:
 QString loggableUrl(const QUrl &url);
 // The text with every occurrence of url's "key" value masked.
 QString withoutSecrets(QString text, const QUrl &url);
+QByteArray withoutSecrets(QByteArray bytes, const QUrl &url);
 
 // The user's message for an HTTP failure.
 QString messageForHttpFailure(const HttpFailure &failure);

@@ -23,6 +23,12 @@
 #include "utils/logger.h"
 
 #include <QApplication>
+#include <QUrlQuery>
+#include <QJsonObject>
+#include <QJsonDocument>
+#include <QHttpServerResponder>
+#include <QHttpServerRequest>
+#include <QHttpServer>
 #include <QContextMenuEvent>
 #include <QCoro/QCoroTimer>
 #include <QTextCursor>
@@ -126,6 +132,7 @@ private Q_SLOTS:
     void answerShapes();
     void withoutKeyNothingIsSent();
     void keyIsMaskedInLogs();
+    void keyIsMaskedInWhatTheServiceSendsBack();
     void pageTranslatesAndNewestRequestWins();
     void englishAndTheSameLanguageChangeNothing();
     void marksAreOfferedOnTheTextAsWrittenOnly();
@@ -284,6 +291,48 @@ void TranslationTest::keyIsMaskedInLogs()
     QVERIFY2(!unwrapped.contains(kKey), qPrintable(all));
     QVERIFY2(!unwrapped.contains(kKey.left(20)), qPrintable(all));
     QVERIFY(!message.contains(kKey));
+}
+
+void TranslationTest::keyIsMaskedInWhatTheServiceSendsBack()
+{
+    // A service whose error names the address it was asked at, key and all,
+    // in its detail, its message and a header.
+    QHttpServer echo;
+    echo.setMissingHandler([](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        const QString address = request.url().toString(QUrl::FullyEncoded);
+        const QJsonObject error{{QStringLiteral("detail"), QStringLiteral("Refused: ") + address},
+                                {QStringLiteral("message"), QStringLiteral("Bad key ") + request.query().queryItemValue(QStringLiteral("key"))}};
+        responder.write(QJsonDocument(QJsonObject{{QStringLiteral("error"), error}}).toJson(),
+                        {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                         {QByteArrayLiteral("X-Request"), address.toUtf8()}},
+                        QHttpServerResponder::StatusCode::BadRequest);
+    });
+    const quint16 port = echo.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    QVERIFY(port != 0);
+    LogCapture capture;
+    AppLogger::root().setThreshold(LogLevels::info.value);
+    OnlineApp app([port](Registry::Options &o) {
+        o.translateBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        o.translateApiKey = kKey;
+    });
+    QString message;
+    QString described;
+    try {
+        wait(app.registry->googleTranslateService().translate(QStringLiteral("fr"), kMineralsBody));
+    } catch (const AppException &e) {
+        message = e.message();
+        described = describeException(std::current_exception());
+    }
+    AppLogger::init();
+    QVERIFY2(message.startsWith(QStringLiteral("Refused: ")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("key=*****")), qPrintable(message));
+    QString logged = capture.lines.join(QString());
+    logged.remove(QLatin1Char('\n'));
+    for (const QString &text : {message, described, logged}) {
+        QVERIFY2(!text.contains(kKey), qPrintable(text));
+        QVERIFY2(!text.contains(kKey.left(20)), qPrintable(text));
+    }
+    QVERIFY(logged.contains(QStringLiteral("Bad key *****")));
 }
 
 void TranslationTest::pageTranslatesAndNewestRequestWins()
