@@ -19,6 +19,8 @@
 #include "features/home/views/home_view_tab_strip.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/topic/views/topic_view.h"
+#include "features/topic/topic_controller.h"
+#include "features/topic/topic_providers.h"
 #include <QLabel>
 #include <QScrollBar>
 #include "shared/services/local_storage.h"
@@ -1189,6 +1191,13 @@ void UpdatesTest::open_pages_follow_an_update()
     // The same page, at the same place.
     QCOMPARE(pageOf(1), page);
     QTRY_COMPARE(scroll->value(), 800);
+    // Printing gives the new text as well.
+    std::shared_ptr<TopicController> topic = online.registry->topicReading().peekTopicController(12);
+    QVERIFY(topic);
+    QTRY_VERIFY(topic->isPrintServerRunning());
+    QVERIFY(topic->printHtml().contains(QStringLiteral("Second paragraph 60")));
+    QVERIFY(topic->printHtml().contains(QStringLiteral("Iron (Fe)")));
+    topic.reset();
 
     // Opened afresh on a new tab, it shows the new text too.
     controller->openTopicOnNewTab(12);

@@ -168,9 +168,12 @@ QCoro::Task<void> TopicController::load()
     if (result.hasData()) {
         const Topic topic = result.value();
         if (m_server) {
-            // Reloaded: the running server serves the new text.
-            m_printSource = PrintSource{topic.title, topic.body, m_printSource ? m_printSource->css : QString()};
-            m_printHtml.reset();
+            // Reloaded with a new text: a server of its own serves the new
+            // document (a server makes its document once).
+            if (m_printSource && (m_printSource->title != topic.title || m_printSource->body != topic.body)) {
+                dispose();
+                preparePrinting(topic);
+            }
         } else {
             // Next turn: the page shows before the server binds.
             QTimer::singleShot(0, this, [this, topic] {
