@@ -147,6 +147,10 @@ void HtmlPrepareTest::highlightSearch_data()
     QTest::newRow("sharp s is not ss") << "<p>Straße</p>" << "strasse" << body("<p>Straße</p>");
     QTest::newRow("only inside body's elements") << "<h2>t</h2>iron<p>iron</p>" << "iron"
                                                  << body("<h2>t</h2>iron<p>" + hl.arg("iron") + "</p>");
+    // Two UTF-16 units are enough, as for any query: one character outside
+    // the basic plane.
+    QTest::newRow("one astral character") << "<p>Smile 😀 here</p>" << "😀"
+                                          << body("<p>Smile " + hl.arg("😀") + " here</p>");
     QTest::newRow("scripts not marked") << "<div>ab<script>var ab;</script></div>" << "ab"
                                         << body("<div>" + hl.arg("ab") + "<script>var ab;</script></div>");
 }
@@ -164,7 +168,7 @@ void HtmlPrepareTest::highlightSearch()
 void HtmlPrepareTest::shortQueryStillSerialisesTheDocument()
 {
     const QString html = QStringLiteral("<p>a b</p>");
-    for (const QString &query : {QString(), QStringLiteral(""), QStringLiteral("a"), QStringLiteral("😀")}) {
+    for (const QString &query : {QString(), QStringLiteral(""), QStringLiteral("a"), QStringLiteral("é")}) {
         HtmlDocument document = HtmlDocument::parse(html);
         QCOMPARE(::highlightSearch(document, html, query), body("<p>a b</p>"));
     }

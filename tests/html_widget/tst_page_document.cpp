@@ -240,7 +240,7 @@ void PageDocumentTest::measuredPartsStandForTheWholePage()
              qPrintable(QStringLiteral("%1 vs %2").arg(parts.measuredHeight()).arg(whole->size().height())));
 
     // Find gives what it gives on the whole document, at the same positions.
-    for (const QString needle : {QStringLiteral("stem"), QStringLiteral("Section 1"), QStringLiteral("SOURCE 4"),
+    for (const QString &needle : {QStringLiteral("stem"), QStringLiteral("Section 1"), QStringLiteral("SOURCE 4"),
                                  QStringLiteral("one"), QStringLiteral("g Note"), QStringLiteral("  ")}) {
         QCOMPARE(parts.find(needle), findInPage(*whole, needle));
     }

@@ -93,6 +93,8 @@ private slots:
     void backAndForwardRestoreTheReadingPlace();
     void tabsComeBackAfterARestart();
     void openedFromSearchShowsTheFirstHit();
+    void searchTermFollowsTheSearchThatRan();
+    void referenceAndDataTextStayOutOfTheSelection();
     void screenshots();
 
 private:

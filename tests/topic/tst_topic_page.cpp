@@ -1,5 +1,7 @@
 #include "test_runner.h"
 #include "features/home/home_controller.h"
+#include "features/home/menu_items.h"
+#include "features/html_widget/page_find.h"
 #include "features/home/home_session_keeper.h"
 #include "features/home/views/home_view_navigator_body.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
@@ -869,24 +871,119 @@ void TopicPageTest::tabsComeBackAfterARestart()
     QTRY_VERIFY(shownTopic(body) == 301);
 }
 
-void TopicPageTest::openedFromSearchShowsTheFirstHit()
+namespace {
+// A page whose only "pimento" lies below the first screen of 700 by 400.
+QString pimentoBody()
 {
-    m_f.reset();
     QString body;
     for (int i = 1; i <= 80; ++i)
         body += QStringLiteral("<p>Filler line %1 of the page.</p>").arg(i);
-    body += QStringLiteral("<table><tr><td>Allspice berries</td><td>rare pimento here</td></tr></table>");
+    return body + QStringLiteral("<table><tr><td>Allspice berries</td><td>rare pimento here</td></tr></table>");
+}
+
+// Types the query key by key, as a reader would, and waits for its search to run.
+bool typeSearch(SearchListController &search, const QString &query)
+{
+    for (qsizetype i = 1; i <= query.size(); ++i)
+        search.queryChanged(query.left(i));
+    return QTest::qWaitFor([&] { return search.state().isSearched() && search.state().query() == query; }, 20000);
+}
+} // namespace
+
+void TopicPageTest::openedFromSearchShowsTheFirstHit()
+{
+    m_f.reset();
     m_f = std::make_unique<TopicFixture>(
-        QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (303, 6, 'Allspice', '%1');").arg(body));
-    m_f->home->onDestinationSelected(1);
+        QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (303, 6, 'Allspice', '%1');")
+            .arg(pimentoBody()));
+    m_f->home->onDestinationSelected(searchDestination);
     SearchListController &search = *m_f->registry->searchController().controller();
-    search.queryChanged(QStringLiteral("pimento"), true);
+    // The reader opens a result once the search has run.
+    QVERIFY(typeSearch(search, QStringLiteral("pimento")));
     TopicView *topic = m_f->showTopic(303, {700, 400});
     QVERIFY(topic);
     DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
     QTRY_VERIFY(view->verticalScrollBar()->value() > 0);
     const QPoint hit = pointOf(view, QStringLiteral("pimento"));
     QVERIFY2(hit.y() >= 0 && hit.y() < view->viewport()->height(), qPrintable(QString::number(hit.y())));
+}
+
+// The page marks the term of the search that ran, told so by its host: a
+// query being typed marks nothing until it runs, a search that runs while
+// the page is open marks it without moving it, and switching destinations
+// neither draws the page anew nor moves it.
+void TopicPageTest::searchTermFollowsTheSearchThatRan()
+{
+    m_f.reset();
+    m_f = std::make_unique<TopicFixture>(
+        QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (303, 6, 'Allspice', '%1');")
+            .arg(pimentoBody()));
+    SearchListController &search = *m_f->registry->searchController().controller();
+    TopicView *topic = m_f->showTopic(303, {700, 400});
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(40);
+    const QString top = blockAtHeight(*view->document(), bar->value()).text();
+    const auto place = [&] { return std::pair(bar->value(), blockAtHeight(*view->document(), bar->value()).text()); };
+    const auto atPlace = std::pair(40, top);
+
+    // The reader goes to Search and types: nothing runs within a key's time.
+    int renders = view->renderCount();
+    m_f->home->onDestinationSelected(searchDestination);
+    search.queryChanged(QStringLiteral("p"));
+    search.queryChanged(QStringLiteral("pi"));
+    QCOMPARE(view->highlightQuery(), std::nullopt);
+    QCOMPARE(view->renderCount(), renders);
+    // The search runs: the page marks it and stays where it was.
+    QVERIFY(typeSearch(search, QStringLiteral("pimento")));
+    QCOMPARE(view->highlightQuery(), std::optional<QString>(QStringLiteral("pimento")));
+    QTRY_VERIFY(view->controller()->state().contains(QStringLiteral("<span class=\"highlight\">pimento</span>")));
+    QTRY_VERIFY(view->renderCount() > renders);
+    QCOMPARE(place(), atPlace);
+    QVERIFY(!view->findOnPage(QStringLiteral("pimento")).isEmpty());
+
+    // Another destination and back: the same page, the same place, still marked.
+    renders = view->renderCount();
+    m_f->home->onDestinationSelected(browseDestination);
+    m_f->home->onDestinationSelected(indexDestination);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->renderCount(), renders);
+    QCOMPARE(place(), atPlace);
+    QCOMPARE(view->highlightQuery(), std::optional<QString>(QStringLiteral("pimento")));
+
+    // A cleared search unmarks the page, still in place.
+    search.clear();
+    QCOMPARE(view->highlightQuery(), std::nullopt);
+    QTRY_VERIFY(!view->controller()->state().contains(QStringLiteral("class=\"highlight\"")));
+    QTRY_VERIFY(view->renderCount() > renders);
+    QCOMPARE(place(), atPlace);
+}
+
+// Text of elements of class "reference" or "data" stays out of the reported
+// and copied selection, as link text does.
+void TopicPageTest::referenceAndDataTextStayOutOfTheSelection()
+{
+    m_f.reset();
+    const QString body = QStringLiteral(
+        "<p>Iron <span class=\"reference\">[3]</span> helps <span class=\"x data\">12 mg</span> the "
+        "<a href=\"12\">blood link</a> and <span class=\"data\">a <a href=\"5\">b</a> <b>c</b></span> more.</p>");
+    m_f = std::make_unique<TopicFixture>(
+        QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (304, 6, 'Iron', '%1');").arg(body));
+    TopicView *topic = m_f->showTopic(304);
+    QVERIFY(topic);
+    DesktopHtmlWidgetView *view = TopicFixture::htmlView(topic);
+    // Shown as it was, in the text's own colour (no link look).
+    QVERIFY(view->toPlainText().contains(QStringLiteral("Iron [3] helps 12 mg the blood link and a b c more.")));
+    const QTextCursor reference = view->document()->find(QStringLiteral("[3]"));
+    QCOMPARE(reference.charFormat().fontUnderline(), false);
+    QCOMPARE(reference.charFormat().anchorHref(), QString());
+    view->selectAll();
+    QCOMPARE(view->reportedSelection(), QStringLiteral("Iron Iron helps the and more."));
+    view->copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Iron Iron helps the and more."));
+    QTRY_COMPARE(topic->controller()->state().textSelection,
+                 std::optional<QString>(QStringLiteral("Iron Iron helps the and more.")));
 }
 
 void TopicPageTest::screenshots()

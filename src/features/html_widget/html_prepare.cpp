@@ -124,16 +124,11 @@ void markTextNode(xmlNode *node, const QString &foldedQuery)
     }
 }
 
-qsizetype codePointCount(const QString &text)
-{
-    return text.toUcs4().size();
-}
-
 } // namespace
 
 bool highlightDocument(HtmlDocument &document, const QString &query)
 {
-    if (codePointCount(query) < kMinHighlightQueryLength)
+    if (query.size() < kMinHighlightQueryLength)
         return false;
     xmlNode *body = document.body();
     if (!body)
@@ -151,7 +146,7 @@ bool highlightDocument(HtmlDocument &document, const QString &query)
 
 QString highlightSearch(HtmlDocument &document, const QString &html, const QString &query)
 {
-    if (codePointCount(query) >= kMinHighlightQueryLength) {
+    if (query.size() >= kMinHighlightQueryLength) {
         document = HtmlDocument::parse(html);
         highlightDocument(document, query);
     } else if (document.isNull()) {

@@ -12,7 +12,7 @@
 
 namespace quillion::features {
 
-// Queries shorter than this (in Unicode code points) highlight nothing.
+// Queries shorter than this (in UTF-16 units) highlight nothing.
 constexpr int kMinHighlightQueryLength = 2;
 
 // The controller's highlightSearch: when the query is long enough, `document` becomes

@@ -150,6 +150,8 @@ public:
             tag = normalise(child, tag);
             const QString classes = HtmlNodes::attribute(child, "class");
             CssDeclarations rules = htmlStyleRules(classes, m_options.colors);
+            if (hasClassToken(classes, u"reference") || hasClassToken(classes, u"data"))
+                rules.append({QString::fromLatin1(outOfSelectionStyle.first), QString::fromLatin1(outOfSelectionStyle.second)});
             placePicture(child, tag, classes);
             tag = resizeHeading(child, tag, rules);
             const bool block = tag == u"div" || tag == u"p";

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <QStringList>
 
 namespace quillion::features {
@@ -33,7 +34,16 @@ struct HtmlRenderOptions {
 //   strike/del → s, ins → u) and drops scripts, styles and form controls;
 // - turns boxes (background or border) into one-cell tables and runs of floated
 //   percentage-width siblings into table rows, since QTextDocument floats only tables.
+// - gives elements of class "reference" or "data" outOfSelectionStyle, so the
+//   page leaves their text out of the selection it reports and copies, as it
+//   does link text.
 QString renderableHtml(const QString &preparedHtml, const HtmlRenderOptions &options);
+
+// A declaration that draws nothing differently (the spacing is 0 anyway) but
+// stays in the character format of all text below the element: the one
+// marker the HTML importer keeps for a whole run of text (an anchor name
+// stays on the first character only).
+inline constexpr std::pair<const char *, const char *> outOfSelectionStyle{"word-spacing", "0px"};
 
 // Renderable HTML cut between top-level blocks into slices of about sliceSize
 // characters (a block larger than that is a slice of its own), so a long page

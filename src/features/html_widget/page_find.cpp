@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextDocument>
 
 namespace quillion::features {
@@ -12,6 +13,14 @@ QString searchable(QString text)
     text.replace(QChar::Nbsp, QLatin1Char(' '));
     return text;
 }
+}
+
+bool isLeftOutOfSelection(const QTextCharFormat &format)
+{
+    if (format.isAnchor() && !format.anchorHref().isEmpty())
+        return true;
+    // outOfSelectionStyle
+    return format.hasProperty(QTextFormat::FontWordSpacing) && format.fontWordSpacing() == 0;
 }
 
 QList<PageMatch> findInPage(const QTextDocument &document, const QString &needle)

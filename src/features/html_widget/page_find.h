@@ -4,6 +4,7 @@
 #include <QString>
 
 class QTextBlock;
+class QTextCharFormat;
 class QTextDocument;
 
 namespace quillion::features {
@@ -24,6 +25,10 @@ QList<PageMatch> findInPage(const QTextDocument &document, const QString &needle
 // Which match to make current after a search: the first one at or after the
 // given position (the top of the visible page), wrapping to the first.
 int firstMatchFrom(const QList<PageMatch> &matches, int position);
+
+// Text the page leaves out of the selection it reports and copies: link
+// text, and the text the render adapter marks so (class "reference", "data").
+bool isLeftOutOfSelection(const QTextCharFormat &format);
 
 // The first block whose box reaches below the document height y (the top of
 // the visible page when y is the scroll position). Hit tests miss here: y may

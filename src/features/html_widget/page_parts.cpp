@@ -47,7 +47,7 @@ std::vector<PagePartInfo> measurePageParts(const QStringList &slices, const Page
                 if (!format.isAnchor())
                     continue;
                 info.anchors << format.anchorNames();
-                if (!format.anchorHref().isEmpty())
+                if (isLeftOutOfSelection(format))
                     info.links << PageMatch{fragment.position() - from, fragment.length()};
             }
         }

@@ -19,7 +19,8 @@ struct PagePartInfo {
     qreal height = 0;
     // The part's text as the document holds it (blocks joined by U+2029).
     QString text;
-    // Anchor names in the part, and the link ranges in its text.
+    // Anchor names in the part, and the ranges of its text left out of a
+    // selection (isLeftOutOfSelection).
     QStringList anchors;
     QList<PageMatch> links;
 };

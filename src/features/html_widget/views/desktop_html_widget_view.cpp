@@ -1,7 +1,6 @@
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "features/search_list/finding_context.h"
 #include "features/annotations/annotation_html.h"
-#include "features/home/home_controller.h"
 #include "features/html_widget/desktop_html_widget_controller.h"
 #include "features/html_widget/html_prepare.h"
 #include "features/html_widget/html_render_adapter.h"
@@ -10,8 +9,6 @@
 #include "features/html_widget/views/layout_pacer.h"
 #include "features/html_widget/page_zoom.h"
 #include "features/html_widget/views/selection_menu.h"
-#include "features/search_list/search_list_controller.h"
-#include "features/search_list/search_list_provider.h"
 #include "utils/assets.h"
 #include "utils/debouncer.h"
 #include "utils/exception.h"
@@ -129,8 +126,6 @@ QThreadPool *pageWorkers()
     return pool;
 }
 
-bool isLink(const QTextCharFormat &format) { return format.isAnchor() && !format.anchorHref().isEmpty(); }
-
 QString pageText(QString text)
 {
     text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
@@ -146,8 +141,7 @@ QString pageText(QString text)
 DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
                                              std::shared_ptr<DesktopHtmlWidgetController> controller, QString html,
                                              ControllerCallback onHtmlWidgetControllerCreated, QWidget *parent)
-    : QTextBrowser(parent), m_registry(registry), m_controller(std::move(controller)), m_home(registry.homeController()),
-      m_html(std::move(html)), m_onCreated(std::move(onHtmlWidgetControllerCreated))
+    : QTextBrowser(parent), m_registry(registry), m_controller(std::move(controller)), m_html(std::move(html)), m_onCreated(std::move(onHtmlWidgetControllerCreated))
 {
     setObjectName(QStringLiteral("htmlWidget"));
     // With links opened by QTextBrowser a click on "12" would empty the page.
@@ -189,24 +183,6 @@ DesktopHtmlWidgetView::DesktopHtmlWidgetView(FindingContext &registry,
     connect(m_controller.get(), &DesktopHtmlWidgetController::changed, this, &DesktopHtmlWidgetView::scheduleRender);
     connect(&PageZoom::instance(), &PageZoom::changed, this, &DesktopHtmlWidgetView::applyZoom);
     connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &DesktopHtmlWidgetView::applyTheme);
-
-    // The search highlight follows the query while the search destination is shown.
-    const auto queryMayHaveChanged = [this] {
-        if (m_prepared && effectiveQuery() != m_lastQuery)
-            preparationPass();
-    };
-    connect(m_home.get(), &HomeController::stateChanged, this, queryMayHaveChanged);
-    SearchListControllerProvider *search = &m_registry.searchController();
-    const auto watchSearch = [this, search, queryMayHaveChanged] {
-        disconnect(m_searchConnection);
-        m_searchConnection = connect(search->controller().get(), &SearchListController::stateChanged, this,
-                                     queryMayHaveChanged);
-    };
-    connect(search, &SearchListControllerProvider::changed, this, [watchSearch, queryMayHaveChanged] {
-        watchSearch();
-        queryMayHaveChanged();
-    });
-    watchSearch();
 
     // The first frame shows an empty body; the prepared one follows.
     QTimer::singleShot(0, this, [this] { preparationPass(); });
@@ -260,32 +236,33 @@ void DesktopHtmlWidgetView::applyFrameInsets()
         root->setFrameFormat(format);
 }
 
-std::optional<QString> DesktopHtmlWidgetView::effectiveQuery() const
+void DesktopHtmlWidgetView::setHighlightQuery(std::optional<QString> query)
 {
-    if (!m_home || m_home->state().navigationRailIndex != 1)
-        return std::nullopt;
-    const auto &search = m_registry.searchController().controller();
-    if (!search || search->currentQuery().isEmpty())
-        return std::nullopt;
-    return search->currentQuery();
+    if (query && query->isEmpty())
+        query.reset();
+    if (query == m_highlight)
+        return;
+    m_highlight = std::move(query);
+    if (m_prepared)
+        preparationPass();
 }
 
 void DesktopHtmlWidgetView::preparationPass()
 {
     m_prepared = true;
-    m_lastQuery = effectiveQuery();
     if (m_onCreated)
         m_onCreated(m_controller);
-    const bool searching = m_home && m_home->state().navigationRailIndex == 1;
+    const bool searching = m_highlight.has_value();
     m_highlightedQuery.reset();
-    if (searching && m_lastQuery && m_lastQuery->size() >= 2)
-        m_highlightedQuery = m_lastQuery;
+    // The highlight's own threshold: two UTF-16 units.
+    if (m_highlight && m_highlight->size() >= kMinHighlightQueryLength)
+        m_highlightedQuery = m_highlight;
     const quint64 generation = ++m_prepareGeneration;
     const HtmlThemeColors colors = renderOptions().colors;
     if (gSliceSize <= 0 || m_html.size() < kBackgroundRenderSize) {
         m_controller->init(m_html);
         if (searching)
-            m_controller->highlightSearch(m_lastQuery);
+            m_controller->highlightSearch(m_highlight);
         m_controller->fixHtml(colors);
         return;
     }
@@ -306,7 +283,7 @@ void DesktopHtmlWidgetView::preparationPass()
         else
             m_controller->adopt(std::move(*outcome.value));
     });
-    watcher->setFuture(submitToWorker(pageWorkers(), [html = m_html, searching, query = m_lastQuery, colors] {
+    watcher->setFuture(submitToWorker(pageWorkers(), [html = m_html, searching, query = m_highlight, colors] {
         auto prepared =
             std::make_shared<PreparedHtml>(DesktopHtmlWidgetController::prepare(html, searching, query, colors));
         // The tree is let go here, on the worker, where it was made.
@@ -320,7 +297,7 @@ void DesktopHtmlWidgetView::showPreview(bool searching, const HtmlThemeColors &c
     const QString head = htmlHead(m_html, kPreviewSize);
     QString html;
     try {
-        html = renderer()(DesktopHtmlWidgetController::prepare(head, searching, m_lastQuery, colors).state,
+        html = renderer()(DesktopHtmlWidgetController::prepare(head, searching, m_highlight, colors).state,
                           renderOptions());
     } catch (...) {
         return; // the whole page says what went wrong
@@ -696,13 +673,14 @@ void DesktopHtmlWidgetView::finishRender(std::optional<int> scroll)
     Q_EMIT rendered();
 }
 
-// A page opened from the search results shows its first highlighted hit, once
-// per query (it may lie far down, in a table).
+// A page opened from the search results shows its first highlighted hit (it
+// may lie far down, in a table), once: a term that changes later, while the
+// reader types a new search, marks the page and leaves it where it is.
 void DesktopHtmlWidgetView::showFirstHit()
 {
-    if (!m_highlightedQuery || m_highlightedQuery == m_hitShownFor)
+    // Only the first page drawn: the host says before it is.
+    if (!std::exchange(m_revealFirstHit, false) || !m_highlightedQuery)
         return;
-    m_hitShownFor = m_highlightedQuery;
     if (m_windowed) {
         const QList<PageMatch> hits = m_parts.find(*m_highlightedQuery);
         if (!hits.isEmpty())
@@ -866,7 +844,7 @@ QString DesktopHtmlWidgetView::reportedSelection() const
             const QTextFragment fragment = it.fragment();
             const int from = std::max(fragment.position(), start);
             const int to = std::min(fragment.position() + fragment.length(), end);
-            if (from >= to || isLink(fragment.charFormat()))
+            if (from >= to || isLeftOutOfSelection(fragment.charFormat()))
                 continue;
             part += fragment.text().mid(from - fragment.position(), to - from);
         }

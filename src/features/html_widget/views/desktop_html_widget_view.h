@@ -20,10 +20,8 @@ class QTextDocument;
 namespace quillion::features {
 class DesktopHtmlWidgetController;
 class LayoutPacer;
-class HomeController;
 class HtmlWidgetController;
 class FindingContext;
-class SearchListController;
 struct SelectionMenuEntry;
 
 // Prepares a topic or reference body with its controller and shows it in a
@@ -51,6 +49,13 @@ public:
     void setMenuExtender(MenuExtender extender) { m_menuExtender = std::move(extender); }
     // Where clicked topic and reference links lead; the host decides.
     void setLinkTargets(LinkRouter::Targets targets) { m_router = LinkRouter(std::move(targets)); }
+    // The search term to mark on the page (none: the page is prepared
+    // without the search pass); the host decides, from the search that ran.
+    void setHighlightQuery(std::optional<QString> query);
+    const std::optional<QString> &highlightQuery() const { return m_highlight; }
+    // The first page drawn with a term marked scrolls to its first mark
+    // (opened from a search result); later terms only mark.
+    void setRevealFirstHit(bool reveal) { m_revealFirstHit = reveal; }
 
     // The page's text from the end of the title heading to the selection
     // start, for telling apart repeated passages; updates the controller's
@@ -126,7 +131,6 @@ private:
     void preparationPass();
     void showPreview(bool searching, const HtmlThemeColors &colors);
     void showProgress();
-    std::optional<QString> effectiveQuery() const;
     void scheduleRender();
     void showFirstHit();
     void render();
@@ -171,15 +175,13 @@ private:
     FindingContext &m_registry;
     LinkRouter m_router;
     std::shared_ptr<DesktopHtmlWidgetController> m_controller;
-    std::shared_ptr<HomeController> m_home;
     QString m_html;
     ControllerCallback m_onCreated;
     MenuExtender m_menuExtender;
-    std::optional<QString> m_lastQuery;
-    // The query highlighted by the last pass, and the one whose first hit the
-    // page last scrolled to.
+    std::optional<QString> m_highlight;
+    // The query highlighted by the last pass (two characters or more).
     std::optional<QString> m_highlightedQuery;
-    std::optional<QString> m_hitShownFor;
+    bool m_revealFirstHit = false;
     bool m_prepared = false;
     bool m_renderScheduled = false;
     bool m_rendering = false;
@@ -200,7 +202,6 @@ private:
     bool m_fontPending = false;
     QLabel *m_heldFrame = nullptr;
     int m_wheelZoom = 0;
-    QMetaObject::Connection m_searchConnection;
     // A long page: its parts, which of them are in the document, and a place
     // to show once its part is in.
     PageParts m_parts;

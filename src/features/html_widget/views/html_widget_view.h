@@ -18,6 +18,7 @@ class GoogleTranslateService;
 namespace quillion { using namespace shared; }
 
 namespace quillion::features {
+class HomeController;
 class HtmlWidgetContext;
 
 // Chooses the HTML a page shows and hands it to DesktopHtmlWidgetView: the

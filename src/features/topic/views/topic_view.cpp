@@ -13,6 +13,8 @@
 #include "features/topic/topic_controller.h"
 #include "features/topic/topic_providers.h"
 #include "features/topic/views/topic_toolbar.h"
+#include "features/home/menu_items.h"
+#include "features/search_list/search_list_provider.h"
 #include "shared/widgets/app_loading_indicator.h"
 #include "utils/run_async.h"
 #include "utils/theme.h"
@@ -61,6 +63,7 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
     view->setLinkTargets(ReferenceView::linkTargets(registry, this));
     // Room for the toolbar above the title; it scrolls away with the text.
     view->setTopInset(TopicToolbar::toolbarHeight);
+    followSearch(view);
 
     std::weak_ptr<HomeController> home = registry.homeController();
     HtmlWidgetView *html = m_html;
@@ -118,6 +121,48 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
     m_toolbar->raise();
     connect(m_toolbar, &TopicToolbar::sizeChanged, this, &TopicPageView::placeToolbar);
     placeToolbar();
+}
+
+namespace {
+// The query a search has run: the results shown are for it. None before any
+// search and once the field is cleared; while a newer query waits for its
+// turn, the one before still stands.
+std::optional<std::optional<QString>> ranQuery(const SearchListState &state)
+{
+    if (state.isInitial())
+        return std::optional<QString>();
+    if (state.isSearched() || state.isError())
+        return state.query();
+    return std::nullopt;
+}
+} // namespace
+
+void TopicPageView::followSearch(DesktopHtmlWidgetView *view)
+{
+    // The page marks the term of the search that ran, whichever destination
+    // the side menu shows: switching destinations leaves the page as it is.
+    SearchListControllerProvider *search = &m_registry.searchController();
+    const auto update = [view, search] {
+        if (const auto &controller = search->controller()) {
+            if (const auto query = ranQuery(controller->state()))
+                view->setHighlightQuery(*query);
+        }
+    };
+    const auto watch = [this, search, update] {
+        disconnect(m_searchConnection);
+        if (const auto &controller = search->controller())
+            m_searchConnection = connect(controller.get(), &SearchListController::stateChanged, this, update);
+    };
+    connect(search, &SearchListControllerProvider::changed, this, [watch, update] {
+        watch();
+        update();
+    });
+    watch();
+    update();
+    // Opened while the results of a search are shown: from one of them.
+    const std::shared_ptr<HomeController> home = m_registry.homeController();
+    view->setRevealFirstHit(home && home->state().navigationRailIndex == searchDestination
+                            && view->highlightQuery().has_value());
 }
 
 TopicPageView *TopicPageView::current()

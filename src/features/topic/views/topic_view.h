@@ -47,6 +47,8 @@ protected:
 
 private:
     void placeToolbar();
+    // The search term the page marks follows the search.
+    void followSearch(DesktopHtmlWidgetView *view);
 
     TopicContext &m_registry;
     std::shared_ptr<TopicController> m_controller;
@@ -58,6 +60,7 @@ private:
     TopicToolbar *m_toolbar;
     FindBar *m_findBar = nullptr;
     QShortcut *m_escape = nullptr;
+    QMetaObject::Connection m_searchConnection;
 };
 
 // The body of a topic tab: a spinner while the topic loads, "No data found"
