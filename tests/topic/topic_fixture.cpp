@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -107,4 +108,15 @@ QPoint pointOf(DesktopHtmlWidgetView *view, const QString &text)
     const QRect a = view->cursorRect(start);
     const QRect b = view->cursorRect(end);
     return QPoint((a.left() + b.left()) / 2, a.center().y());
+}
+
+void runQueuedWork()
+{
+    // Zero timers fire in the order they were started: once this one has,
+    // the ones queued before it have too.
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    if (!QTest::qWaitFor([&ran] { return ran; }))
+        qWarning("the event loop did not turn");
+    QCoreApplication::processEvents();
 }

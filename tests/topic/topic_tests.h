@@ -41,6 +41,9 @@ struct TopicFixture {
 void selectText(DesktopHtmlWidgetView *view, const QString &first, const QString &last);
 // Centre of the first occurrence of text, in viewport coordinates.
 QPoint pointOf(DesktopHtmlWidgetView *view, const QString &text);
+// Lets the work already queued for the event loop run (timers of no delay,
+// posted events), for checks that something did not happen.
+void runQueuedWork();
 
 class TopicCoreTest : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <vector>
 
@@ -103,11 +104,16 @@ void PrintServerTest::silentAndSlowClientsTimeOut()
     RawClient trickle(slow->port());
     QVERIFY(trickle.waitConnected());
     trickle.socket.write("GET / HTTP/1.1\r\n");
-    for (int i = 0; i < 1000 && trickle.socket.state() == QAbstractSocket::ConnectedState; ++i) {
-        trickle.socket.write("X");
-        QTest::qWait(20);
-    }
-    QCOMPARE(trickle.socket.state(), QAbstractSocket::UnconnectedState);
+    // A byte every 20 ms, far inside the idle time-out.
+    QTimer dripping;
+    int dripped = 0;
+    QObject::connect(&dripping, &QTimer::timeout, [&] {
+        if (trickle.socket.state() == QAbstractSocket::ConnectedState && dripped++ < 1000)
+            trickle.socket.write("X");
+    });
+    dripping.start(20);
+    QVERIFY(trickle.waitClosed());
+    QVERIFY(dripped > 0);
     QTRY_COMPARE_WITH_TIMEOUT(slow->openConnections(), 0, kWait);
 
     // An endless head is cut at the size bound.
@@ -139,13 +145,16 @@ void PrintServerTest::requestBodiesAreRefused()
     const QByteArray chunk(1024 * 1024, 'b');
     qint64 sent = 0;
     const qint64 cap = 64 * 1024 * 1024;
-    for (int i = 0; i < 20000 && sent < cap && upload.socket.state() == QAbstractSocket::ConnectedState; ++i) {
-        if (upload.socket.bytesToWrite() < chunk.size()) {
+    // More as soon as the last chunk is nearly out, until the server closes.
+    const auto feed = [&] {
+        if (sent < cap && upload.socket.state() == QAbstractSocket::ConnectedState
+            && upload.socket.bytesToWrite() < chunk.size()) {
             upload.socket.write(chunk);
             sent += chunk.size();
         }
-        QTest::qWait(1);
-    }
+    };
+    QObject::connect(&upload.socket, &QTcpSocket::bytesWritten, feed);
+    feed();
     QVERIFY(upload.waitClosed());
     QVERIFY2(sent < cap, "the server kept taking the body");
     QTRY_COMPARE_WITH_TIMEOUT(server->openConnections(), 0, kWait);

@@ -155,7 +155,7 @@ void TopicCoreTest::unreadableTopicShowsNoDataFound()
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("No data found"));
     QVERIFY(!view->page());
-    QTest::qWait(20);
+    runQueuedWork();
     QVERIFY(view->controller()->state().printAvaibility.isLoading());
 }
 

@@ -271,7 +271,7 @@ void TopicPageTest::referenceDialogHasItsOwnController()
                 && dialog->htmlView()->renderCount() > 0);
     QVERIFY(dialog->htmlView()->controller() != pageController);
     QCOMPARE(dialog->htmlView()->toPlainText(), QStringLiteral("Reference twelve\nCited as twelve."));
-    QTest::qWait(50);
+    runQueuedWork();
     QCOMPARE(pageController->state(), prepared);
     QCOMPARE(page->toPlainText(), pageText);
     QVERIFY(dialog->width() <= 800);
@@ -352,7 +352,7 @@ void TopicPageTest::printServerAnswersAndClosesWithTheLastTab()
 
     controller.reset();
     home.removeTopicTab(1);
-    QTest::qWait(50);
+    runQueuedWork();
     QVERIFY(providers.peekTopicController(201));
     QVERIFY(acceptsConnections(port));
     home.removeTopicTab(0);
@@ -457,13 +457,17 @@ void TopicPageTest::selectionReportsAndMenu()
     QTextCursor none = view->textCursor();
     none.clearSelection();
     view->setTextCursor(none);
-    QTest::qWait(100);
+    QVERIFY(htmlWidgetDebouncer().isPending());
+    runQueuedWork();
     QVERIFY(controller->state().textSelection.has_value());
     selectText(view, QStringLiteral("Gamma"), QStringLiteral("four"));
-    QTest::qWait(350);
-    QCOMPARE(controller->state().textSelection, std::optional<QString>(QStringLiteral("Gamma four")));
+    QVERIFY(!htmlWidgetDebouncer().isPending());
+    QTRY_COMPARE(controller->state().textSelection, std::optional<QString>(QStringLiteral("Gamma four")));
+    // The clear, once its 300 ms are up (driven, not waited for).
     view->setTextCursor(none);
-    QTRY_COMPARE_WITH_TIMEOUT(controller->state().textSelection, std::nullopt, 10000);
+    QVERIFY(htmlWidgetDebouncer().isPending());
+    htmlWidgetDebouncer().flush();
+    QTRY_COMPARE(controller->state().textSelection, std::nullopt);
 
     // Nothing selected and nothing stored: only the standard entries, Copy disabled.
     menu = openMenu(view);
