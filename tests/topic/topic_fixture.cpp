@@ -1,5 +1,6 @@
 #include "features/home/home_controller.h"
 #include "features/html_widget/views/desktop_html_widget_view.h"
+#include "features/topic/print_server.h"
 #include "features/topic/views/topic_view.h"
 #include "shared/services/local_db.h"
 #include "shared/services/local_storage.h"
@@ -7,6 +8,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -15,9 +18,34 @@
 
 using namespace quillion;
 
-TopicFixture::TopicFixture(const QString &extraSql) : app(sampleContentSql() + extraSql) { start(); }
+namespace {
+// A port of the print server's range that no process holds right now: the
+// server takes one random port and no other, and suites beside this one
+// hold some of them.
+quint16 freePrintPort()
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const quint16 port =
+            quint16(PrintServer::firstPort + QRandomGenerator::global()->bounded(PrintServer::portCount));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
+    return PrintServer::firstPort;
+}
+} // namespace
 
-TopicFixture::~TopicFixture() { shutDown(); }
+TopicFixture::TopicFixture(const QString &extraSql) : app(sampleContentSql() + extraSql)
+{
+    PrintServer::setPortChoiceForTests(freePrintPort);
+    start();
+}
+
+TopicFixture::~TopicFixture()
+{
+    shutDown();
+    PrintServer::setPortChoiceForTests({});
+}
 
 void TopicFixture::start()
 {

@@ -310,6 +310,16 @@ PrintServer::~PrintServer()
     close();
 }
 
+namespace {
+std::function<quint16()> &portChoiceForTests()
+{
+    static std::function<quint16()> choose;
+    return choose;
+}
+} // namespace
+
+void PrintServer::setPortChoiceForTests(std::function<quint16()> choose) { portChoiceForTests() = std::move(choose); }
+
 std::unique_ptr<PrintServer> PrintServer::start(QString html, PrintServerLimits limits)
 {
     return start(std::function<QFuture<QString>()>([html] { return QtFuture::makeReadyFuture(html); }), limits);
@@ -322,7 +332,8 @@ std::unique_ptr<PrintServer> PrintServer::start(std::function<QFuture<QString>()
     // Connections past the limit wait in the kernel, not as open files here.
     server->m_server->setMaxPendingConnections(std::max(1, limits.maxConnections));
     QObject::connect(server->m_server.get(), &QTcpServer::newConnection, server.get(), &PrintServer::accept);
-    const quint16 wanted = quint16(firstPort + QRandomGenerator::global()->bounded(portCount));
+    const quint16 wanted = portChoiceForTests() ? portChoiceForTests()()
+                                                : quint16(firstPort + QRandomGenerator::global()->bounded(portCount));
     // Loopback only: the document must not be reachable from other machines.
     if (!server->m_server->listen(QHostAddress(QHostAddress::LocalHost), wanted))
         throw AppException(QStringLiteral("Cannot listen on 127.0.0.1:%1").arg(wanted));

@@ -67,6 +67,10 @@ public:
     // can run off this thread; requests wait for it.
     static std::unique_ptr<PrintServer> start(std::function<QFuture<QString>()> compose, PrintServerLimits limits = {});
 
+    // Tests running beside other suites pick a port no one holds right now
+    // (empty restores the random one); the server still tries only that one.
+    static void setPortChoiceForTests(std::function<quint16()> choose);
+
     quint16 port() const { return m_port; }
     // "/<token>": the one path answered.
     const QString &path() const { return m_path; }
