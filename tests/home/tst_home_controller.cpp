@@ -20,6 +20,7 @@ namespace {
 //   p    previousTab           x    nextTab
 //   t P  tap tab position P    c    closeCurrentTab
 //   r I  removeTopicTab(I)     R N  removeTopicTabById(N)
+//   l N  openLinkedTopic(N)    (a link followed in the current tab's page)
 // and checks after every step that the tab controller counts one tab more
 // than openedTabs and points at an existing tab.
 void runScript(HomeController &home, const QString &script)
@@ -39,6 +40,7 @@ void runScript(HomeController &home, const QString &script)
         case 'c': home.closeCurrentTab(); break;
         case 'r': home.removeTopicTab(arg); break;
         case 'R': home.removeTopicTabById(arg); break;
+        case 'l': home.openLinkedTopic(arg); break;
         default: QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
         const TabController *tabs = home.tabController();
@@ -98,8 +100,18 @@ void TestHomeController::tabModel_data()
     QTest::newRow("closing a tab left of the current keeps it current") << "o1; n2; n3; r0" << "[2*] [3*]" << 2;
     QTest::newRow("closing a tab right of the current keeps it current") << "o1; n2; n3; t1; r2" << "[1*] [2*]" << 1;
     QTest::newRow("closing a tab while the navigator is current") << "o1; n2; t0; r1" << "[1*]" << 0;
-    QTest::newRow("remove by id takes the first tab holding it, history included")
-        << "o1; o2; b; n2; R2" << "[2*]" << 1;
+    QTest::newRow("remove by id closes the tab showing it, not an earlier holder")
+        << "o1; o2; b; n2; R2" << "[1* 2]" << 1;
+    QTest::newRow("remove by id closes every tab showing it") << "o1; n2; t1; l2; n3; R2" << "[3*]" << 1;
+    QTest::newRow("remove by id with no tab showing it takes the first holder")
+        << "o1; o2; b; n3; R2" << "[3*]" << 1;
+
+    QTest::newRow("a link in tab 3 stays in tab 3") << "o1; n2; n3; l7" << "[1*] [2*] [3 7*]" << 3;
+    QTest::newRow("a link to a topic another tab holds stays in its own tab")
+        << "o1; n2; n3; t2; l1" << "[1*] [2 1*] [3*]" << 2;
+    QTest::newRow("a link keeps the tab's forward entries") << "o1; o2; o3; b; l4" << "[1 2 3 4*]" << 1;
+    QTest::newRow("a link on the navigator tab opens as a single tap") << "o1; n2; t0; l2" << "[1*] [2 2*]" << 2;
+    QTest::newRow("a link with no tabs opens a tab") << "l5" << "[5*]" << 1;
     QTest::newRow("remove by unknown id changes nothing") << "o1; n2; R99" << "[1*] [2*]" << 2;
     QTest::newRow("remove by an out-of-range index changes nothing") << "o1; r1; r-1" << "[1*]" << 1;
 }

@@ -97,13 +97,23 @@ void HomeController::openTopic(int topicId, bool newTab)
         } else {
             if (holder < 0)
                 holder = 0;
-            // Forward entries stay: the topic is appended after them.
-            QList<int> history = tabs.at(holder).topics;
-            history.append(topicId);
-            tabs[holder] = tabs.at(holder).copyWith(history, int(history.size()) - 1);
+            appendToHistory(tabs, int(holder), topicId);
         }
         target = int(holder);
     }
+    showTabs(std::move(tabs), target);
+}
+
+void HomeController::appendToHistory(QList<OpenedTab> &tabs, int holder, int topicId) const
+{
+    // Forward entries stay: the topic is appended after them.
+    QList<int> history = tabs.at(holder).topics;
+    history.append(topicId);
+    tabs[holder] = tabs.at(holder).copyWith(history, int(history.size()) - 1);
+}
+
+void HomeController::showTabs(QList<OpenedTab> tabs, int target)
+{
     // The new controller is in place before anyone hears of the new list, so
     // the count always matches; it starts at the last tab, then switches.
     const bool hasController = m_tabController;
@@ -115,6 +125,18 @@ void HomeController::openTopic(int topicId, bool newTab)
     Q_EMIT tabControllerChanged();
     Q_EMIT currentTabChanged(m_tabController->index());
     m_tabController->animateTo(target + 1);
+}
+
+void HomeController::openLinkedTopic(int topicId)
+{
+    const int position = currentPosition();
+    if (!m_state.currentOpenedTab(position))
+        return openTopic(topicId);
+    toggleSideBar(false);
+    QList<OpenedTab> tabs = m_state.openedTabs;
+    appendToHistory(tabs, position - 1, topicId);
+    // The count stays, so the controller and the current position stay too.
+    setOpenedTabs(std::move(tabs));
 }
 
 void HomeController::setOpenedTabs(QList<OpenedTab> tabs)
@@ -159,6 +181,17 @@ void HomeController::removeTopicTab(int index)
 
 void HomeController::removeTopicTabById(int id)
 {
+    // The tabs showing the topic are the ones whose page failed: they close.
+    // Only when none shows it, the first whose history holds it goes.
+    bool closed = false;
+    for (qsizetype i = m_state.openedTabs.size() - 1; i >= 0; --i) {
+        if (m_state.openedTabs.at(i).openedTopic() == id) {
+            removeTopicTab(int(i));
+            closed = true;
+        }
+    }
+    if (closed)
+        return;
     for (qsizetype i = 0; i < m_state.openedTabs.size(); ++i) {
         if (m_state.openedTabs.at(i).topics.contains(id)) {
             removeTopicTab(int(i));

@@ -31,8 +31,14 @@ public:
     void openTopic(int topicId, bool newTab = false);
     void openTopicOnNewTab(int topicId);
     void openNoteTopic(int topicId);
+    // A link followed inside a page: the page's own tab (the current one)
+    // takes the topic into its history. Without a current topic tab it is
+    // openTopic.
+    void openLinkedTopic(int topicId);
 
     void removeTopicTab(int index); // index into openedTabs
+    // Closes the tabs showing the topic; when none shows it, the first tab
+    // whose history holds it.
     void removeTopicTabById(int id);
     void closeCurrentTab();
 
@@ -92,6 +98,8 @@ private:
     void replaceTabController(TabController *controller);
     void setState(HomeState next);
     void setOpenedTabs(QList<OpenedTab> tabs);
+    void appendToHistory(QList<OpenedTab> &tabs, int holder, int topicId) const;
+    void showTabs(QList<OpenedTab> tabs, int target);
 
     const HomePlugins &m_plugins;
     HomeState m_state;

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -210,8 +211,28 @@ void HomeViewTab::paintEvent(QPaintEvent *)
     p.fillRect(QRect(width() - 1, 0, 1, height()), border);
 }
 
+bool HomeViewTab::event(QEvent *event)
+{
+    // The label lets the mouse through to the tab, so the tab shows its tooltip.
+    if (event->type() == QEvent::ToolTip && m_label) {
+        const QString tip = m_label->toolTip();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void HomeViewTab::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::MiddleButton && m_close) {
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     m_pressed = true;
@@ -235,6 +256,15 @@ void HomeViewTab::keyPressEvent(QKeyEvent *event)
 
 void HomeViewTab::mouseReleaseEvent(QMouseEvent *event)
 {
+    // A middle click closes a topic tab, as in a browser.
+    if (event->button() == Qt::MiddleButton && m_close) {
+        event->accept();
+        if (rect().contains(event->position().toPoint())) {
+            if (auto close = m_close)
+                close();
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_pressed)
         return QWidget::mouseReleaseEvent(event);
     m_pressed = false;

@@ -51,13 +51,13 @@ HomeViewTabBar::HomeViewTabBar(HomeContext &registry, std::shared_ptr<HomeContro
     });
 
     auto *chevrons = new QVBoxLayout;
-    chevrons->setContentsMargins(2, 0, 2, 0);
+    chevrons->setContentsMargins(0, 0, 0, 0);
     chevrons->setSpacing(0);
-    m_previous = new GlyphButton(Glyphs::chevronUp, 12, 4, content);
+    m_previous = new GlyphButton(Glyphs::chevronUp, 20, 0, content);
     m_previous->setObjectName(QStringLiteral("previousTab"));
     m_previous->setToolTip(QCoreApplication::translate("HomeViewTabBar", "Previous tab"));
     m_previous->setAccessibleName(m_previous->toolTip());
-    m_next = new GlyphButton(Glyphs::chevronDown, 12, 4, content);
+    m_next = new GlyphButton(Glyphs::chevronDown, 20, 0, content);
     m_next->setObjectName(QStringLiteral("nextTab"));
     m_next->setToolTip(QCoreApplication::translate("HomeViewTabBar", "Next tab"));
     m_next->setAccessibleName(m_next->toolTip());

@@ -102,8 +102,15 @@ LinkRouter::Targets ReferenceView::linkTargets(ReferenceContext &context, QWidge
     LinkRouter::Targets targets;
     targets.isTopic = [c](int id) { return c->topicExists(id); };
     targets.openTopic = [home](int id, bool newTab) {
-        if (const auto h = home.lock(); h && h->tabController())
-            h->openTopic(id, newTab);
+        const auto h = home.lock();
+        if (!h || !h->tabController())
+            return;
+        // A link stays in the tab of the page it sits on (or of the page the
+        // reference came from): the current tab.
+        if (newTab)
+            h->openTopicOnNewTab(id);
+        else
+            h->openLinkedTopic(id);
     };
     targets.openReference = [c, hostPtr](int id) {
         if (hostPtr)

@@ -19,6 +19,7 @@
 #include "utils/run_async.h"
 #include "utils/theme.h"
 
+#include <QCoro/QCoroSignal>
 #include <QApplication>
 #include <QLabel>
 #include <QShortcut>
@@ -311,11 +312,18 @@ void TopicView::sync()
 }
 
 namespace {
-QCoro::Task<QString> topicTitle(TopicService *service, int topicId)
+// The title as the shared controller has it: a tab's label and its page read
+// the topic once, and a reload of the controller renames the tab.
+QCoro::Task<QString> topicTitle(std::shared_ptr<TopicController> controller)
 {
-    QCoro::Task<Topic> reading = service->byId(topicId);
-    const Topic topic = co_await std::move(reading);
-    co_return topic.title;
+    while (controller->state().topic.isLoading()) {
+        auto changed = qCoro(controller.get(), &TopicController::stateChanged);
+        co_await std::move(changed);
+    }
+    const AsyncValue<Topic> &topic = controller->state().topic;
+    if (topic.hasError())
+        std::rethrow_exception(topic.error());
+    co_return topic.value().title;
 }
 }
 
@@ -325,10 +333,22 @@ void registerTopic(TopicContext &context, HomePlugins &plugins)
     plugins.provideTopicPage([c](int topicId) -> QWidget * { return new TopicView(*c, topicId); });
     plugins.provideTopicCheck([c](int topicId) { return c->topicService().isTopic(topicId); });
     plugins.provideTopicTitle([c](int topicId) {
-        TopicService *service = &c->topicService();
+        std::shared_ptr<TopicController> controller = c->topicReading().topicController(topicId);
         auto provider = makeQObjectShared<AsyncProvider<QString>>(
-            QStringLiteral("topicTitleProvider"), [service, topicId] { return topicTitle(service, topicId); });
-        provider->listenAndRefresh(c->eventBus(), eventTypes<UpdateEvent>());
+            QStringLiteral("topicTitleProvider"), [controller] { return topicTitle(controller); });
+        AsyncProvider<QString> *title = provider.get();
+        QObject::connect(controller.get(), &TopicController::stateChanged, title, [title, weak = std::weak_ptr(controller)] {
+            const auto watched = weak.lock();
+            if (!watched)
+                return;
+            // A new selection or marks leave the title alone.
+            const AsyncValue<Topic> &topic = watched->state().topic;
+            const AsyncValue<QString> &shown = title->value();
+            const bool same = topic.hasData() ? shown.hasData() && shown.value() == topic.value().title
+                                              : int(topic.state()) == int(shown.state());
+            if (!same)
+                title->refresh();
+        });
         return provider;
     });
 }
