@@ -450,7 +450,7 @@ void TestFindingViews::screenshots()
     QCoro::waitFor(registry.localStorage().init());
     QCoro::waitFor(registry.localDb().init());
     QCoro::waitFor(registry.localStorage().set(LocalStorageKeys::sawTutorial, true));
-    registerFindingViews(registry, registry.homePlugins());
+    registerFindingViews(registry, registry.homePlugins(), registry.actions());
 
     HomeView home(registry);
     home.resize(1280, 800);

@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QTest>
@@ -477,6 +478,14 @@ void TestHomeView::closeButtons()
              QStringLiteral("[1*] [2*] [4*] [5*] [6*] [7*] [8*] [9*] [10*]"));
     QCOMPARE(f.home().currentPosition(), 2);
     QCOMPARE(f.tabs().size(), 10);
+
+    // A middle click closes the tab under the pointer, current or not; on
+    // the navigator tab it does nothing.
+    QTest::mouseClick(f.tabs().at(5), Qt::MiddleButton);
+    QCOMPARE(describeTabs(f.home()), QStringLiteral("[1*] [2*] [4*] [5*] [7*] [8*] [9*] [10*]"));
+    QCOMPARE(f.home().currentPosition(), 2);
+    QTest::mouseClick(f.tabs().at(0), Qt::MiddleButton);
+    QCOMPARE(f.tabs().size(), 9);
 }
 
 void TestHomeView::buttonsFollowTheModel()
@@ -490,6 +499,9 @@ void TestHomeView::buttonsFollowTheModel()
     QVERIFY(!bar.forwardButton()->isEnabled());
     QVERIFY(!bar.previousTabButton()->isEnabled());
     QVERIFY(!bar.nextTabButton()->isEnabled());
+    // The chevrons: icons of 20 with no inner spacing.
+    QCOMPARE(bar.previousTabButton()->size(), QSize(20, 20));
+    QCOMPARE(bar.nextTabButton()->size(), QSize(20, 20));
 
     f.home().openTopic(1);
     f.home().openTopic(2);
@@ -527,6 +539,12 @@ void TestHomeView::tabLabels()
     QCOMPARE(labelText(f.tabs().at(2)), QStringLiteral("Loading..."));
     QTRY_COMPARE(labelText(f.tabs().at(1)), QStringLiteral("Topic 5"));
     QCOMPARE(f.tabs().at(1)->label()->toolTip(), QStringLiteral("Topic 5"));
+    // The label lets the mouse through: the tab under the pointer shows the whole title.
+    HomeViewTab *tab = f.tabs().at(1);
+    QHelpEvent help(QEvent::ToolTip, tab->rect().center(), tab->mapToGlobal(tab->rect().center()));
+    QApplication::sendEvent(tab, &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Topic 5"));
+    QToolTip::hideText();
     QTRY_COMPARE(labelText(f.tabs().at(2)), QStringLiteral("Error"));
 
     // The label follows the shown entry of the tab's history.

@@ -49,6 +49,19 @@ void TestHotkeys::tabShortcuts()
     QCOMPARE(f.home().currentPosition(), 2);
     press(page, Qt::Key_PageDown);
     QCOMPARE(f.home().currentPosition(), 2);
+
+    // Control+Tab and Control+Shift+Tab, as in a browser, with the same ends.
+    press(page, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.home().currentPosition(), 1);
+    press(page, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.home().currentPosition(), 0);
+    press(page, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.home().currentPosition(), 0);
+    press(page, Qt::Key_Tab);
+    press(page, Qt::Key_Tab);
+    QCOMPARE(f.home().currentPosition(), 2);
+    press(page, Qt::Key_Tab);
+    QCOMPARE(f.home().currentPosition(), 2);
 }
 
 void TestHotkeys::historyShortcuts()
@@ -207,10 +220,24 @@ void TestHotkeys::helpListsTheBindings()
     // Below the seven, a list of its own.
     QCOMPARE(help.findChild<QLabel *>(QStringLiteral("moreKeysTitle"))->text(), QStringLiteral("More keys"));
     const QList<QWidget *> more = help.findChildren<QWidget *>(QStringLiteral("moreKeyEntry"));
-    const QList<QStringList> moreCaps = {{"ALT", "\u2190"}, {"ALT", "\u2192"}, {"F1"},       {"CTRL", "Q"},
-                                         {"CTRL", "F"},      {"CTRL", "+"},      {"CTRL", "-"}, {"CTRL", "0"}};
-    const QStringList moreNames = {"Previous tab(Opened topics inside a tab)", "Next tab(Opened topics inside a tab)",
-                                   "User manual", "Quit", "Find in page", "Zoom in", "Zoom out", "Normal size"};
+    const QList<QStringList> moreCaps = {{"ALT", "\u2190"},    {"ALT", "\u2192"}, {"CTRL", "TAB"}, {"CTRL", "SHIFT", "TAB"},
+                                         {"CTRL", "K"},         {"CTRL", "L"},      {"F1"},          {"CTRL", "Q"},
+                                         {"ENTER"},             {"ESC"},            {"CTRL", "F"},   {"CTRL", "+"},
+                                         {"CTRL", "-"},         {"CTRL", "0"}};
+    const QStringList moreNames = {"Previous tab(Opened topics inside a tab)",
+                                   "Next tab(Opened topics inside a tab)",
+                                   "Next tab",
+                                   "Previous tab",
+                                   "Search topics",
+                                   "Search topics",
+                                   "User manual",
+                                   "Quit",
+                                   "Open the first result (in the search field)",
+                                   "Back to the page (in the search field)",
+                                   "Find in page",
+                                   "Zoom in",
+                                   "Zoom out",
+                                   "Normal size"};
     QCOMPARE(more.size(), moreNames.size());
     for (int i = 0; i < more.size(); ++i) {
         QCOMPARE(more.at(i)->findChild<QLabel *>(QStringLiteral("hotKeyName"))->text(), moreNames.at(i));

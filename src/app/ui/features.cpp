@@ -23,7 +23,7 @@ void registerFeatures(Registry &registry)
     ActionRegistry &actions = registry.actions();
 
     registerTopic(registry, home);
-    registerFindingViews(registry, home);
+    registerFindingViews(registry, home, actions);
     registerHomeActions(registry, actions);
     quillion::features::registerNavigator(registry, home);
     registerUpdates(registry, home);

@@ -293,6 +293,12 @@ void HomeController::search(const QString &query)
     onDestinationSelected(1);
 }
 
+void HomeController::focusPage()
+{
+    toggleSideBar(false);
+    Q_EMIT pageFocusWanted();
+}
+
 void HomeController::translate(const Translation &translation)
 {
     HomeState::Changes changes;

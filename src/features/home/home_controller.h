@@ -65,6 +65,9 @@ public:
     void toggleSideBar(std::optional<bool> value = std::nullopt);
     void toogleNotesSidebar(std::optional<bool> value = std::nullopt);
     void search(const QString &query);
+    // The keyboard goes back to the current tab's page (the side menu
+    // overlay closes).
+    void focusPage();
     void translate(const Translation &translation);
 
     // Whether the application may close on a back request.
@@ -90,6 +93,8 @@ Q_SIGNALS:
     // The tabs are about to change, or their places are read: pages report
     // their places now (rememberPlace), synchronously.
     void placesWanted();
+    // The home screen puts the focus in the current page.
+    void pageFocusWanted();
 
 protected:
     QString controllerName() const override { return QStringLiteral("HomeController"); }

@@ -20,6 +20,9 @@ QString intentName(NamedIntent intent)
     case NamedIntent::ZoomResetIntent: return QCoreApplication::translate("Hotkeys", "Normal size");
     case NamedIntent::OpenUserManualIntent: return QCoreApplication::translate("Hotkeys", "User manual");
     case NamedIntent::QuitIntent: return QCoreApplication::translate("Hotkeys", "Quit");
+    case NamedIntent::FocusSearchIntent: return QCoreApplication::translate("Hotkeys", "Search topics");
+    case NamedIntent::OpenFirstResultIntent: return QCoreApplication::translate("Hotkeys", "Open the first result (in the search field)");
+    case NamedIntent::BackToPageIntent: return QCoreApplication::translate("Hotkeys", "Back to the page (in the search field)");
     }
     return {};
 }
@@ -56,8 +59,21 @@ const QList<ShortcutBinding> &moreShortcutsMap()
     static const QList<ShortcutBinding> map = {
         {{Qt::Key_Alt, Qt::Key_Left}, NamedIntent::BackTopicTabIntent},
         {{Qt::Key_Alt, Qt::Key_Right}, NamedIntent::ForwardTopicTabIntent},
+        {{Qt::Key_Control, Qt::Key_Tab}, NamedIntent::NextTopicTabIntent},
+        {{Qt::Key_Control, Qt::Key_Shift, Qt::Key_Tab}, NamedIntent::PreviousTopicTabIntent},
+        {{Qt::Key_Control, Qt::Key_K}, NamedIntent::FocusSearchIntent},
+        {{Qt::Key_Control, Qt::Key_L}, NamedIntent::FocusSearchIntent},
         {{Qt::Key_F1}, NamedIntent::OpenUserManualIntent},
         {{Qt::Key_Control, Qt::Key_Q}, NamedIntent::QuitIntent},
+    };
+    return map;
+}
+
+const QList<ShortcutBinding> &searchFieldKeysMap()
+{
+    static const QList<ShortcutBinding> map = {
+        {{Qt::Key_Return}, NamedIntent::OpenFirstResultIntent},
+        {{Qt::Key_Escape}, NamedIntent::BackToPageIntent},
     };
     return map;
 }

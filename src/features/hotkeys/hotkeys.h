@@ -20,6 +20,10 @@ enum class NamedIntent {
     ZoomResetIntent,
     OpenUserManualIntent,
     QuitIntent,
+    FocusSearchIntent,
+    // Keys of the search field itself, listed in the help but bound by the field.
+    OpenFirstResultIntent,
+    BackToPageIntent,
 };
 
 QString intentName(NamedIntent intent);
@@ -39,6 +43,8 @@ const QList<ShortcutBinding> &readerShortcutsMap();
 // Keys every desktop reader expects besides those (browser history keys, F1
 // for help, Control+Q to quit); listed below them as "More keys".
 const QList<ShortcutBinding> &moreShortcutsMap();
+// Keys the search field answers itself; only listed in the help.
+const QList<ShortcutBinding> &searchFieldKeysMap();
 // The same bindings as key sequences, one per binding, in map order.
 QList<QKeySequence> globalShortcuts();
 QKeySequence toKeySequence(const ShortcutBinding &binding);

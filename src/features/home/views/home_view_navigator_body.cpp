@@ -41,6 +41,7 @@ HomeViewNavigatorBody::HomeViewNavigatorBody(HomeContext &registry, std::shared_
     connect(m_home.get(), &HomeController::placesWanted, this, &HomeViewNavigatorBody::recordPlaces);
     connect(m_home.get(), &HomeController::tabControllerChanged, this, &HomeViewNavigatorBody::showCurrent);
     connect(m_home.get(), &HomeController::currentTabChanged, this, &HomeViewNavigatorBody::showCurrent);
+    connect(m_home.get(), &HomeController::pageFocusWanted, this, &HomeViewNavigatorBody::focusCurrentPage);
     syncPages();
 }
 
@@ -110,6 +111,26 @@ void HomeViewNavigatorBody::syncPages()
     m_pageTopics = wanted;
     m_pageEntries = entries;
     showCurrent();
+}
+
+void HomeViewNavigatorBody::focusCurrentPage()
+{
+    // Queued: a tab just opened switches to its page on this turn.
+    QMetaObject::invokeMethod(this, [this] {
+        QWidget *page = m_pages->currentWidget();
+        if (!page)
+            return;
+        if (page->focusProxy() || page->focusPolicy() != Qt::NoFocus) {
+            page->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        // The first stop inside the page.
+        QWidget *next = page->nextInFocusChain();
+        while (next && next != page && !(page->isAncestorOf(next) && next->isVisible() && (next->focusPolicy() & Qt::TabFocus)))
+            next = next->nextInFocusChain();
+        if (next && next != page)
+            next->setFocus(Qt::OtherFocusReason);
+    }, Qt::QueuedConnection);
 }
 
 void HomeViewNavigatorBody::showCurrent()

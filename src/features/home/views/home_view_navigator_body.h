@@ -25,6 +25,7 @@ public:
 private:
     void syncPages();
     void showCurrent();
+    void focusCurrentPage();
     // Tells the controller how far each topic page is scrolled.
     void recordPlaces();
 

@@ -18,6 +18,15 @@ GlobalShortcuts::GlobalShortcuts(const ActionRegistry &actions, QWidget *host) :
         const NamedIntent intent = binding.intent;
         connect(shortcut, &QShortcut::activated, this, [this, intent] { m_actions.invoke(intent); });
         m_shortcuts << shortcut;
+        // X11 reports Shift+Tab as Backtab: the same binding under that name.
+        if (binding.keys.contains(Qt::Key_Tab) && binding.keys.contains(Qt::Key_Shift)) {
+            auto *backtab = new QShortcut(QKeySequence(QKeyCombination::fromCombined(
+                                              toKeySequence(binding)[0].keyboardModifiers().toInt() | Qt::Key_Backtab)),
+                                          host);
+            backtab->setContext(Qt::ApplicationShortcut);
+            connect(backtab, &QShortcut::activated, this, [this, intent] { m_actions.invoke(intent); });
+            m_shortcuts << backtab;
+        }
     }
 }
 

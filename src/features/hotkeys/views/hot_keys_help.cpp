@@ -101,7 +101,7 @@ HotKeysHelp::HotKeysHelp(QWidget *parent) : QWidget(parent)
     more->setFont(title);
     followTextColor(more, &ColorScheme::onSurface);
     column->addWidget(more);
-    for (const ShortcutBinding &binding : moreShortcutsMap())
+    for (const ShortcutBinding &binding : moreShortcutsMap() + searchFieldKeysMap())
         addEntry(binding, QStringLiteral("moreKeyEntry"));
     // The reading keys of a topic page, each once: Control+= is the same zoom
     // as Control+Plus.

@@ -365,6 +365,7 @@ void SearchList::render()
                                 : QCoreApplication::translate("SearchList", "%1 topics").arg(total));
     renderLetterBar(state);
     syncField(state);
+    openFirstWhenReady();
 }
 
 void SearchList::showEvent(QShowEvent *event)
@@ -405,6 +406,17 @@ bool SearchList::eventFilter(QObject *watched, QEvent *event)
         moveIntoResults();
         return true;
     }
+    if (watched == m_field->lineEdit() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && !m_field->text().trimmed().isEmpty()) {
+        m_openFirstWanted = bool(key->modifiers() & Qt::ControlModifier);
+        openFirstWhenReady();
+        return true;
+    }
+    if (watched == m_field->lineEdit() && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        m_openFirstWanted.reset();
+        m_home->focusPage();
+        return true;
+    }
     if (watched == m_list) {
         const QModelIndex current = m_list->currentIndex();
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current.isValid()) {
@@ -428,6 +440,33 @@ bool SearchList::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SearchList::openFirstWhenReady()
+{
+    if (!m_openFirstWanted || !m_controller)
+        return;
+    const SearchListState &state = m_controller->state();
+    // The field's own query, not an earlier one the debounce has not replaced yet.
+    if (state.query().value_or(QString()).trimmed() != m_field->text().trimmed())
+        return;
+    if (state.isSearching())
+        return;
+    const bool onNewTab = *std::exchange(m_openFirstWanted, std::nullopt);
+    if (!state.isSearched())
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row);
+        if (SearchResultsModel::Kind(index.data(SearchResultsModel::KindRole).toInt()) != SearchResultsModel::Kind::topic)
+            continue;
+        const int topicId = index.data(SearchResultsModel::TopicIdRole).toInt();
+        if (onNewTab)
+            m_home->openTopicOnNewTab(topicId);
+        else
+            m_home->openTopic(topicId);
+        m_home->focusPage();
+        return;
+    }
 }
 
 void SearchList::renderLetterBar(const SearchListState &state)

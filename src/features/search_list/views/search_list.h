@@ -96,6 +96,8 @@ protected:
 private:
     QWidget *buildHeader(FieldWrapper wrapField);
     void moveIntoResults();
+    // Enter in the field: the first result once the field's query has one.
+    void openFirstWhenReady();
     QWidget *buildResultsPage();
     void connectInput(EventBus &bus);
     void bind();
@@ -128,6 +130,7 @@ private:
     RowGestures *m_gestures;
     bool m_fullGroupMode = false;
     bool m_focusedOnce = false;
+    std::optional<bool> m_openFirstWanted; // on a new tab when true
     std::optional<SearchListState> m_rendered;
 };
 

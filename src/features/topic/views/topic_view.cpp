@@ -61,6 +61,7 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
     m_title = topic.title;
     m_body = topic.body;
     DesktopHtmlWidgetView *view = m_html->desktopView();
+    setFocusProxy(view);
     view->setLinkTargets(ReferenceView::linkTargets(registry, this));
     // Room for the toolbar above the title; it scrolls away with the text.
     view->setTopInset(TopicToolbar::toolbarHeight);
@@ -303,12 +304,17 @@ void TopicView::sync()
         connect(bar, &QScrollBar::rangeChanged, this, &TopicView::applyPlace, Qt::QueuedConnection);
         next = page;
     }
+    // The keyboard stays with the page when it replaces the spinner.
+    const bool hadFocus = m_content && m_content->hasFocus();
     if (m_content) {
         layout()->removeWidget(m_content);
         m_content->deleteLater();
     }
     m_content = next;
     layout()->addWidget(next);
+    setFocusProxy(next);
+    if (hadFocus)
+        next->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {
