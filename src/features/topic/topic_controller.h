@@ -64,6 +64,9 @@ public:
     int topicId() const { return m_topicId; }
     const TopicState &state() const { return m_state; }
     std::optional<Topic> topic() const { return m_state.topic.valueOrNull(); }
+    // Completes when the first load ends, or when the controller goes first;
+    // outlives the controller, so a waiter never holds it alive.
+    std::shared_ptr<OneShotCompletion> firstLoad() const { return m_topicLoaded; }
     // The print document, made once when first asked for (by the browser or a
     // PDF), off the UI thread.
     QFuture<QString> printDocument() const;

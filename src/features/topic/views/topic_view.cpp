@@ -16,6 +16,7 @@
 #include "features/home/menu_items.h"
 #include "features/search_list/search_list_provider.h"
 #include "shared/widgets/app_loading_indicator.h"
+#include "utils/exception.h"
 #include "utils/run_async.h"
 #include "utils/theme.h"
 
@@ -320,16 +321,22 @@ void TopicView::sync()
 namespace {
 // The title as the shared controller has it: a tab's label and its page read
 // the topic once, and a reload of the controller renames the tab.
-QCoro::Task<QString> topicTitle(std::shared_ptr<TopicController> controller)
+QCoro::Task<QString> topicTitle(std::weak_ptr<TopicController> weak)
 {
-    while (controller->state().topic.isLoading()) {
-        auto changed = qCoro(controller.get(), &TopicController::stateChanged);
-        co_await std::move(changed);
+    std::shared_ptr<OneShotCompletion> loaded;
+    if (const auto controller = weak.lock())
+        loaded = controller->firstLoad();
+    if (loaded) {
+        QCoro::Task<bool> waiting = loaded->wait();
+        co_await std::move(waiting);
     }
+    const auto controller = weak.lock();
+    if (!controller)
+        throw AppException(QCoreApplication::translate("TopicView", "Selected topic not found"));
     const AsyncValue<Topic> &topic = controller->state().topic;
     if (topic.hasError())
         std::rethrow_exception(topic.error());
-    co_return topic.value().title;
+    co_return topic.hasData() ? topic.value().title : QString();
 }
 }
 
@@ -340,15 +347,24 @@ void registerTopic(TopicContext &context, HomePlugins &plugins)
     plugins.provideTopicCheck([c](int topicId) { return c->topicService().isTopic(topicId); });
     plugins.provideTopicTitle([c](int topicId) {
         std::shared_ptr<TopicController> controller = c->topicReading().topicController(topicId);
-        auto provider = makeQObjectShared<AsyncProvider<QString>>(
-            QStringLiteral("topicTitleProvider"), [controller] { return topicTitle(controller); });
-        AsyncProvider<QString> *title = provider.get();
-        QObject::connect(controller.get(), &TopicController::stateChanged, title, [title, weak = std::weak_ptr(controller)] {
+        const std::weak_ptr<TopicController> weak = controller;
+        auto *title = new AsyncProvider<QString>(QStringLiteral("topicTitleProvider"),
+                                                 [weak] { return topicTitle(weak); });
+        // The label keeps the controller as a page does, and lets go of it
+        // with the label, not a turn later with the provider.
+        auto provider = std::shared_ptr<AsyncProvider<QString>>(title, [controller](AsyncProvider<QString> *p) mutable {
+            controller.reset();
+            p->deleteLater();
+        });
+        QObject::connect(controller.get(), &TopicController::stateChanged, title, [title, weak] {
             const auto watched = weak.lock();
             if (!watched)
                 return;
-            // A new selection or marks leave the title alone.
+            // A new selection or marks leave the title alone; a reload keeps
+            // the old title until it ends.
             const AsyncValue<Topic> &topic = watched->state().topic;
+            if (topic.isLoading())
+                return;
             const AsyncValue<QString> &shown = title->value();
             const bool same = topic.hasData() ? shown.hasData() && shown.value() == topic.value().title
                                               : int(topic.state()) == int(shown.state());
