@@ -80,6 +80,11 @@ Registry::Options TestApp::options() const
     o.databasePath = databasePath();
     o.settingsPath = settingsPath();
     o.assetsRoot = assetsRoot();
+    // The discard port: nothing listens there (servers of tests take
+    // ephemeral ports), so a request fails at once, as with no network, and
+    // the built-in public hosts are never looked up.
+    o.apiBaseUrl = QStringLiteral("http://127.0.0.1:9/api/");
+    o.translateBaseUrl = QStringLiteral("http://127.0.0.1:9");
     return o;
 }
 

@@ -22,7 +22,9 @@ QString createFixtureDatabase(const QString &path, const QString &extraSql = {})
 QString sampleContentSql();
 
 // A scratch application: a seed asset, template and style sheet under
-// <tmp>/assets, and the database and settings paths inside <tmp>.
+// <tmp>/assets, and the database and settings paths inside <tmp>. The
+// publisher and translation addresses are a loopback port nothing listens on:
+// a test that needs them answered starts its own server and says where.
 struct TestApp {
     TestApp(const QString &extraSql = sampleContentSql());
     QTemporaryDir dir;
