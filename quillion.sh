@@ -3,7 +3,9 @@
 #   ./quillion.sh run    installs what is missing, builds a Release build in build/ and starts the app
 #   ./quillion.sh test   the same set-up, then every test through CTest, in the Release
 #                        build and again in an address/undefined-sanitizer build (build-asan/)
-#   ./quillion.sh package    the .deb (in build/package/)
+#   ./quillion.sh package    the .deb and its -dbgsym .ddeb (in build-package/package/), checked by lintian
+#   ./quillion.sh package-check [cache]   the package installed with apt into a minimal Debian 12
+#                                         root (debootstrap, kept in cache) and started there
 #   ./quillion.sh sanitize   the whole suite in an address/undefined-sanitizer build
 #   ./quillion.sh fuzz [seconds]   builds the parsers' libFuzzer targets (clang, build-fuzz/)
 #                                  and runs each for the given seconds (default 600)
@@ -13,6 +15,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build_dir="$here/build"
 asan_dir="$here/build-asan"
 fuzz_dir="$here/build-fuzz"
+package_dir="$here/build-package"
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -20,7 +23,7 @@ packages=(
   qcoro-qt6-dev libsqlite3-dev libxml2-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick ccache python3
   xdotool dbus-daemon at-spi2-core python3-pyatspi
-  dpkg-dev file appstream desktop-file-utils
+  dpkg-dev file appstream desktop-file-utils lintian debootstrap
   clang-14 libclang-rt-14-dev
 )
 
@@ -76,6 +79,27 @@ run_tests() {
   chmod 700 "$runtime"
   QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" \
     ctest --test-dir "$dir" --output-on-failure -j2
+}
+
+# The shipped build: Release with debug information (moved into the -dbgsym
+# package) and Debian's hardening flags, without the tests. dpkg-buildflags
+# maps the checkout's path away, so it runs from the checkout.
+build_package() {
+  local cppflags cxxflags ldflags
+  cd "$here"
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  cppflags="$(dpkg-buildflags --get CPPFLAGS)"
+  cxxflags="$(dpkg-buildflags --get CXXFLAGS)"
+  ldflags="$(dpkg-buildflags --get LDFLAGS)"
+  cmake -S "$here" -B "$package_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
+  rm -f "$package_dir"/package/*.deb "$package_dir"/package/*.ddeb
+  cmake --build "$package_dir" -j"$(nproc)" --target package
+  # Errors and warnings fail; what remains is informational or overridden
+  # with its reason (packaging/quillion.lintian-overrides).
+  lintian --fail-on error,warning --display-info --pedantic "$package_dir"/package/*.deb "$package_dir"/package/*.ddeb
+  echo "lintian: no errors or warnings"
 }
 
 build_sanitized() {
@@ -141,7 +165,8 @@ case "${1:-}" in
   run) install_missing; build; run_app ;;
   test) install_missing; build; run_tests "$build_dir"; build_sanitized; run_sanitized_tests ;;
   sanitize) install_missing; build_sanitized; run_sanitized_tests ;;
-  package) install_missing; build; cmake --build "$build_dir" --target package ;;
+  package) install_missing; build_package ;;
+  package-check) install_missing; build_package; bash "$here/packaging/package_check.sh" "$package_dir/package" "${2:-}" ;;
   fuzz) install_missing; build_fuzzers; run_fuzzers "${2:-600}" ;;
-  *) echo "usage: $0 run|test|package|sanitize|fuzz [seconds]" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|package|package-check [cache]|sanitize|fuzz [seconds]" >&2; exit 2 ;;
 esac
