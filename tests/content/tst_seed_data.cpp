@@ -849,6 +849,39 @@ private slots:
         QVERIFY(targets.contains(QStringLiteral("helmetflower (monkshood)")));
     }
 
+    // What other entries and the Gene Ontology tie to a topic, quoted: the substances a plant
+    // yields and back, a nutrient's processes and excess, the conditions naming an organ.
+    void topicsGainWhatTheSourcesTieToThem_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("foxglove") << "Foxglove" << "Substances obtained from it" << "a powerful cardiac stimulant obtained from foxglove";
+        QTest::newRow("cinchona") << "Cinchona" << "Substances obtained from it" << "extracted from chinchona bark";
+        QTest::newRow("ephedra") << "Ephedra" << "Substances obtained from it" << "Ephedrine";
+        QTest::newRow("ephedrine") << "Ephedrine" << "Obtained from" << "Ephedra";
+        QTest::newRow("iron") << "Iron" << "In the body, by the Gene Ontology" << "Iron ion homeostasis (GO:0055072)";
+        QTest::newRow("vitamin C") << "Vitamin C" << "In the body, by the Gene Ontology" << "L-ascorbic acid metabolic process";
+        QTest::newRow("kidney") << "Kidney" << "Conditions whose definitions name it" << "Diabetes insipidus";
+    }
+
+    void topicsGainWhatTheSourcesTieToThem()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, heading);
+        QFETCH(QString, text);
+        const qint64 id = idOf(title);
+        QVERIFY2(id > 0, qPrintable(title));
+        const QString &body = topics[id].body;
+        const int at = body.indexOf(QStringLiteral(">%1</div>").arg(heading));
+        QVERIFY2(at >= 0, qPrintable(heading));
+        const int end = body.indexOf(QLatin1String("<div class=\""), at);
+        QVERIFY2(visibleText(body.mid(at, end - at)).contains(text), qPrintable(title));
+        // excess, beside deficiency, from the conditions' own definitions
+        QVERIFY(visibleText(topics[idOf(QStringLiteral("Calcium"))].body)
+                    .contains(QLatin1String("Excess: the sources name these conditions")));
+    }
+
     void topicsHaveTheSenseAReaderMeans()
     {
         QVERIFY(definitionOf(topics[idOf(QStringLiteral("Anemia"))]).contains(QLatin1String("red blood cells")));
@@ -1094,10 +1127,10 @@ private slots:
         const double v = m.captured(1).toDouble();
         QVERIFY2(v >= low && v <= high, qPrintable(QString::number(v)));
         // the portion column is the same value for SR24's first household measure
-        static const QRegularExpression measure(QStringLiteral("<th align=\"right\">Per ([^<]*) \\(([0-9.]+) g\\)</th>"));
+        static const QRegularExpression measure(QStringLiteral("<th align=\"right\">Per portion \\(([0-9.]+) g\\)</th>"));
         const auto portion = measure.match(body);
         QVERIFY2(portion.hasMatch(), qPrintable(ndb));
-        const double expected = v * portion.captured(2).toDouble() / 100;
+        const double expected = v * portion.captured(1).toDouble() / 100;
         QVERIFY2(qAbs(m.captured(2).toDouble() - expected) <= 0.01 * expected + 0.001, qPrintable(m.captured(2)));
     }
 

@@ -55,6 +55,9 @@ CAUTION_CLAUSE = re.compile(r'\b(never eaten raw|edible only when \w+|only when 
                             r'must be (?:cooked|boiled)|unless (?:cooked|boiled)|not eaten raw|inedible)\b')
 # a clause that speaks of some kinds only ("some poisonous and some edible")
 QUALIFIED = re.compile(r'\b(some|several|both|includ\w*|exceptions?|mostly|many|most|certain|a few)\b')
+# a substance entry naming the plant it comes from
+OBTAINED = re.compile(r'\b(?:obtained|extracted|derived|isolated|prepared|found|occurring|occurs|from plants of)'
+                      r'\b(?: \w+)? (?:from|in|of)? ?(.*)$')
 # what a substance entry says of itself that makes the plants it is extracted from worth a caution
 HARM_WORDS = re.compile(r'\b(poisonous|toxic|cyanogenic|narcotic|hallucinogenic)\b')
 
@@ -317,6 +320,46 @@ class Composer:
                     p = self.c.by_offset.get(o)
                     if p is not None and p.category in ('medicinal', 'poisonous'):
                         self.foods_of_plant.setdefault(p.id, []).append(t)
+        # substances the sources say are obtained from a plant ("a powerful cardiac stimulant
+        # obtained from foxglove"), whether or not they are topics themselves
+        plants = {}
+        for t in self.c.topics:
+            if t.kind == 'synset' and t.category in ('medicinal', 'poisonous', 'otherplants') \
+                    and t.synset.lexname == 'noun.plant':
+                for l in t.synset.lemmas:
+                    if len(l) >= 4 and not l.startswith('genus '):
+                        plants.setdefault(l.lower(), t)
+        self.substances_of = {}       # plant topic id -> [substance synsets]
+        self.sources_of = {}          # substance offset -> [plant topics]
+        for o, syn in sorted(self.wn.synsets.items()):
+            if syn.lexname not in ('noun.substance', 'noun.artifact'):
+                continue
+            m = OBTAINED.search(syn.definition.split(';')[0])
+            if not m:
+                continue
+            words = re.findall(r"[a-z'-]+", m.group(1).lower())
+            for i in range(len(words)):
+                for n in (3, 2, 1):
+                    phrase = ' '.join(words[i:i + n])
+                    p = plants.get(phrase) or plants.get(re.sub(r'e?s$', '', phrase))
+                    if p is not None and syn not in self.substances_of.get(p.id, []):
+                        self.substances_of.setdefault(p.id, []).append(syn)
+                        self.sources_of.setdefault(o, []).append(p)
+        # what the Gene Ontology says the body does with a nutrient
+        self.go_processes = {}        # topic id -> [GoTerm]
+        for t in self.c.topics:
+            if t.kind != 'synset' or t.category not in C.NUTRIENT_CATEGORIES:
+                continue
+            names = [C.GO_NAMES.get(l, l) for l in t.synset.lemmas]
+            found = []
+            for n in names:
+                ion = ' ion' if t.category == 'minerals' else ''
+                for pattern in ('{}{} homeostasis', '{}{} transport', '{} metabolic process'):
+                    term = self.c.go.term(pattern.format(n, ion))
+                    if term is not None and term.definition and all(term.go_id != f.go_id for f in found):
+                        found.append(term)
+            if found:
+                self.go_processes[t.id] = found[:3]
         # pathways that name a topic
         self.pathways_of = {}
         for pid, _title, _go, related in C.PATHWAYS:
@@ -564,6 +607,7 @@ class Composer:
             parts.append(self.nutrient_table(t, refs))
         if t.id in self.richest:
             parts.append(self.richest_section(t, refs))
+        parts.append(self.related(t, refs))
         parts.append(self.classification(t))
         if t.id in self.pathways_of:
             parts.append(subsubheading('Biochemical pathways'))
@@ -584,6 +628,12 @@ class Composer:
             items = ''.join(bullet(f'{link(m)}: {esc(m.synset.definition)}', 'red') for m in deficiency)
             notes.append(f'<div class="sidenote"><p>Deficiency: the sources name these conditions '
                          f'as caused by too little {esc(t.title)}.</p>{items}</div>')
+        excess = [m for m in mentioned if m.category in ('diseases', 'symptoms')
+                  and re.search(r'\b(excess\w*|too much|abnormally high|overload)\b', m.synset.definition)]
+        if excess and t.category in C.NUTRIENT_CATEGORIES:
+            items = ''.join(bullet(f'{link(m)}: &ldquo;{esc(m.synset.definition)}&rdquo;', 'red') for m in excess)
+            notes.append(f'<div class="sidenote"><p>Excess: the sources name these conditions in '
+                         f'connection with too much {esc(t.title)}.</p>{items}</div>')
         if t.category in ('diseases', 'symptoms') and re.search(r'deficien|lack of', s.definition):
             causes = [m for m in self.mentions.get(t.id, [])
                       if m.category in C.NUTRIENT_CATEGORIES + ['other']]
@@ -609,9 +659,9 @@ class Composer:
         cautions = self.caution_reasons(t)
         if cautions:
             items = ''.join(bullet(r, 'black') for r in cautions)
-            notes.append(f'<div class="sidenote"><p><b>Caution.</b> What the sources say about how '
-                         f'{esc(t.title)}, its kinds or its parts can harm or must be eaten:</p>'
-                         f'{items}</div>')
+            notes.append(f'<div class="sidenote"><p><b>Caution.</b> What the sources say of '
+                         f'{esc(t.title)}, its parts or its kinds, in its definition or in other '
+                         f'entries:</p>{items}</div>')
         if not reasons and not poisonings and self.plant_like(t):
             beyond = ' beyond what is quoted here' if cautions else ''
             notes.append(f'<div class="sidenote"><p>{esc(SILENCE.format(title=t.title, beyond=beyond))} '
@@ -905,6 +955,39 @@ class Composer:
             return ''
         return subheading('Classification') + ''.join(out)
 
+    def related(self, t, refs):
+        """What other entries and the Gene Ontology tie to a topic: the substances obtained
+        from a plant and the plants a substance comes from, the processes of a nutrient, the
+        conditions whose definitions name a part of the body."""
+        out = []
+        substances = self.substances_of.get(t.id, [])
+        if substances:
+            out.append(subsubheading('Substances obtained from it'))
+            for syn in substances[:12]:
+                mark = refs.marker(self.synset_ref(t, syn) if syn.offset not in self.c.by_offset else
+                                   self.synset_ref(self.c.by_offset[syn.offset]), f'WordNet 3.0, synset {syn.key}')
+                out.append(bullet(f'{self._name(syn)}: &ldquo;{esc(syn.definition)}&rdquo;{mark}', 'green'))
+        sources = self.sources_of.get(t.synset.offset, [])
+        if sources:
+            out.append(subsubheading('Obtained from'))
+            out += [bullet(link(p), 'green') for p in sources]
+        terms = self.go_processes.get(t.id, [])
+        if terms:
+            out.append(subsubheading('In the body, by the Gene Ontology'))
+            for term in terms:
+                mark = refs.marker(self.go_ref(term, t), f'Gene Ontology, {term.go_id}')
+                out.append(bullet(f'<b>{esc(cap(term.term))}</b> ({term.go_id}): '
+                                  f'&ldquo;{esc(term.definition)}&rdquo;{mark}', 'green'))
+            refs.cite(GO_REF, 'Gene Ontology Consortium, Gene Ontology')
+        if t.category in C.BODY_CATEGORIES and t.category not in ('diseases', 'symptoms', 'injuries'):
+            conditions = [m for m in self.mentioned_by.get(t.id, [])
+                          if m.category in ('diseases', 'symptoms', 'injuries')]
+            if conditions:
+                out.append(subsubheading('Conditions whose definitions name it'))
+                out += [bullet(link(m), 'red') for m in
+                        sorted(conditions, key=lambda m: m.title.casefold())[:20]]
+        return ''.join(out)
+
     def plant_of_food(self, t):
         for o in t.synset.targets('#p', '#m', '#s'):
             p = self.wn.synsets[o]
@@ -1000,7 +1083,7 @@ class Composer:
                              if per else '') + f'.{mark}</p>',
                '<table border="1" cellspacing="0" cellpadding="3" width="100%">',
                '<tr><th align="left">Nutrient</th><th align="right">Per 100 g</th>'
-               + (f'<th align="right">Per {esc(per)}</th>' if per else '') +
+               + (f'<th align="right">Per portion ({number(portion[2])} g)</th>' if per else '') +
                '<th align="left">Unit</th></tr>']
         section = None
         columns = 4 if per else 3

@@ -15,9 +15,9 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 
 WARNING = 'Images/Warning%20sign.png'
 SILENCE = 'The sources describe no harm'
-CAUTION = 'What the sources say elsewhere'
+CAUTION = '<b>Caution.</b>'
 TABLE = '>Nutrients per 100 g<'
-PORTION = '<th align="right">Per '
+PORTION = '<th align="right">Per portion'
 
 # anchor text, title of the topic it must not lead to (the senses an editor found wrong)
 TRAPS = [

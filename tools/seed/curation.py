@@ -238,8 +238,14 @@ LINK_TARGETS = {
     'redness': ('erythema', None),
     'burn': ('burn', 'injury caused by exposure'),
     'burns': ('burn', 'injury caused by exposure'),
+    'liver': ('liver', 'glandular organ'),
     'cuneiform bone': None,        # the foot's cuneiform bones, which WordNet lacks; not the wrist's
 }
+
+# Names the Gene Ontology gives a nutrient where WordNet's differ (WordNet lemma -> GO name)
+GO_NAMES = {'vitamin C': 'L-ascorbic acid', 'vitamin B12': 'cobalamin', 'vitamin Bc': 'folic acid',
+            'pantothenic acid': 'pantothenate', 'vitamin B1': 'thiamine', 'vitamin B2': 'riboflavin',
+            'vitamin B6': 'vitamin B6', 'vitamin H': 'biotin', 'phosphorus': 'phosphate'}
 
 # Names of anatomy in everyday use that WordNet lacks, shown with the synonyms and indexed:
 # the body navigator searches for them
