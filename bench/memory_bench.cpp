@@ -252,10 +252,10 @@ void screenshots(QWidget &window, HomeController &home, const QString &dir)
         settle();
         window.grab().save(dir + QStringLiteral("/tabs_first_") + theme + QStringLiteral(".png"));
         home.tabController()->animateTo(0);
-        home.onDestinationSelected(settingsDestination);
+        home.selectDestination(QStringLiteral("settings"));
         settle();
         window.grab().save(dir + QStringLiteral("/settings_") + theme + QStringLiteral(".png"));
-        home.onDestinationSelected(browseDestination);
+        home.selectDestination(QStringLiteral("browse"));
         home.tabController()->animateTo(last);
         settle();
     }

@@ -86,8 +86,6 @@ Registry::Registry(Options options)
                                        [id](TopicService &s) { return s.referenceById(id); });
       })
 {
-    // "Look up" and the navigator hand their query to the search list.
-    m_homePlugins.provideSearch([this](const QString &query) { searchController().controller()->queryChanged(query, true); });
 }
 
 Registry::~Registry()

@@ -28,35 +28,66 @@ void TestFeatures::everyPlugInPointIsFilled()
     TestApp app;
     Registry registry(app.options());
     registerFeatures(registry);
-    QVERIFY2(registry.homePlugins().missing().isEmpty(), qPrintable(registry.homePlugins().missing().join(", ")));
+    const HomePlugins &home = registry.homePlugins();
+    QVERIFY2(home.missing().isEmpty(), qPrintable(home.missing().join(", ")));
     QVERIFY2(registry.topicToolbarPlugins().missing().isEmpty(),
              qPrintable(registry.topicToolbarPlugins().missing().join(", ")));
     QVERIFY2(registry.actions().missing().isEmpty(), qPrintable(registry.actions().missing().join(", ")));
-    // Each registered destination makes a view of its own, not a placeholder.
-    for (int i = 0; i < menuItems().size(); ++i) {
-        const auto d = static_cast<SideMenuDestination>(i);
-        if (registry.homePlugins().isPending(d))
-            continue;
-        const auto make = registry.homePlugins().destination(d);
-        QVERIFY2(make, qPrintable(menuItems().at(i).label));
+
+    // The side menu in the order the reader knows, each entry labelled and titled.
+    QStringList keys;
+    for (const HomeDestination &d : home.destinations()) {
+        keys << d.key;
+        QVERIFY2(!d.item.label.isEmpty() && !d.item.description.isEmpty() && !d.title.isEmpty(), qPrintable(d.key));
     }
+    QCOMPARE(keys, (QStringList{QStringLiteral("browse"), QStringLiteral("search"), QStringLiteral("index"),
+                                QStringLiteral("bookmarks"), QStringLiteral("notes"), QStringLiteral("updates"),
+                                QStringLiteral("settings")}));
+    QCOMPARE(home.searchDestination(), home.destinationIndex(QStringLiteral("search")));
+    // Each registered destination makes a view of its own, not a placeholder.
+    for (int i = 0; i < home.destinations().size(); ++i) {
+        if (home.isPending(i))
+            continue;
+        const auto make = home.destination(i);
+        QVERIFY2(make, qPrintable(home.destinations().at(i).item.label));
+        std::unique_ptr<QWidget> view(make());
+        QVERIFY2(view && !qobject_cast<HomePlaceholder *>(view.get()), qPrintable(home.destinations().at(i).key));
+    }
+
+    // Toolbar items between print and notes, each made for a topic.
+    QStringList items;
+    QWidget bar;
+    for (const TopicToolbarPlugins::Item &item : registry.topicToolbarPlugins().items()) {
+        items << item.key;
+        QVERIFY2(item.make(12, &bar), qPrintable(item.key));
+    }
+    QCOMPARE(items, (QStringList{QStringLiteral("bookmarkItem"), QStringLiteral("translateItem")}));
 }
 
 void TestFeatures::anUnregisteredPieceIsReported()
 {
     HomePlugins home;
-    QCOMPARE(home.missing().size(), menuItems().size() + 7);
+    QCOMPARE(home.missing().size(), 7);
+    QVERIFY(home.missing().contains(QStringLiteral("side-menu destinations")));
     QVERIFY(home.missing().contains(QStringLiteral("topic check")));
-    home.provideDestination(browseDestination, [] { return new QWidget; });
-    home.markDestinationPending(searchDestination, QStringLiteral("later"));
+    home.addDestination({QStringLiteral("browse"), {U'x', true, QStringLiteral("Browse"), QString()}, {},
+                         [] { return new QWidget; }, {}, {}});
+    home.addDestination({QStringLiteral("search"), {U'x', true, QStringLiteral("Search"), QString()}, {}, {},
+                         QStringLiteral("later"), {}});
+    home.addDestination({QStringLiteral("index"), {U'x', true, QStringLiteral("Index"), QString()}, {}, {}, {}, {}});
     QVERIFY(!home.missing().join(' ').contains(QStringLiteral("(Browse)")));
     QVERIFY(!home.missing().join(' ').contains(QStringLiteral("(Search)")));
     QVERIFY(home.missing().join(' ').contains(QStringLiteral("(Index)")));
+    home.provideSearch(QStringLiteral("find"), [](const QString &) {});
+    QVERIFY(home.missing().contains(QStringLiteral("search destination find")));
 
     TopicToolbarPlugins toolbar;
-    QCOMPARE(toolbar.missing(), (QStringList{QStringLiteral("bookmark"), QStringLiteral("translate")}));
-    toolbar.provide(TopicToolbarSlot::bookmark, [](int, QWidget *) { return nullptr; });
-    QCOMPARE(toolbar.missing(), QStringList{QStringLiteral("translate")});
+    QVERIFY(toolbar.missing().isEmpty());
+    toolbar.add(QStringLiteral("bookmarkItem"), {});
+    QCOMPARE(toolbar.missing(), QStringList{QStringLiteral("bookmarkItem")});
+    toolbar.add(QStringLiteral("bookmarkItem"), [](int, QWidget *) { return nullptr; });
+    QVERIFY(toolbar.missing().isEmpty());
+    QCOMPARE(toolbar.items().size(), 1);
 
     ActionRegistry actions;
     QVERIFY(actions.missing().contains(intentName(NamedIntent::BookmarkTopicTabIntent)));
@@ -73,15 +104,17 @@ void TestFeatures::pendingDestinationsShowWhatWillBeThere()
     TestApp app;
     Registry registry(app.options());
     registerFeatures(registry);
-    for (int i = 0; i < menuItems().size(); ++i) {
-        const auto d = static_cast<SideMenuDestination>(i);
-        if (!registry.homePlugins().isPending(d))
-            continue;
-        std::unique_ptr<QWidget> view(makeDestinationView(registry, i));
-        auto *placeholder = qobject_cast<HomePlaceholder *>(view.get());
-        QVERIFY(placeholder);
-        QVERIFY(!placeholder->description().isEmpty());
-    }
+    HomePlugins &home = registry.homePlugins();
+    home.addDestination({QStringLiteral("later"), {U'x', true, QStringLiteral("Later"), QString()},
+                         QStringLiteral("Later title"), {}, QStringLiteral("What will be there."), {}});
+    const int later = home.destinationIndex(QStringLiteral("later"));
+    QCOMPARE(later, 7); // after the seven of the features
+    QVERIFY(home.isPending(later));
+    QVERIFY(home.missing().isEmpty());
+    std::unique_ptr<QWidget> view(makeDestinationView(registry, later));
+    auto *placeholder = qobject_cast<HomePlaceholder *>(view.get());
+    QVERIFY(placeholder);
+    QCOMPARE(placeholder->description(), QStringLiteral("What will be there."));
 }
 
 QUILLION_TEST_MAIN(widgets, TestFeatures)

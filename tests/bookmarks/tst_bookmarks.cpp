@@ -134,7 +134,7 @@ void BookmarksTest::bookmarkOfRemovedTopicListedNowhere()
     BookmarkToolbarButton button(*f.registry, 14);
     QTRY_VERIFY(!button.isLoading());
     QVERIFY(!button.isFilled());
-    QCOMPARE(button.item()->glyph(), TopicGlyphs::bookmark);
+    QCOMPARE(button.item()->glyph(), bookmarkGlyph);
 }
 
 void BookmarksTest::viewListsNewestFirstAndOpensTopics()
@@ -145,7 +145,7 @@ void BookmarksTest::viewListsNewestFirstAndOpensTopics()
     waitTask(service.addBookmark(12));
     HomeView &home = f.showHome(1280);
     const std::shared_ptr<HomeController> controller = home.controller();
-    controller->onDestinationSelected(bookmarksDestination);
+    controller->selectDestination(QStringLiteral("bookmarks"));
     BookmarksView *view = nullptr;
     QTRY_VERIFY((view = home.findChild<BookmarksView *>()) != nullptr);
     QTRY_COMPARE(listed(*view), (QStringList{"Iron", "Minerals"}));
@@ -183,7 +183,7 @@ void BookmarksTest::toolbarAndShortcutAcrossTwoTabs()
     controller->openedTopicGoBack();
     QCOMPARE(controller->state().openedTabs.at(0).openedTopic(), 12);
     QCOMPARE(controller->state().openedTabs.at(1).openedTopic(), 12);
-    controller->onDestinationSelected(bookmarksDestination);
+    controller->selectDestination(QStringLiteral("bookmarks"));
     QTRY_COMPARE(buttonsFor(home, 12).size(), 2);
     const QList<BookmarkToolbarButton *> buttons = buttonsFor(home, 12);
     for (BookmarkToolbarButton *b : buttons) {
@@ -232,15 +232,16 @@ void BookmarksTest::registrationFillsEverySlot()
     ActionRegistry actions;
     registerBookmarks(*f.registry, home, toolbar, actions);
     registerNotes(*f.registry, home);
-    QVERIFY(home.destination(bookmarksDestination));
-    QVERIFY(home.destination(notesDestination));
+    QCOMPARE(home.destinations().size(), 2);
+    QVERIFY(home.destination(home.destinationIndex(QStringLiteral("bookmarks"))));
+    QVERIFY(home.destination(home.destinationIndex(QStringLiteral("notes"))));
     QVERIFY(home.notesPanel());
-    QVERIFY(toolbar.item(TopicToolbarSlot::bookmark));
+    QVERIFY(toolbar.item(QStringLiteral("bookmarkItem")));
     QVERIFY(actions.has(NamedIntent::BookmarkTopicTabIntent));
-    std::unique_ptr<QWidget> bookmarks(home.destination(bookmarksDestination)());
+    std::unique_ptr<QWidget> bookmarks(home.destination(0)());
     QVERIFY(qobject_cast<BookmarksView *>(bookmarks.get()));
     QWidget bar;
-    QWidget *item = toolbar.item(TopicToolbarSlot::bookmark)(12, &bar);
+    QWidget *item = toolbar.item(QStringLiteral("bookmarkItem"))(12, &bar);
     QVERIFY(qobject_cast<BookmarkToolbarButton *>(item));
     QCOMPARE(item->parentWidget(), &bar);
 }
@@ -258,7 +259,7 @@ void BookmarksTest::screenshots()
     const std::shared_ptr<HomeController> controller = home.controller();
     controller->openTopic(12, true);
     controller->openTopic(13, true);
-    controller->onDestinationSelected(bookmarksDestination);
+    controller->selectDestination(QStringLiteral("bookmarks"));
     QTRY_COMPARE(home.findChildren<BookmarkToolbarButton *>().size(), 2);
     for (BookmarkToolbarButton *b : home.findChildren<BookmarkToolbarButton *>())
         QTRY_VERIFY(!b->isLoading());

@@ -4,7 +4,9 @@
 #include "app/registry.h"
 #include "features/browse/views/browse_tree_model.h"
 #include "features/browse/views/browse_view.h"
-#include "features/browse/views/finding_views.h"
+#include "features/browse/views/browse_plugin.h"
+#include "features/index/views/index_plugin.h"
+#include "features/search/views/search_plugin.h"
 #include "features/home/home_controller.h"
 #include "features/home/views/home_view.h"
 #include "features/index/views/index_view.h"
@@ -54,6 +56,7 @@ struct Fixture {
     {
         QCoro::waitFor(registry.localStorage().init());
         QCoro::waitFor(registry.localDb().init());
+        registerFindingDestinations(registry);
         home = registry.homeController();
         home->setTickerProvider(&ticker);
     }
@@ -450,7 +453,9 @@ void TestFindingViews::screenshots()
     QCoro::waitFor(registry.localStorage().init());
     QCoro::waitFor(registry.localDb().init());
     QCoro::waitFor(registry.localStorage().set(LocalStorageKeys::sawTutorial, true));
-    registerFindingViews(registry, registry.homePlugins(), registry.actions());
+    registerBrowse(registry, registry.homePlugins());
+    registerSearch(registry, registry.homePlugins(), registry.actions());
+    registerIndex(registry, registry.homePlugins());
 
     HomeView home(registry);
     home.resize(1280, 800);

@@ -2,6 +2,7 @@
 #include "home_fixture.h"
 
 #include "features/home/home_controller.h"
+#include "features/home/home_plugins.h"
 #include "features/home/my_list.h"
 #include "features/home/topic_opener.h"
 #include "features/topic/topic_service.h"
@@ -206,7 +207,10 @@ void TestHomeController::panelsAndDestinations()
 void TestHomeController::searchHandsTheQueryOverAndShowsSearch()
 {
     QStringList queries;
-    m_fixture->registry->homePlugins().provideSearch([&](const QString &q) { queries << q; });
+    HomePlugins &plugins = m_fixture->registry->homePlugins();
+    for (const char *key : {"browse", "search"})
+        plugins.addDestination({QString::fromLatin1(key), {U'x', true, QString(), QString()}, {}, {}, {}, {}});
+    plugins.provideSearch(QStringLiteral("search"), [&](const QString &q) { queries << q; });
     int railTaps = 0;
     auto sub = m_fixture->registry->eventBus().on<NavigationRailTappedEvent>(
         [&](const NavigationRailTappedEvent &) { ++railTaps; });
@@ -216,9 +220,12 @@ void TestHomeController::searchHandsTheQueryOverAndShowsSearch()
     QCOMPARE(m_home->state().navigationRailIndex, 1);
     QTRY_COMPARE(railTaps, 1);
 
-    // Without a search controller wired the destination still changes.
-    m_fixture->registry->homePlugins().provideSearch(nullptr);
+    QVERIFY(m_home->searchShown());
+
+    // Without a search hand-over the destination still changes.
+    plugins.provideSearch(QStringLiteral("search"), nullptr);
     m_home->onDestinationSelected(0);
+    QVERIFY(!m_home->searchShown());
     m_home->search(QStringLiteral("Liver"));
     QCOMPARE(m_home->state().navigationRailIndex, 1);
 }

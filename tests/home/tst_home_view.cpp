@@ -5,7 +5,9 @@
 #include "features/html_widget/views/desktop_html_widget_view.h"
 #include "polish_counter.h"
 
-#include "features/browse/views/finding_views.h"
+#include "features/browse/views/browse_plugin.h"
+#include "features/index/views/index_plugin.h"
+#include "features/search/views/search_plugin.h"
 #include "features/home/menu_items.h"
 #include "features/topic/views/topic_view.h"
 #include "shared/widgets/glyph_button.h"
@@ -147,7 +149,7 @@ void TestHomeView::regions()
 
     const QRect body(view.body()->mapTo(&view, QPoint(0, 0)), view.body()->size());
     const int minRail = small ? 40 : 72;
-    for (int i = 0; i < menuItems().size(); ++i)
+    for (int i = 0; i < f.base.registry->homePlugins().destinations().size(); ++i)
         QVERIFY(view.sideMenu()->destination(i)->width() >= minRail);
     QVERIFY(view.sideMenu()->railWidth() >= minRail);
     if (small) {
@@ -573,14 +575,14 @@ void TestHomeView::tabTapSwitchesAndAnnounces()
 void TestHomeView::destinations()
 {
     ViewFixture f;
-    f.base.registry->homePlugins().provideDestination(indexDestination, [] {
+    // The stand-ins are pending; a plugged-in one replaces the index in place.
+    HomeDestination index = f.base.registry->homePlugins().destinations().at(2);
+    index.make = [] {
         auto *w = new QLabel(QStringLiteral("plugged index"));
         w->setObjectName(QStringLiteral("pluggedIndex"));
         return w;
-    });
-    for (SideMenuDestination d : {browseDestination, searchDestination, bookmarksDestination, notesDestination,
-                                  updatesDestination, settingsDestination})
-        f.base.registry->homePlugins().markDestinationPending(d, QStringLiteral("What will be there."));
+    };
+    f.base.registry->homePlugins().addDestination(index);
     HomeView &view = f.show(1280);
     QCOMPARE(view.sideBar()->title(), QStringLiteral("Browse topics"));
     QVERIFY(qobject_cast<HomePlaceholder *>(view.sideBar()->destinationView()));
@@ -614,10 +616,11 @@ void TestHomeView::updatesBadge()
     auto gate = std::make_shared<bool>(false);
     auto count = makeQObjectShared<AsyncProvider<std::optional<int>>>(QStringLiteral("updatesCount"),
                                                                       [gate] { return gatedCount(gate, 3); });
-    f.base.registry->homePlugins().provideUpdatesCount([count] { return count; });
+    HomeDestination withCount = f.base.registry->homePlugins().destinations().at(5);
+    withCount.badge = [count] { return count; };
+    f.base.registry->homePlugins().addDestination(withCount);
     HomeView &view = f.show(1280);
     RailDestination *updates = view.sideMenu()->destination(5);
-    QVERIFY(updates->item().hasUpdatesBadge);
     QTest::qWait(20);
     QCOMPARE(updates->badge(), std::nullopt); // still loading
     *gate = true;
@@ -628,7 +631,9 @@ void TestHomeView::updatesBadge()
     ViewFixture none;
     auto absent = makeQObjectShared<AsyncProvider<std::optional<int>>>(QStringLiteral("updatesCount"),
                                                                        [] { return countOf(std::nullopt); });
-    none.base.registry->homePlugins().provideUpdatesCount([absent] { return absent; });
+    HomeDestination withNone = none.base.registry->homePlugins().destinations().at(5);
+    withNone.badge = [absent] { return absent; };
+    none.base.registry->homePlugins().addDestination(withNone);
     HomeView &other = none.show(1280);
     QTest::qWait(60);
     QVERIFY(absent->value().hasData());

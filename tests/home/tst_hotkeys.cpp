@@ -115,10 +115,12 @@ void TestHotkeys::textFieldsKeepTheirKeys()
 {
     ViewFixture f;
     QPointer<QLineEdit> field;
-    f.base.registry->homePlugins().provideDestination(browseDestination, [&field] {
+    HomeDestination browse = f.base.registry->homePlugins().destinations().at(0);
+    browse.make = [&field] {
         field = new QLineEdit;
         return field.data();
-    });
+    };
+    f.base.registry->homePlugins().addDestination(browse);
     f.show(1280);
     f.home().openTopic(1);
     f.home().openTopic(2);

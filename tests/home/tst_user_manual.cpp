@@ -2,6 +2,8 @@
 #include "tst_home.h"
 #include "view_fixture.h"
 
+#include "app/ui/features.h"
+#include "features/home/home_plugins.h"
 #include "features/user_manual/views/user_manual_view.h"
 #include "shared/services/local_storage.h"
 #include "shared/widgets/adaptive_dialog.h"
@@ -65,7 +67,10 @@ void TestUserManual::shownOnceOnFirstStart()
 
 void TestUserManual::entries()
 {
-    UserManualView view(QStringLiteral(QUILLION_SOURCE_DIR));
+    // The side menu's entries as the features register them.
+    ViewFixture f;
+    registerFeatures(*f.base.registry);
+    UserManualView view(QStringLiteral(QUILLION_SOURCE_DIR), f.base.registry->homePlugins().menuItems());
     view.resize(800, 600);
     const QList<UserManualViewItem *> items = view.manual()->items();
     QCOMPARE(items.size(), 13);
@@ -167,7 +172,7 @@ void TestUserManual::scrollingLeavesNoCornerTrail()
 
 void TestUserManual::followsAThemeSwitchWhileOpen()
 {
-    UserManualView view(QStringLiteral(QUILLION_SOURCE_DIR));
+    UserManualView view(QStringLiteral(QUILLION_SOURCE_DIR), {});
     view.resize(800, 600);
     auto *scroll = view.findChild<QScrollArea *>(QStringLiteral("manualScroll"));
     QVERIFY(scroll);

@@ -1,5 +1,6 @@
 #include "view_fixture.h"
 
+#include "features/home/home_plugins.h"
 #include "features/hotkeys/home_actions.h"
 #include "features/hotkeys/views/global_shortcuts.h"
 #include "features/hotkeys/views/window_actions.h"
@@ -46,6 +47,30 @@ ViewFixture::ViewFixture(bool sawManual)
         waitTask(std::move(mark));
     }
     useStandInTitles();
+    useStandInDestinations();
+}
+
+void ViewFixture::useStandInDestinations()
+{
+    const struct {
+        const char *key;
+        char32_t icon;
+        const char *label;
+        const char *title;
+    } entries[] = {
+        {"browse", U'\uF802', "Browse", "Browse topics"}, {"search", U'\uF002', "Search", "Search"},
+        {"index", U'\uF46D', "Index", "Index"},           {"bookmarks", U'\uF02E', "Bookmarks", "Bookmarks"},
+        {"notes", U'\uF27A', "Notes", "Notes"},           {"updates", U'\uF019', "Updates", "Updates"},
+        {"settings", U'\uF013', "Settings", "Settings"},
+    };
+    for (const auto &e : entries) {
+        base.registry->homePlugins().addDestination({QString::fromLatin1(e.key),
+                                                     {e.icon, true, QString::fromLatin1(e.label), QString()},
+                                                     QString::fromLatin1(e.title),
+                                                     {},
+                                                     QStringLiteral("What will be there."),
+                                                     {}});
+    }
 }
 
 void ViewFixture::useStandInTitles()
@@ -70,14 +95,15 @@ HomeView &ViewFixture::show(int width, int height)
     // What the window shell adds around the home screen: the shortcut table
     // and, on the first start, the manual.
     registerHomeActions(*base.registry, base.registry->actions());
-    registerWindowActions(base.registry->assets().root(), base.registry->actions());
+    registerWindowActions(base.registry->assets().root(), base.registry->homePlugins(), base.registry->actions());
     new GlobalShortcuts(base.registry->actions(), view.get());
     new HotkeysGlobalRegister(base.registry->actions(), view.get());
     QPointer<QWidget> target(view.get());
     LocalStorage *storage = &base.registry->localStorage();
     const QString assetsRoot = base.registry->assets().root();
-    QTimer::singleShot(0, view.get(), [target, storage, assetsRoot] {
-        runDetached(showUserManualOnFirstStart(target, *storage, assetsRoot));
+    const QList<MenuItem> destinations = base.registry->homePlugins().menuItems();
+    QTimer::singleShot(0, view.get(), [target, storage, assetsRoot, destinations] {
+        runDetached(showUserManualOnFirstStart(target, *storage, assetsRoot, destinations));
     });
     view->resize(width, height);
     view->show();

@@ -21,6 +21,9 @@ struct ViewFixture {
     HomeView &show(int width, int height = 800);
     // Tab labels from the stand-in titles (again, after a registry swap).
     void useStandInTitles();
+    // The application's seven side-menu entries, each still to come; a
+    // feature registered later replaces its own in place.
+    void useStandInDestinations();
     HomeController &home() { return *view->controller(); }
     HomeViewTabBar &tabBar() { return *view->body()->tabBar(); }
     QList<HomeViewTab *> tabs() { return tabBar().strip()->tabs(); }

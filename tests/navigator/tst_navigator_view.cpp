@@ -30,7 +30,9 @@ struct TestContext {
     TestContext() : registry(std::make_unique<Registry>(options()))
     {
         waitTask(registry->localStorage().init());
-        registry->homePlugins().provideSearch([this](const QString &q) { searches << q; });
+        for (const char *key : {"browse", "search"})
+            registry->homePlugins().addDestination({QString::fromLatin1(key), {U'x', true, QString(), QString()}, {}, {}, {}, {}});
+        registry->homePlugins().provideSearch(QStringLiteral("search"), [this](const QString &q) { searches << q; });
         home = registry->homeController();
     }
     Registry::Options options() const

@@ -160,7 +160,7 @@ void NotesTest::notesDestinationRows()
     QCOMPARE(topics.first().id, 13); // highest topic id first
     QCOMPARE(topics.last(), (RawTopic{12, QStringLiteral("Same words")}));
 
-    home.controller()->onDestinationSelected(notesDestination);
+    home.controller()->selectDestination(QStringLiteral("notes"));
     NotesView *view = nullptr;
     QTRY_VERIFY((view = home.findChild<NotesView *>()) != nullptr);
     QTRY_COMPARE(view->rows().size(), 4);
@@ -441,7 +441,7 @@ void NotesTest::screenshots()
     waitTask(controller.addNote({QStringLiteral("Krebs cycle summary for the exam"), 30282}));
     HomeView &home = f.showHome(1280);
     const std::shared_ptr<HomeController> c = home.controller();
-    c->onDestinationSelected(notesDestination);
+    c->selectDestination(QStringLiteral("notes"));
     c->openTopic(12, true);
     QTRY_VERIFY(home.findChild<NotesView *>() && home.findChild<NotesView *>()->rows().size() == 4);
     QTest::qWait(400);

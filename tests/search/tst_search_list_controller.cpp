@@ -275,6 +275,7 @@ void TestSearchListController::homeSearchTwiceSearchesOnce()
     Registry registry(app.options());
     QCoro::waitFor(registry.localStorage().init());
     QCoro::waitFor(registry.localDb().init());
+    registerFindingDestinations(registry);
     auto home = registry.homeController();
     const std::shared_ptr<SearchListController> search = registry.searchController().controller();
 

@@ -295,7 +295,7 @@ void SettingsTest::settingsDestination()
 {
     Env env;
     HomeView &home = env.app->showHome(1280);
-    home.controller()->onDestinationSelected(int(SideMenuDestination::settingsDestination));
+    home.controller()->selectDestination(QStringLiteral("settings"));
     QTRY_VERIFY_WITH_TIMEOUT(home.findChild<SettingsView *>(), 5000);
     SettingsView *view = home.findChild<SettingsView *>();
     QStringList sections;
@@ -369,7 +369,7 @@ void SettingsTest::appearanceSwitchesAtOnceAndIsKept()
     HomeView &home = env.app->showHome(1280);
     const auto showSettings = [&env]() -> AppearanceChoice * {
         HomeView &h = *env.app->home;
-        h.controller()->onDestinationSelected(int(SideMenuDestination::settingsDestination));
+        h.controller()->selectDestination(QStringLiteral("settings"));
         if (!QTest::qWaitFor([&h] { return h.findChild<AppearanceChoice *>() != nullptr; }, 5000))
             return nullptr;
         return h.findChild<AppearanceChoice *>();

@@ -1,4 +1,7 @@
 #include "test_support.h"
+#include "features/browse/views/browse_plugin.h"
+#include "features/index/views/index_plugin.h"
+#include "features/search/views/search_plugin.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,4 +108,11 @@ bool LogCapture::contains(const QString &needle) const
         if (l.contains(needle))
             return true;
     return false;
+}
+
+void registerFindingDestinations(Registry &registry)
+{
+    registerBrowse(registry, registry.homePlugins());
+    registerSearch(registry, registry.homePlugins(), registry.actions());
+    registerIndex(registry, registry.homePlugins());
 }

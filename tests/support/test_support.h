@@ -35,6 +35,10 @@ struct TestApp {
     Registry::Options options() const;
 };
 
+// The browse, search and index destinations, in the side menu's order, so
+// that searches handed to the home screen reach the search list.
+void registerFindingDestinations(Registry &registry);
+
 // Records what the logger prints while alive.
 class LogCapture {
 public:

@@ -50,6 +50,7 @@ TopicFixture::~TopicFixture()
 void TopicFixture::start()
 {
     registry = std::make_unique<Registry>(app.options());
+    registerFindingDestinations(*registry);
     waitTask(registry->localStorage().init());
     waitTask(registry->localDb().init());
     ticker = std::make_unique<QObject>();

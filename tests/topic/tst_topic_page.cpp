@@ -487,8 +487,8 @@ void TopicPageTest::toolbarNotesAndLookUp()
     QVERIFY(!toolbar.printItem()->isVisible());
     QTest::mouseClick(toolbar.notesItem(), Qt::LeftButton);
     QVERIFY(m_f->home->state().notesSidebarOpen);
-    // The translate slot is still waiting for its feature: its stand-in does nothing.
-    QVERIFY(!toolbar.translateItem()->isEnabled());
+    // Features not registered here add no items.
+    QVERIFY(!toolbar.item(QStringLiteral("translateItem")));
     QTRY_VERIFY(toolbar.printItem()->isVisible());
     QVERIFY(!toolbar.printSpinner()->isVisible());
     QVERIFY(toolbar.printItem()->isEnabled());
@@ -900,7 +900,7 @@ void TopicPageTest::openedFromSearchShowsTheFirstHit()
     m_f = std::make_unique<TopicFixture>(
         QStringLiteral("INSERT INTO xenon_data (id, parent, title, body) VALUES (303, 6, 'Allspice', '%1');")
             .arg(pimentoBody()));
-    m_f->home->onDestinationSelected(searchDestination);
+    m_f->home->selectDestination(QStringLiteral("search"));
     SearchListController &search = *m_f->registry->searchController().controller();
     // The reader opens a result once the search has run.
     QVERIFY(typeSearch(search, QStringLiteral("pimento")));
@@ -934,7 +934,7 @@ void TopicPageTest::searchTermFollowsTheSearchThatRan()
 
     // The reader goes to Search and types: nothing runs within a key's time.
     int renders = view->renderCount();
-    m_f->home->onDestinationSelected(searchDestination);
+    m_f->home->selectDestination(QStringLiteral("search"));
     search.queryChanged(QStringLiteral("p"));
     search.queryChanged(QStringLiteral("pi"));
     QCOMPARE(view->highlightQuery(), std::nullopt);
@@ -949,8 +949,8 @@ void TopicPageTest::searchTermFollowsTheSearchThatRan()
 
     // Another destination and back: the same page, the same place, still marked.
     renders = view->renderCount();
-    m_f->home->onDestinationSelected(browseDestination);
-    m_f->home->onDestinationSelected(indexDestination);
+    m_f->home->selectDestination(QStringLiteral("browse"));
+    m_f->home->selectDestination(QStringLiteral("index"));
     QCoreApplication::processEvents();
     QCOMPARE(view->renderCount(), renders);
     QCOMPARE(place(), atPlace);

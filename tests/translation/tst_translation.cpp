@@ -515,7 +515,7 @@ void TranslationTest::menuAnswersHomeEndAndLetters()
     Env env;
     TopicView *view = env.showTopic(13);
     QVERIFY(view);
-    auto *button = qobject_cast<TranslateToolbarButton *>(view->page()->toolbar()->translateItem());
+    auto *button = qobject_cast<TranslateToolbarButton *>(view->page()->toolbar()->item(QStringLiteral("translateItem")));
     QVERIFY(button);
     button->openMenu();
     TranslationsMenu *menu = button->menu();
@@ -566,7 +566,7 @@ void TranslationTest::translateButtonShowsTheChosenCode()
     TopicView *view = env.showTopic(13);
     QVERIFY(view);
     TopicToolbar *toolbar = view->page()->toolbar();
-    auto *button = qobject_cast<TranslateToolbarButton *>(toolbar->translateItem());
+    auto *button = qobject_cast<TranslateToolbarButton *>(toolbar->item(QStringLiteral("translateItem")));
     QVERIFY(button);
     QCOMPARE(button->shownCode(), QString());
     QCOMPARE(button->item()->width(), TopicToolbarItem::side);
@@ -583,7 +583,7 @@ void TranslationTest::translateButtonShowsTheChosenCode()
     // A page opened later shows it too.
     TopicView *other = env.showTopic(12);
     QVERIFY(other);
-    QCOMPARE(qobject_cast<TranslateToolbarButton *>(other->page()->toolbar()->translateItem())->shownCode(),
+    QCOMPARE(qobject_cast<TranslateToolbarButton *>(other->page()->toolbar()->item(QStringLiteral("translateItem")))->shownCode(),
              QStringLiteral("fr"));
 
     env.home->translate(language(QStringLiteral("English"), QStringLiteral("en")));
@@ -660,7 +660,7 @@ void TranslationTest::menuListsLanguagesAndChoosesOne()
     Env env;
     TopicView *view = env.showTopic(13);
     QVERIFY(view);
-    auto *button = qobject_cast<TranslateToolbarButton *>(view->page()->toolbar()->translateItem());
+    auto *button = qobject_cast<TranslateToolbarButton *>(view->page()->toolbar()->item(QStringLiteral("translateItem")));
     QVERIFY(button);
     QTest::mouseClick(button->item(), Qt::LeftButton);
     TranslationsMenu *menu = button->menu();
@@ -756,7 +756,7 @@ void TranslationTest::menuIsMadeWhenFirstOpenedAndKeptAcrossTabChanges()
     Env env;
     TopicView *view = env.showTopic(13);
     QVERIFY(view);
-    auto *button = qobject_cast<TranslateToolbarButton *>(view->page()->toolbar()->translateItem());
+    auto *button = qobject_cast<TranslateToolbarButton *>(view->page()->toolbar()->item(QStringLiteral("translateItem")));
     QVERIFY(button);
     QVERIFY(!button->menu());
     QVERIFY(view->findChildren<TranslationsMenuItem *>().isEmpty());

@@ -801,15 +801,17 @@ void UpdatesTest::badge_follows_the_new_key()
     wired.addBatch(QStringLiteral("001"), QStringLiteral("0"), QStringLiteral("k1"), {kFourStatements.at(0)});
     wired.addBatch(QStringLiteral("002"), QStringLiteral("k1"), QStringLiteral("k2"), {kFourStatements.at(1)});
     HomePlugins &home = wired.registry->homePlugins();
-    QVERIFY(home.destination(SideMenuDestination::updatesDestination));
-    QVERIFY(!home.isPending(SideMenuDestination::updatesDestination));
-    auto count = home.updatesCount();
-    QCOMPARE(home.updatesCount(), count); // watchers share one
+    const int updates = home.destinationIndex(QStringLiteral("updates"));
+    QVERIFY(home.destination(updates));
+    QVERIFY(!home.isPending(updates));
+    auto count = home.badge(updates);
+    QVERIFY(count);
+    QCOMPARE(home.badge(updates), count); // watchers share one
     QTRY_COMPARE(count->value().valueOrNull(), std::optional<std::optional<int>>(2));
     QCOMPARE(wired.server.received().last().auth, expectedDeviceId().toUtf8());
 
     // The view's button starts the download.
-    std::unique_ptr<QWidget> view(home.destination(SideMenuDestination::updatesDestination)());
+    std::unique_ptr<QWidget> view(home.destination(updates)());
     auto *button = view->findChild<QPushButton *>(QStringLiteral("downloadUpdates"));
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("Download Updates"));
@@ -1078,8 +1080,10 @@ void UpdatesTest::the_destination_lists_the_changes()
                    {QStringLiteral("DELETE FROM xenon_data WHERE id = 14"),
                     QStringLiteral("UPDATE xenon_data SET body = '<p>Zinc, again.</p>' WHERE id = 40"),
                     QStringLiteral("UPDATE xenon_data SET body = '<p>Still minerals.</p>' WHERE id = 13")});
-    auto count = wired.registry->homePlugins().updatesCount();
-    std::unique_ptr<QWidget> widget(wired.registry->homePlugins().destination(SideMenuDestination::updatesDestination)());
+    const HomePlugins &plugins = wired.registry->homePlugins();
+    const int updates = plugins.destinationIndex(QStringLiteral("updates"));
+    auto count = plugins.badge(updates);
+    std::unique_ptr<QWidget> widget(plugins.destination(updates)());
     auto *view = qobject_cast<UpdatesView *>(widget.get());
     QVERIFY(view);
     QTRY_COMPARE(view->countLabel()->text(), QStringLiteral("2 updates are waiting."));
@@ -1233,8 +1237,9 @@ void UpdatesTest::screenshots()
         window.resize(1000, 620);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        home->controller()->onDestinationSelected(int(SideMenuDestination::updatesDestination));
-        auto count = wired.registry->homePlugins().updatesCount();
+        home->controller()->selectDestination(QStringLiteral("updates"));
+        const HomePlugins &plugins = wired.registry->homePlugins();
+        auto count = plugins.badge(plugins.destinationIndex(QStringLiteral("updates")));
         QTRY_COMPARE_WITH_TIMEOUT(count->value().valueOrNull(), std::optional<std::optional<int>>(3), 20000);
         auto *button = window.findChild<QPushButton *>(QStringLiteral("downloadUpdates"));
         QTRY_VERIFY(button->isVisible());
@@ -1271,7 +1276,7 @@ void UpdatesTest::screenshots()
         window.resize(1000, 620);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        home->controller()->onDestinationSelected(int(SideMenuDestination::updatesDestination));
+        home->controller()->selectDestination(QStringLiteral("updates"));
         auto *button = window.findChild<QPushButton *>(QStringLiteral("downloadUpdates"));
         QTRY_VERIFY(button->isVisible());
         QTest::qWait(400);

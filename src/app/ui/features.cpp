@@ -1,7 +1,9 @@
 #include "app/ui/features.h"
 #include "app/registry.h"
 #include "features/bookmarks/views/bookmarks_plugin.h"
-#include "features/browse/views/finding_views.h"
+#include "features/browse/views/browse_plugin.h"
+#include "features/index/views/index_plugin.h"
+#include "features/search/views/search_plugin.h"
 #include "features/hotkeys/home_actions.h"
 #include "features/hotkeys/views/window_actions.h"
 #include "features/navigator/views/navigator_plugin.h"
@@ -22,17 +24,21 @@ void registerFeatures(Registry &registry)
     TopicToolbarPlugins &toolbar = registry.topicToolbarPlugins();
     ActionRegistry &actions = registry.actions();
 
+    // The side menu lists destinations, and the toolbar and the shortcut help
+    // their items, in the order they are registered here.
     registerTopic(registry, home);
-    registerFindingViews(registry, home, actions);
     registerHomeActions(registry, actions);
     quillion::features::registerNavigator(registry, home);
-    registerUpdates(registry, home);
+    registerBrowse(registry, home);
+    registerSearch(registry, home, actions);
+    registerIndex(registry, home);
     registerBookmarks(registry, home, toolbar, actions);
     registerNotes(registry, home);
+    registerUpdates(registry, home);
     registerTranslation(registry, toolbar);
     registerSettings(registry, home);
     registerReaderComfort(registry, actions);
-    registerWindowActions(registry.assets().root(), actions);
+    registerWindowActions(registry.assets().root(), home, actions);
 }
 
 } // namespace quillion::app

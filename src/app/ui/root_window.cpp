@@ -2,6 +2,7 @@
 #include "shared/widgets/focus_ring.h"
 #include "app/registry.h"
 #include "app/ui/features.h"
+#include "features/home/home_plugins.h"
 #include "features/hotkeys/views/global_shortcuts.h"
 #include "features/user_manual/views/user_manual_view.h"
 #include "shared/services/local_storage.h"
@@ -134,11 +135,12 @@ void RootWindow::mountApp(Registry &registry)
     QPointer<RootWindow> self(this);
     LocalStorage *storage = &registry.localStorage();
     const QString assetsRoot = registry.assets().root();
+    const QList<MenuItem> destinations = registry.homePlugins().menuItems();
     // Posted at the low priority of the window's update request, after it:
     // the home screen is drawn before the manual is built over it.
-    auto *call = new LowPriorityCall(this, [self, storage, assetsRoot] {
+    auto *call = new LowPriorityCall(this, [self, storage, assetsRoot, destinations] {
         if (self)
-            runDetached(showUserManualOnFirstStart(QPointer<QWidget>(self.data()), *storage, assetsRoot));
+            runDetached(showUserManualOnFirstStart(QPointer<QWidget>(self.data()), *storage, assetsRoot, destinations));
     });
     QCoreApplication::postEvent(call, new QEvent(QEvent::User), Qt::LowEventPriority);
 }

@@ -273,6 +273,18 @@ void HomeController::onDestinationSelected(int index)
         bus->emitNew<NavigationRailTappedEvent>();
 }
 
+void HomeController::selectDestination(const QString &key)
+{
+    if (const int index = m_plugins.destinationIndex(key); index >= 0)
+        onDestinationSelected(index);
+}
+
+bool HomeController::searchShown() const
+{
+    const int search = m_plugins.searchDestination();
+    return search >= 0 && m_state.navigationRailIndex == search;
+}
+
 void HomeController::toggleSideBar(std::optional<bool> value)
 {
     HomeState::Changes changes;
@@ -290,7 +302,8 @@ void HomeController::toogleNotesSidebar(std::optional<bool> value)
 void HomeController::search(const QString &query)
 {
     m_plugins.search(query);
-    onDestinationSelected(1);
+    if (const int destination = m_plugins.searchDestination(); destination >= 0)
+        onDestinationSelected(destination);
 }
 
 void HomeController::focusPage()

@@ -62,6 +62,10 @@ public:
     void setTickerProvider(QObject *homeView);
 
     void onDestinationSelected(int index);
+    // Selects the destination a feature added under key; an unknown key changes nothing.
+    void selectDestination(const QString &key);
+    // Whether the destination that shows searches is the one selected.
+    bool searchShown() const;
     void toggleSideBar(std::optional<bool> value = std::nullopt);
     void toogleNotesSidebar(std::optional<bool> value = std::nullopt);
     void search(const QString &query);

@@ -2,34 +2,69 @@
 
 namespace quillion::features {
 
-void HomePlugins::provideDestination(SideMenuDestination destination, ViewFactory make)
+void HomePlugins::addDestination(HomeDestination destination)
 {
-    m_destinations.provide(destination, std::move(make));
+    const int at = destinationIndex(destination.key);
+    if (at >= 0)
+        m_destinations[at] = std::move(destination);
+    else
+        m_destinations << std::move(destination);
 }
 
-void HomePlugins::markDestinationPending(SideMenuDestination destination, QString whatWillBeThere)
+QList<MenuItem> HomePlugins::menuItems() const
 {
-    m_destinations.markPending(destination, std::move(whatWillBeThere));
+    QList<MenuItem> items;
+    for (const HomeDestination &d : m_destinations)
+        items << d.item;
+    return items;
 }
 
-HomePlugins::ViewFactory HomePlugins::destination(SideMenuDestination destination) const
+int HomePlugins::destinationIndex(const QString &key) const
 {
-    return m_destinations.value(destination);
+    for (int i = 0; i < m_destinations.size(); ++i) {
+        if (m_destinations.at(i).key == key)
+            return i;
+    }
+    return -1;
 }
 
-QString HomePlugins::pendingText(SideMenuDestination destination) const
+HomePlugins::ViewFactory HomePlugins::destination(int index) const
 {
-    return m_destinations.pendingText(destination);
+    return index >= 0 && index < m_destinations.size() ? m_destinations.at(index).make : ViewFactory();
+}
+
+bool HomePlugins::isPending(int index) const
+{
+    return index >= 0 && index < m_destinations.size() && !m_destinations.at(index).make
+           && !m_destinations.at(index).pendingText.isEmpty();
+}
+
+QString HomePlugins::pendingText(int index) const
+{
+    return isPending(index) ? m_destinations.at(index).pendingText : QString();
+}
+
+QString HomePlugins::title(int index) const
+{
+    return index >= 0 && index < m_destinations.size() ? m_destinations.at(index).title : QString();
+}
+
+std::shared_ptr<AsyncProvider<std::optional<int>>> HomePlugins::badge(int index) const
+{
+    if (index < 0 || index >= m_destinations.size() || !m_destinations.at(index).badge)
+        return nullptr;
+    return m_destinations.at(index).badge();
+}
+
+void HomePlugins::provideSearch(QString destinationKey, std::function<void(const QString &)> search)
+{
+    m_searchDestination = std::move(destinationKey);
+    m_search = std::move(search);
 }
 
 std::shared_ptr<AsyncProvider<QString>> HomePlugins::topicTitle(int topicId) const
 {
     return m_topicTitle ? m_topicTitle(topicId) : nullptr;
-}
-
-std::shared_ptr<AsyncProvider<std::optional<int>>> HomePlugins::updatesCount() const
-{
-    return m_updatesCount ? m_updatesCount() : nullptr;
 }
 
 void HomePlugins::search(const QString &query) const
@@ -41,10 +76,12 @@ void HomePlugins::search(const QString &query) const
 QStringList HomePlugins::missing() const
 {
     QStringList missing;
-    for (int i = 0; i < menuItems().size(); ++i) {
-        const auto d = static_cast<SideMenuDestination>(i);
-        if (!m_destinations.isFilled(d))
-            missing << QStringLiteral("destination %1 (%2)").arg(i).arg(menuItems().at(i).label);
+    if (m_destinations.isEmpty())
+        missing << QStringLiteral("side-menu destinations");
+    for (int i = 0; i < m_destinations.size(); ++i) {
+        const HomeDestination &d = m_destinations.at(i);
+        if (!d.make && d.pendingText.isEmpty())
+            missing << QStringLiteral("destination %1 (%2)").arg(i).arg(d.item.label);
     }
     if (!m_navigator && !m_navigatorPending)
         missing << QStringLiteral("navigator view");
@@ -56,8 +93,8 @@ QStringList HomePlugins::missing() const
         missing << QStringLiteral("topic title source");
     if (!m_search)
         missing << QStringLiteral("search hand-over");
-    if (!m_updatesCount)
-        missing << QStringLiteral("updates count source");
+    if (m_search && searchDestination() < 0)
+        missing << QStringLiteral("search destination %1").arg(m_searchDestination);
     if (!m_topicCheck)
         missing << QStringLiteral("topic check");
     return missing;

@@ -2,32 +2,32 @@
 
 namespace quillion::features {
 
-void TopicToolbarPlugins::provide(TopicToolbarSlot slot, ItemFactory make) { m_slots.provide(slot, std::move(make)); }
-
-void TopicToolbarPlugins::markPending(TopicToolbarSlot slot, QString whatWillBeThere)
+void TopicToolbarPlugins::add(QString key, ItemFactory make)
 {
-    m_slots.markPending(slot, std::move(whatWillBeThere));
+    for (Item &item : m_items) {
+        if (item.key == key) {
+            item.make = std::move(make);
+            return;
+        }
+    }
+    m_items << Item{std::move(key), std::move(make)};
 }
 
-TopicToolbarPlugins::ItemFactory TopicToolbarPlugins::item(TopicToolbarSlot slot) const { return m_slots.value(slot); }
-
-QString TopicToolbarPlugins::pendingText(TopicToolbarSlot slot) const { return m_slots.pendingText(slot); }
-
-QString TopicToolbarPlugins::slotName(TopicToolbarSlot slot)
+TopicToolbarPlugins::ItemFactory TopicToolbarPlugins::item(const QString &key) const
 {
-    switch (slot) {
-    case TopicToolbarSlot::bookmark: return QStringLiteral("bookmark");
-    case TopicToolbarSlot::translate: return QStringLiteral("translate");
+    for (const Item &item : m_items) {
+        if (item.key == key)
+            return item.make;
     }
-    return QString();
+    return {};
 }
 
 QStringList TopicToolbarPlugins::missing() const
 {
     QStringList missing;
-    for (TopicToolbarSlot slot : allSlots()) {
-        if (!m_slots.isFilled(slot))
-            missing << slotName(slot);
+    for (const Item &item : m_items) {
+        if (!item.make)
+            missing << item.key;
     }
     return missing;
 }

@@ -1,42 +1,37 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <map>
-
-#include "utils/plugin_slots.h"
 
 class QWidget;
 
 namespace quillion::features {
 
-// The topic toolbar's slots that other features fill.
-enum class TopicToolbarSlot {
-    bookmark,  // the bookmark toggle of the topic
-    translate, // the translations menu
-};
-
-// What features plug into the topic page's toolbar. Every slot must be
-// filled, with an item or explicitly as pending.
+// What features plug into the topic page's toolbar: items placed between the
+// print and notes items, in the order they were added. The toolbar knows
+// only this class.
 class TopicToolbarPlugins {
 public:
-    // Makes the slot's item for a topic, parented to the toolbar.
+    // Makes the item for a topic, parented to the toolbar.
     using ItemFactory = std::function<QWidget *(int topicId, QWidget *toolbar)>;
+    struct Item {
+        QString key; // also the item's object name
+        ItemFactory make;
+    };
 
-    void provide(TopicToolbarSlot slot, ItemFactory make);
-    void markPending(TopicToolbarSlot slot, QString whatWillBeThere);
+    // Adds an item after those added before; one with a key already added
+    // replaces it in place.
+    void add(QString key, ItemFactory make);
+    const QList<Item> &items() const { return m_items; }
+    ItemFactory item(const QString &key) const;
 
-    ItemFactory item(TopicToolbarSlot slot) const;
-    bool isPending(TopicToolbarSlot slot) const { return m_slots.isPending(slot); }
-    QString pendingText(TopicToolbarSlot slot) const;
-
-    static QList<TopicToolbarSlot> allSlots() { return {TopicToolbarSlot::bookmark, TopicToolbarSlot::translate}; }
-    static QString slotName(TopicToolbarSlot slot);
+    // Items added without a factory.
     QStringList missing() const;
 
 private:
-    PluginSlots<TopicToolbarSlot, ItemFactory> m_slots;
+    QList<Item> m_items;
 };
 
 } // namespace quillion::features

@@ -24,8 +24,8 @@ BookmarkToolbarButton::BookmarkToolbarButton(BookmarksContext &context, int topi
     spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
 
     const QString label = QCoreApplication::translate("BookmarkToolbarButton", "Bookmark");
-    m_filled = new TopicToolbarItem(TopicGlyphs::bookmark, true, label, this);
-    m_outlined = new TopicToolbarItem(TopicGlyphs::bookmark, false, label, this);
+    m_filled = new TopicToolbarItem(bookmarkGlyph, true, label, this);
+    m_outlined = new TopicToolbarItem(bookmarkGlyph, false, label, this);
     for (TopicToolbarItem *item : {m_filled, m_outlined})
         item->setAction([this] { press(); });
     m_stack->addWidget(m_spinnerBox);

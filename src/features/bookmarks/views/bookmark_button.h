@@ -11,6 +11,8 @@ class QStackedLayout;
 
 namespace quillion::features {
 
+inline constexpr char32_t bookmarkGlyph = U'\uF02E'; // regular: outlined
+
 // The topic toolbar's bookmark toggle for one topic: a small spinner while
 // the look-up runs, then a filled icon (bookmarked; pressing removes) or an
 // outlined one (not bookmarked, or the look-up failed; pressing adds).

@@ -3,15 +3,23 @@
 #include "features/bookmarks/views/bookmarks_view.h"
 #include "utils/run_async.h"
 
+#include <QCoreApplication>
+
 namespace quillion::features {
 
 void registerBookmarks(BookmarksContext &context, HomePlugins &home, TopicToolbarPlugins &toolbar,
                        ActionRegistry &actions)
 {
     BookmarksContext *c = &context;
-    home.provideDestination(SideMenuDestination::bookmarksDestination,
-                            [c]() -> QWidget * { return new BookmarksView(*c); });
-    toolbar.provide(TopicToolbarSlot::bookmark, [c](int topicId, QWidget *bar) -> QWidget * {
+    home.addDestination({QStringLiteral("bookmarks"),
+                         {U'\uF02E', false, QCoreApplication::translate("MenuItems", "Bookmarks"),
+                          QCoreApplication::translate("MenuItems", "Bookmarks Tab contains all topics bookmarked. A single "
+                                                                   "tap will open the topic in the main window.")},
+                         QCoreApplication::translate("MenuItems", "Bookmarks"),
+                         [c]() -> QWidget * { return new BookmarksView(*c); },
+                         {},
+                         {}});
+    toolbar.add(QStringLiteral("bookmarkItem"), [c](int topicId, QWidget *bar) -> QWidget * {
         return new BookmarkToolbarButton(*c, topicId, bar);
     });
     // The shortcut watches the bookmarks list for the whole run, so that a

@@ -48,14 +48,12 @@ void HomePlaceholder::setColors(const QColor &title, const QColor &description)
 
 QWidget *makeDestinationView(HomeContext &registry, int destination)
 {
-    const auto d = static_cast<SideMenuDestination>(destination);
-    if (const auto make = registry.homePlugins().destination(d)) {
+    const HomePlugins &plugins = registry.homePlugins();
+    if (const auto make = plugins.destination(destination)) {
         if (QWidget *w = make())
             return w;
     }
-    const QString title = destination >= 0 && destination < sideMenuTabs().size() ? sideMenuTabs().at(destination).title
-                                                                                   : QString();
-    return new HomePlaceholder(title, registry.homePlugins().pendingText(d));
+    return new HomePlaceholder(plugins.title(destination), plugins.pendingText(destination));
 }
 
 QWidget *makeNavigatorView(HomeContext &registry)

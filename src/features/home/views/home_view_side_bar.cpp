@@ -132,7 +132,7 @@ void HomeViewSideBar::sync()
     const bool reverse = destination < m_destination;
     m_destination = destination;
 
-    auto *title = new QLabel(sideMenuTabs().value(destination).title);
+    auto *title = new QLabel(m_registry.homePlugins().title(destination));
     title->setFont(AppTheme::font(TextStyle::bodyLarge));
     title->setAlignment(Qt::AlignCenter);
     AppTheme::follow(title, [title] {

@@ -143,9 +143,9 @@ HomeViewSideMenu::HomeViewSideMenu(HomeContext &registry, std::shared_ptr<HomeCo
     auto *railLayout = new QVBoxLayout(m_rail);
     railLayout->setContentsMargins(0, 8, 0, 8);
     railLayout->setSpacing(4);
-    const QList<MenuItem> &items = menuItems();
-    for (int i = 0; i < items.size(); ++i) {
-        auto *destination = new RailDestination(items.at(i), m_rail);
+    const HomePlugins &plugins = registry.homePlugins();
+    for (int i = 0; i < plugins.destinations().size(); ++i) {
+        auto *destination = new RailDestination(plugins.destinations().at(i).item, m_rail);
         destination->setObjectName(QStringLiteral("railDestination%1").arg(i));
         connect(destination, &QAbstractButton::clicked, this, [this, i] { m_home->onDestinationSelected(i); });
         railLayout->addWidget(destination);
@@ -170,10 +170,13 @@ HomeViewSideMenu::HomeViewSideMenu(HomeContext &registry, std::shared_ptr<HomeCo
     setChild(content);
 
     connect(m_home.get(), &HomeController::stateChanged, this, &HomeViewSideMenu::sync);
-    m_updatesCount = registry.homePlugins().updatesCount();
-    if (m_updatesCount)
-        connect(m_updatesCount.get(), &ProviderBase::changed, this, &HomeViewSideMenu::showUpdatesCount);
-    showUpdatesCount();
+    for (int i = 0; i < m_destinations.size(); ++i) {
+        if (auto badge = plugins.badge(i)) {
+            connect(badge.get(), &ProviderBase::changed, this, &HomeViewSideMenu::showBadges);
+            m_badges.push_back({i, std::move(badge)});
+        }
+    }
+    showBadges();
     sync();
 }
 
@@ -184,16 +187,13 @@ void HomeViewSideMenu::sync()
         m_destinations.at(i)->setSelected(i == selected);
 }
 
-void HomeViewSideMenu::showUpdatesCount()
+void HomeViewSideMenu::showBadges()
 {
-    std::optional<int> count;
-    if (m_updatesCount) {
-        if (const auto value = m_updatesCount->value().valueOrNull())
+    for (const Badge &badge : m_badges) {
+        std::optional<int> count;
+        if (const auto value = badge.count->value().valueOrNull())
             count = *value;
-    }
-    for (RailDestination *destination : std::as_const(m_destinations)) {
-        if (destination->item().hasUpdatesBadge)
-            destination->setBadge(count);
+        m_destinations.at(badge.destination)->setBadge(count);
     }
     updateGeometry();
 }

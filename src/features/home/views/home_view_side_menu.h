@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QScrollArea;
@@ -50,7 +51,7 @@ private:
     std::optional<int> m_badge;
 };
 
-// The rail of the seven destinations over the version label, on a flat card.
+// The rail of the registered destinations over the version label, on a flat card.
 // The rail scrolls when the window is lower than it.
 class HomeViewSideMenu : public CardWithoutElevation {
     Q_OBJECT
@@ -64,13 +65,17 @@ public:
 
 private:
     void sync();
-    void showUpdatesCount();
+    void showBadges();
 
     std::shared_ptr<HomeController> m_home;
     QList<RailDestination *> m_destinations;
     QScrollArea *m_scroll;
     QWidget *m_rail;
-    std::shared_ptr<AsyncProvider<std::optional<int>>> m_updatesCount;
+    struct Badge {
+        int destination;
+        std::shared_ptr<AsyncProvider<std::optional<int>>> count;
+    };
+    std::vector<Badge> m_badges;
 };
 
 } // namespace quillion::features

@@ -1,4 +1,5 @@
 #include "features/hotkeys/views/window_actions.h"
+#include "features/home/home_plugins.h"
 #include "features/hotkeys/action_registry.h"
 #include "features/user_manual/views/user_manual_view.h"
 #include "shared/widgets/adaptive_navigator.h"
@@ -22,12 +23,12 @@ QWidget *keyWindow()
 }
 } // namespace
 
-void registerWindowActions(const QString &assetsRoot, ActionRegistry &actions)
+void registerWindowActions(const QString &assetsRoot, const HomePlugins &home, ActionRegistry &actions)
 {
-    actions.provide(NamedIntent::OpenUserManualIntent, [assetsRoot] {
+    actions.provide(NamedIntent::OpenUserManualIntent, [assetsRoot, h = &home] {
         QWidget *window = keyWindow();
         if (window && !window->findChild<UserManualView *>())
-            AdaptiveNavigator::push(window, new UserManualView(assetsRoot));
+            AdaptiveNavigator::push(window, new UserManualView(assetsRoot, h->menuItems()));
     });
     actions.provide(NamedIntent::QuitIntent, [] {
         if (QWidget *window = keyWindow())

@@ -4,14 +4,22 @@
 #include "features/settings/views/settings_view.h"
 #include "utils/run_async.h"
 
+#include <QCoreApplication>
+
 namespace quillion::features {
 
 void registerSettings(SettingsContext &context, HomePlugins &home)
 {
     runDetached(Appearance::instance().attach(context.localStorage()));
     SettingsContext *c = &context;
-    home.provideDestination(SideMenuDestination::settingsDestination,
-                            [c]() -> QWidget * { return new SettingsView(*c); });
+    home.addDestination({QStringLiteral("settings"),
+                         {U'\uF013', true, QCoreApplication::translate("MenuItems", "Settings"),
+                          QCoreApplication::translate("MenuItems", "Settings tab contains the QLN user manual and Contact Us "
+                                                                   "if you have questions or comments.")},
+                         QCoreApplication::translate("MenuItems", "Settings"),
+                         [c]() -> QWidget * { return new SettingsView(*c); },
+                         {},
+                         {}});
 }
 
 } // namespace quillion::features

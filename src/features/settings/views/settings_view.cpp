@@ -1,4 +1,5 @@
 #include "features/settings/views/settings_view.h"
+#include "features/home/home_plugins.h"
 #include "features/hotkeys/views/hot_keys_help.h"
 #include "features/settings/appearance.h"
 #include "features/settings/settings_context.h"
@@ -26,8 +27,9 @@ QWidget *userManualButton(SettingsContext &context)
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(AppTheme::font(TextStyle::labelLarge));
     const QString root = context.assets().root();
-    QObject::connect(button, &QPushButton::clicked, button, [button, root] {
-        AdaptiveNavigator::push(button->window(), new UserManualView(root));
+    const HomePlugins *home = &context.homePlugins();
+    QObject::connect(button, &QPushButton::clicked, button, [button, root, home] {
+        AdaptiveNavigator::push(button->window(), new UserManualView(root, home->menuItems()));
     });
     return button;
 }

@@ -181,25 +181,13 @@ TopicToolbar::TopicToolbar(TopicContext &registry, std::shared_ptr<TopicControll
     });
 
     const int topicId = m_controller->topicId();
-    // The bookmark and translate slots belong to other features; a pending
-    // slot shows its item without an action.
-    const TopicToolbarPlugins &plugins = registry.topicToolbarPlugins();
-    const auto slotItem = [&](TopicToolbarSlot slot, char32_t glyph, bool solid, const QString &label,
-                              const QString &name) -> QWidget * {
-        QWidget *item = nullptr;
-        if (const auto make = plugins.item(slot))
-            item = make(topicId, this);
-        if (!item) {
-            item = new TopicToolbarItem(glyph, solid, label, this);
-            item->setObjectName(name);
+    // The items between print and notes belong to other features.
+    for (const TopicToolbarPlugins::Item &plugin : registry.topicToolbarPlugins().items()) {
+        if (QWidget *item = plugin.make ? plugin.make(topicId, this) : nullptr) {
+            item->setParent(this);
+            m_items.push_back({plugin.key, item});
         }
-        item->setParent(this);
-        return item;
-    };
-    m_bookmark = slotItem(TopicToolbarSlot::bookmark, TopicGlyphs::bookmark, false, QCoreApplication::translate("TopicToolbar", "Bookmark"),
-                          QStringLiteral("bookmarkItem"));
-    m_translate = slotItem(TopicToolbarSlot::translate, TopicGlyphs::translate, true, QCoreApplication::translate("TopicToolbar", "Translate"),
-                           QStringLiteral("translateItem"));
+    }
 
     m_notes = new TopicToolbarItem(TopicGlyphs::notes, false, QCoreApplication::translate("TopicToolbar", "Notes"), this);
     m_notes->setObjectName(QStringLiteral("notesItem"));
@@ -215,14 +203,23 @@ TopicToolbar::TopicToolbar(TopicContext &registry, std::shared_ptr<TopicControll
     row->addWidget(m_print);
     row->addWidget(m_printMenu);
     row->addWidget(new ToolbarDivider(this));
-    row->addWidget(m_bookmark);
-    row->addWidget(new ToolbarDivider(this));
-    row->addWidget(m_translate);
-    row->addWidget(new ToolbarDivider(this));
+    for (const auto &item : m_items) {
+        row->addWidget(item.second);
+        row->addWidget(new ToolbarDivider(this));
+    }
     row->addWidget(m_notes);
 
     connect(m_controller.get(), &TopicController::stateChanged, this, &TopicToolbar::sync);
     sync();
+}
+
+QWidget *TopicToolbar::item(const QString &key) const
+{
+    for (const auto &item : m_items) {
+        if (item.first == key)
+            return item.second;
+    }
+    return nullptr;
 }
 
 void TopicToolbar::setPdfPathChooser(PdfPathChooser chooser) { pdfPathChooser() = std::move(chooser); }

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -20,8 +22,6 @@ class TopicController;
 
 namespace TopicGlyphs {
 inline constexpr char32_t print = U'\uF02F';
-inline constexpr char32_t bookmark = U'\uF02E'; // regular: outlined
-inline constexpr char32_t translate = U'\uF1AB';
 inline constexpr char32_t notes = U'\uF27A'; // regular: outlined speech bubble
 inline constexpr char32_t menu = U'\uF078';  // chevron down
 }
@@ -62,8 +62,8 @@ private:
 };
 
 // The floating toolbar of a topic page: print (spinner while the server
-// starts, crossed out when printing is not possible), bookmark, translate,
-// notes; in a flat card 35 high with thin dividers.
+// starts, crossed out when printing is not possible), the items features add
+// (bookmark, translate), notes; in a flat card 35 high with thin dividers.
 class TopicToolbar : public QWidget {
     Q_OBJECT
 public:
@@ -83,8 +83,8 @@ public:
     // nothing. A file dialog unless replaced (tests).
     using PdfPathChooser = std::function<QString(QWidget *parent, const QString &suggestedName)>;
     static void setPdfPathChooser(PdfPathChooser chooser);
-    QWidget *bookmarkItem() const { return m_bookmark; }
-    QWidget *translateItem() const { return m_translate; }
+    // The item another feature added under key, or null.
+    QWidget *item(const QString &key) const;
     TopicToolbarItem *notesItem() const { return m_notes; }
 
 Q_SIGNALS:
@@ -106,8 +106,7 @@ private:
     QMenu *m_menu;
     QAction *m_printAction;
     QAction *m_pdfAction;
-    QWidget *m_bookmark;
-    QWidget *m_translate;
+    std::vector<std::pair<QString, QWidget *>> m_items;
     TopicToolbarItem *m_notes;
 };
 

@@ -13,7 +13,6 @@
 #include "features/topic/topic_controller.h"
 #include "features/topic/topic_providers.h"
 #include "features/topic/views/topic_toolbar.h"
-#include "features/home/menu_items.h"
 #include "features/search_list/search_list_provider.h"
 #include "shared/widgets/app_loading_indicator.h"
 #include "utils/exception.h"
@@ -164,8 +163,7 @@ void TopicPageView::followSearch(DesktopHtmlWidgetView *view)
     update();
     // Opened while the results of a search are shown: from one of them.
     const std::shared_ptr<HomeController> home = m_registry.homeController();
-    view->setRevealFirstHit(home && home->state().navigationRailIndex == searchDestination
-                            && view->highlightQuery().has_value());
+    view->setRevealFirstHit(home && home->searchShown() && view->highlightQuery().has_value());
 }
 
 TopicPageView *TopicPageView::current()

@@ -6,8 +6,8 @@ namespace quillion::features {
 void registerTranslation(TranslationContext &context, TopicToolbarPlugins &toolbar)
 {
     TranslationContext *c = &context;
-    toolbar.provide(TopicToolbarSlot::translate,
-                    [c](int, QWidget *bar) -> QWidget * { return new TranslateToolbarButton(*c, bar); });
+    toolbar.add(QStringLiteral("translateItem"),
+                [c](int, QWidget *bar) -> QWidget * { return new TranslateToolbarButton(*c, bar); });
 }
 
 } // namespace quillion::features

@@ -293,7 +293,7 @@ TranslateToolbarButton::TranslateToolbarButton(TranslationContext &context, QWid
     setFixedSize(TopicToolbarItem::side, TopicToolbar::toolbarHeight);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_item = new TopicToolbarItem(TopicGlyphs::translate, true, QCoreApplication::translate("TopicToolbar", "Translate"), this);
+    m_item = new TopicToolbarItem(translateGlyph, true, QCoreApplication::translate("TopicToolbar", "Translate"), this);
     m_item->setObjectName(QStringLiteral("translateButton"));
     layout->addWidget(m_item);
     m_item->setAction([this] { openMenu(); });

@@ -88,6 +88,8 @@ private:
     QElapsedTimer m_sinceTyped;
 };
 
+inline constexpr char32_t translateGlyph = U'\uF1AB';
+
 // The toolbar's "Translate" item: opens the translations menu under itself.
 class TranslateToolbarButton : public QWidget {
     Q_OBJECT

@@ -121,13 +121,13 @@ UserManualViewItem *UserManualViewItem::menu(const MenuItem &item)
     return new UserManualViewItem(menuLeading(item), item.description);
 }
 
-Manual::Manual(const QString &assetsRoot, QWidget *parent) : QWidget(parent)
+Manual::Manual(const QString &assetsRoot, const QList<MenuItem> &destinations, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("manual"));
     m_items << UserManualViewItem::image(assetsRoot, QStringLiteral("navigator"),
                                          QCoreApplication::translate("UserManualView", "Clicking on any Body System within the Navigator window will "
                                                         "populate related topics under the Search Bar."));
-    for (const MenuItem &item : menuItems())
+    for (const MenuItem &item : destinations)
         m_items << UserManualViewItem::menu(item);
     m_items << UserManualViewItem::image(assetsRoot, QStringLiteral("toolbar"),
                                          QCoreApplication::translate("UserManualView", "This Tool Bar contains functions for, Print, Bookmarking, and "
@@ -156,14 +156,13 @@ Manual::Manual(const QString &assetsRoot, QWidget *parent) : QWidget(parent)
     }
 }
 
-UserManualView::UserManualView(QWidget *parent) : QWidget(parent) { build(AssetLoader::defaultRoot()); }
-
-UserManualView::UserManualView(const QString &assetsRoot, QWidget *parent) : QWidget(parent)
+UserManualView::UserManualView(const QString &assetsRoot, const QList<MenuItem> &destinations, QWidget *parent)
+    : QWidget(parent)
 {
-    build(assetsRoot);
+    build(assetsRoot, destinations);
 }
 
-void UserManualView::build(const QString &assetsRoot)
+void UserManualView::build(const QString &assetsRoot, const QList<MenuItem> &destinations)
 {
     setObjectName(QStringLiteral("userManual"));
     setAutoFillBackground(true);
@@ -203,7 +202,7 @@ void UserManualView::build(const QString &assetsRoot)
     followTextColor(title, &ColorScheme::onSurface);
     listLayout->addWidget(title);
     listLayout->addWidget(new Gap(8, list));
-    m_manual = new Manual(assetsRoot, list);
+    m_manual = new Manual(assetsRoot, destinations, list);
     auto *padded = new QWidget(list);
     auto *paddedLayout = new QVBoxLayout(padded);
     paddedLayout->setContentsMargins(8, 8, 8, 8);
@@ -238,7 +237,8 @@ void UserManualView::closePage()
         QWidget::close();
 }
 
-QCoro::Task<void> showUserManualOnFirstStart(QPointer<QWidget> window, LocalStorage &storage, QString assetsRoot)
+QCoro::Task<void> showUserManualOnFirstStart(QPointer<QWidget> window, LocalStorage &storage, QString assetsRoot,
+                                             QList<MenuItem> destinations)
 {
     // Calls outside the co_await expressions: GCC 12 destroys temporary
     // arguments inside one twice.
@@ -246,7 +246,7 @@ QCoro::Task<void> showUserManualOnFirstStart(QPointer<QWidget> window, LocalStor
     const QVariant saw = co_await std::move(read);
     if (!window || saw.toBool())
         co_return;
-    AdaptiveNavigator::push(window, new UserManualView(assetsRoot));
+    AdaptiveNavigator::push(window, new UserManualView(assetsRoot, destinations));
     QCoro::Task<void> write = storage.set(LocalStorageKeys::sawTutorial, QVariant(true));
     co_await std::move(write);
 }

@@ -56,7 +56,8 @@ private:
 class Manual : public QWidget {
     Q_OBJECT
 public:
-    explicit Manual(const QString &assetsRoot, QWidget *parent = nullptr);
+    // destinations: the side menu's entries, each listed with its legend.
+    Manual(const QString &assetsRoot, const QList<MenuItem> &destinations, QWidget *parent = nullptr);
     QList<UserManualViewItem *> items() const { return m_items; }
 
 private:
@@ -68,10 +69,8 @@ private:
 class UserManualView : public QWidget {
     Q_OBJECT
 public:
-    // Pictures from the running application's assets.
-    explicit UserManualView(QWidget *parent = nullptr);
-    // Pictures from "<assetsRoot>/assets/user_manual/".
-    explicit UserManualView(const QString &assetsRoot, QWidget *parent = nullptr);
+    // Pictures from "<assetsRoot>/assets/user_manual/"; destinations as Manual takes them.
+    UserManualView(const QString &assetsRoot, const QList<MenuItem> &destinations, QWidget *parent = nullptr);
 
     Manual *manual() const { return m_manual; }
     QWidget *backButton() const { return m_back; }
@@ -80,7 +79,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    void build(const QString &assetsRoot);
+    void build(const QString &assetsRoot, const QList<MenuItem> &destinations);
     void closePage();
 
     Manual *m_manual = nullptr;
@@ -89,7 +88,8 @@ private:
 
 // Opens the manual over the window on the first start only, and remembers
 // that it was shown.
-QCoro::Task<void> showUserManualOnFirstStart(QPointer<QWidget> window, LocalStorage &storage, QString assetsRoot);
+QCoro::Task<void> showUserManualOnFirstStart(QPointer<QWidget> window, LocalStorage &storage, QString assetsRoot,
+                                             QList<MenuItem> destinations);
 
 } // namespace quillion::features
 

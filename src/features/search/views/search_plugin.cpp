@@ -1,9 +1,7 @@
-#include "features/browse/views/finding_views.h"
-#include "features/browse/views/browse_view.h"
+#include "features/search/views/search_plugin.h"
 #include "features/home/home_controller.h"
 #include "features/home/home_plugins.h"
 #include "features/hotkeys/action_registry.h"
-#include "features/index/views/index_view.h"
 #include "features/search/views/search_view.h"
 #include "features/search_list/finding_context.h"
 #include "features/search_list/search_list_controller.h"
@@ -12,17 +10,27 @@
 #include "shared/widgets/app_text_field.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 
 namespace quillion::features {
 
-void registerFindingViews(FindingContext &context, HomePlugins &plugins, ActionRegistry &actions)
+void registerSearch(FindingContext &context, HomePlugins &home, ActionRegistry &actions)
 {
     FindingContext *c = &context;
+    const QString key = QStringLiteral("search");
+    home.addDestination({key,
+                         {U'\uF002', true, QCoreApplication::translate("MenuItems", "Search"),
+                          QCoreApplication::translate("MenuItems", "Use Search to find the list of topics that make any "
+                                                                   "mention for a specific word.")},
+                         QCoreApplication::translate("MenuItems", "Search"),
+                         [c]() -> QWidget * { return new SearchView(*c); },
+                         {},
+                         {}});
     // Control+K or Control+L: the search field, its text selected to be typed over.
-    actions.provide(NamedIntent::FocusSearchIntent, [c] {
+    actions.provide(NamedIntent::FocusSearchIntent, [c, key] {
         const auto home = c->homeController();
-        home->onDestinationSelected(int(searchDestination));
+        home->selectDestination(key);
         home->toggleSideBar(true);
         QWidget *window = QApplication::activeWindow();
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -38,9 +46,7 @@ void registerFindingViews(FindingContext &context, HomePlugins &plugins, ActionR
             return;
         }
     });
-    plugins.provideDestination(browseDestination, [c]() -> QWidget * { return new BrowseView(*c); });
-    plugins.provideDestination(searchDestination, [c]() -> QWidget * { return new SearchView(*c); });
-    plugins.provideDestination(indexDestination, [c]() -> QWidget * { return new IndexView(*c); });
+    home.provideSearch(key, [c](const QString &query) { c->searchController().controller()->queryChanged(query, true); });
 }
 
 } // namespace quillion::features
