@@ -469,6 +469,9 @@ FOOD_TITLE_OVERRIDES = {
     'Cantaloup': '09181', 'Pumpkin seed': '12014', 'Black walnut': '12154', 'English walnut': '12155',
     'Pearl barley': '20005', 'Green bean': '11052', 'Green soybean': '11450', 'Green pea': '11304',
     'Caraway': '02005', 'Butternut': '12084', 'Bok choy': '11116',
+    'Sweet orange': '09200', 'Butterhead lettuce': '11250', 'Pomelo': '09295', 'Walnut': '12155',
+    'Belgian endive': '11151', 'Satsuma': '09218', 'Sorrel': '11616', 'Slipskin grape': '09131',
+    'Concord grape': '09131',
 }
 
 # Nutrients shown in the tables: XML name, label, unit (from the SR24 documentation),
