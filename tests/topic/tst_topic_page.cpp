@@ -732,7 +732,7 @@ void TopicPageTest::noBrowserOffersPdf()
     QStringList entries;
     for (QAction *a : toolbar->printMenu()->actions())
         entries << a->text();
-    QCOMPARE(entries, (QStringList{"Print", QString::fromUtf8("Save as PDF\u2026")}));
+    QCOMPARE(entries, (QStringList{"Print", QString::fromUtf8("Save as PDF\u2026"), QString::fromUtf8("Print\u2026")}));
     toolbar->printMenu()->actions().at(1)->trigger();
     QTRY_VERIFY(QFileInfo::exists(out.filePath(QStringLiteral("page2.pdf"))));
 

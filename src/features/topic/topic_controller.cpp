@@ -2,6 +2,7 @@
 #include "features/annotations/annotation_html.h"
 #include "features/annotations/annotations_service.h"
 #include "features/html_widget/html_widget_controller.h"
+#include "features/topic/print_paper.h"
 #include "features/topic/print_server.h"
 #include "features/topic/topic_service.h"
 #include "utils/assets.h"
@@ -14,6 +15,7 @@
 #include <QCoro/QCoroSignal>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
+#include <QPageLayout>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -27,15 +29,6 @@ namespace {
 bool usableReply(const std::optional<QString> &reply)
 {
     return reply && *reply != u"null" && *reply != u"undefined";
-}
-
-// The print document without the script that prints and closes the browser window.
-QString pdfHtml(QString html)
-{
-    static const QRegularExpression scripts(QStringLiteral("<script\\b[^>]*>.*?</script>"),
-                                            QRegularExpression::CaseInsensitiveOption
-                                                | QRegularExpression::DotMatchesEverythingOption);
-    return html.remove(scripts);
 }
 
 // Marks in the body that no stored row covers (a write cut short before the fix
@@ -237,44 +230,78 @@ QString TopicController::suggestedPdfName() const
     return (name.isEmpty() ? QStringLiteral("topic") : name) + QStringLiteral(".pdf");
 }
 
+QCoro::Task<QString> TopicController::paperHtml()
+{
+    if (!m_state.topic.hasData())
+        throw AppException(QCoreApplication::translate("TopicController", "The topic has not loaded yet"));
+    const Topic topic = m_state.topic.value();
+    QPointer<TopicController> self(this);
+    QFuture<QString> composing = printDocument();
+    QString html = co_await composing;
+    if (!self)
+        throw AppException(QCoreApplication::translate("TopicController", "The topic has not loaded yet"));
+    if (html.isEmpty()) {
+        // Printing was not prepared (no style sheet, no port): paper needs neither.
+        QString css;
+        try {
+            css = m_services.assets->loadString(QStringLiteral("assets/css.css"));
+        } catch (...) {
+        }
+        html = composePrintHtml(topic.title, topic.body, css, m_services.websiteName);
+    }
+    co_return html;
+}
+
 QCoro::Task<void> TopicController::savePdf(QString path)
 {
     QPointer<TopicController> self(this);
     LoadingAction action = [self, path](LoadingProgressState &) -> QCoro::Task<void> {
-        if (!self || !self->m_state.topic.hasData())
-            throw AppException(QCoreApplication::translate("TopicController", "The topic has not loaded yet"));
-        const Topic topic = self->m_state.topic.value();
-        QFuture<QString> composing = self->printDocument();
-        QString html = co_await composing;
         if (!self)
             co_return;
-        if (html.isEmpty()) {
-            QString css;
-            try {
-                css = self->m_services.assets->loadString(QStringLiteral("assets/css.css"));
-            } catch (...) {
-            }
-            html = composePrintHtml(topic.title, topic.body, css, self->m_services.websiteName);
-        }
+        QCoro::Task<QString> composing = self->paperHtml();
+        const QString html = co_await std::move(composing);
+        if (!self)
+            co_return;
+        const QString title = self->m_state.topic.value().title;
         {
-            // The same document the browser would print, laid out by Qt's PDF writer.
             QPdfWriter writer(path);
-            writer.setTitle(topic.title);
+            writer.setTitle(title);
             writer.setCreator(QCoreApplication::applicationName());
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-            QTextDocument document;
-            document.setHtml(pdfHtml(html));
-            document.print(&writer);
+            writer.setResolution(600);
+            writer.setPageLayout(paperLayout());
+            PaperDocument paper(html, title, *self->m_services.assets);
+            paper.paint(writer);
         }
         const QFileInfo written(path);
         if (!written.exists() || written.size() == 0)
             throw AppException(QCoreApplication::translate("TopicController", "The PDF could not be written to %1").arg(path));
-        if (self)
-            self->showSnackbar(QCoreApplication::translate("TopicController", "Saved as %1").arg(written.fileName()));
-        co_return;
+        self->showSnackbar(QCoreApplication::translate("TopicController", "Saved as %1").arg(written.fileName()));
     };
     QCoro::Task<void> running = runAsync(action, QStringLiteral("savePdf"));
+    co_await std::move(running);
+}
+
+QPageLayout TopicController::paperLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(16, 18, 16, 14), QPageLayout::Millimeter);
+}
+
+QCoro::Task<void> TopicController::printOn(std::shared_ptr<QPagedPaintDevice> printer)
+{
+    QPointer<TopicController> self(this);
+    LoadingAction action = [self, printer](LoadingProgressState &) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        QCoro::Task<QString> composing = self->paperHtml();
+        const QString html = co_await std::move(composing);
+        if (!self)
+            co_return;
+        PaperDocument paper(html, self->m_state.topic.value().title, *self->m_services.assets);
+        const int pages = paper.paint(*printer);
+        self->showSnackbar(pages == 1 ? QCoreApplication::translate("TopicController", "1 page sent to the printer")
+                                      : QCoreApplication::translate("TopicController", "%1 pages sent to the printer").arg(pages));
+    };
+    QCoro::Task<void> running = runAsync(action, QStringLiteral("printOn"));
     co_await std::move(running);
 }
 

@@ -7,6 +7,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPageLayout>
+
+class QPagedPaintDevice;
 #include <memory>
 
 namespace quillion::utils {
@@ -77,8 +80,13 @@ public:
     // Opens the print document in the system's browser once it is served;
     // when no browser starts, an error snack bar offers the PDF instead.
     QCoro::Task<void> print();
-    // Writes the print document as a PDF file; a snack bar reports the outcome.
+    // Writes the print document as a PDF file (A4); a snack bar reports the outcome.
     QCoro::Task<void> savePdf(QString path);
+    // Paints the print document on a printer the reader chose (the system's
+    // print dialog); a snack bar reports the outcome.
+    QCoro::Task<void> printOn(std::shared_ptr<QPagedPaintDevice> printer);
+    // The paper's page: A4, portrait, margins for the binding and the page line.
+    static QPageLayout paperLayout();
     // A file name for the PDF: the title without characters file systems refuse.
     QString suggestedPdfName() const;
 
@@ -122,6 +130,8 @@ private:
     // Reads the topic and its marks; run at creation and again after every
     // content update, when only the newest read is kept.
     QCoro::Task<void> load();
+    // The print document, composed if printing was never prepared.
+    QCoro::Task<QString> paperHtml();
     void preparePrinting(const Topic &topic);
     void setState(TopicState state);
     QCoro::Task<void> toggle(Annotation annotation, bool reportUnplaced);

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStandardPaths>
 
 namespace quillion::features {
@@ -25,6 +27,12 @@ QFont captionFont()
     QFont font = AppTheme::font(TextStyle::labelMedium);
     font.setWeight(QFont::DemiBold);
     return font;
+}
+
+TopicToolbar::PrintDialogWatcher &printDialogWatcher()
+{
+    static TopicToolbar::PrintDialogWatcher watcher;
+    return watcher;
 }
 
 TopicToolbar::PdfPathChooser &pdfPathChooser()
@@ -171,6 +179,8 @@ TopicToolbar::TopicToolbar(TopicContext &registry, std::shared_ptr<TopicControll
     m_menu->setObjectName(QStringLiteral("printMenu"));
     m_printAction = m_menu->addAction(QCoreApplication::translate("TopicToolbar", "Print"));
     m_pdfAction = m_menu->addAction(QCoreApplication::translate("TopicToolbar", "Save as PDF…"));
+    m_dialogAction = m_menu->addAction(QCoreApplication::translate("TopicToolbar", "Print…"));
+    connect(m_dialogAction, &QAction::triggered, this, &TopicToolbar::printWithDialog);
     connect(m_printAction, &QAction::triggered, this, [this] { runDetached(m_controller->print()); });
     connect(m_pdfAction, &QAction::triggered, this, &TopicToolbar::saveAsPdf);
     m_printMenu->setAction([this] { m_menu->popup(m_printMenu->mapToGlobal(QPoint(0, m_printMenu->height()))); });
@@ -224,6 +234,31 @@ QWidget *TopicToolbar::item(const QString &key) const
 
 void TopicToolbar::setPdfPathChooser(PdfPathChooser chooser) { pdfPathChooser() = std::move(chooser); }
 
+void TopicToolbar::setPrintDialogWatcher(PrintDialogWatcher watcher) { printDialogWatcher() = std::move(watcher); }
+
+void TopicToolbar::printWithDialog()
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageLayout(TopicController::paperLayout());
+    printer->setDocName(m_controller->suggestedPdfName().chopped(4));
+    printer->setCreator(QCoreApplication::applicationName());
+    // Window-modal and not waited for: the page goes on while it is open.
+    auto *dialog = new QPrintDialog(printer.get(), this);
+    dialog->setObjectName(QStringLiteral("printDialog"));
+    dialog->setWindowTitle(QCoreApplication::translate("TopicToolbar", "Print %1").arg(printer->docName()));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    const std::weak_ptr<TopicController> weak = m_controller;
+    connect(dialog, &QDialog::accepted, this, [weak, printer] {
+        if (auto controller = weak.lock())
+            runDetached(controller->printOn(printer));
+    });
+    dialog->open();
+    if (const PrintDialogWatcher &watch = printDialogWatcher())
+        watch(dialog);
+}
+
 void TopicToolbar::saveAsPdf()
 {
     const QString suggested = m_controller->suggestedPdfName();
@@ -247,6 +282,7 @@ void TopicToolbar::sync()
     const AsyncValue<QString> &print = m_controller->state().printAvaibility;
     m_printAction->setEnabled(print.hasData());
     m_pdfAction->setEnabled(m_controller->state().topic.hasData());
+    m_dialogAction->setEnabled(m_controller->state().topic.hasData());
     m_printMenu->setEnabled(true);
     m_spinnerBox->setVisible(print.isLoading());
     m_print->setVisible(!print.isLoading());

@@ -10,6 +10,7 @@
 
 class QAction;
 class QMenu;
+class QPrintDialog;
 
 namespace quillion::shared {
 class ProgressRing;
@@ -74,7 +75,8 @@ public:
     // The print position: a spinner, or the item.
     ProgressRing *printSpinner() const { return m_spinner; }
     TopicToolbarItem *printItem() const { return m_print; }
-    // Beside print: a menu of "Print" and "Save as PDF…".
+    // Beside print: a menu of "Print" (the browser), "Save as PDF…" and
+    // "Print…" (the system's print dialog).
     TopicToolbarItem *printMenuItem() const { return m_printMenu; }
     QMenu *printMenu() const { return m_menu; }
     // Asks where to save and writes the PDF there.
@@ -85,6 +87,12 @@ public:
     static void setPdfPathChooser(PdfPathChooser chooser);
     // The item another feature added under key, or null.
     QWidget *item(const QString &key) const;
+    // Opens the system's print dialog for the print document; what the
+    // reader accepts there is printed.
+    void printWithDialog();
+    // Called with every print dialog once it is open (tests answer it).
+    using PrintDialogWatcher = std::function<void(QPrintDialog *dialog)>;
+    static void setPrintDialogWatcher(PrintDialogWatcher watcher);
     TopicToolbarItem *notesItem() const { return m_notes; }
 
 Q_SIGNALS:
@@ -106,6 +114,7 @@ private:
     QMenu *m_menu;
     QAction *m_printAction;
     QAction *m_pdfAction;
+    QAction *m_dialogAction;
     std::vector<std::pair<QString, QWidget *>> m_items;
     TopicToolbarItem *m_notes;
 };
