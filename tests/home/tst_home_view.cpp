@@ -625,6 +625,14 @@ void TestHomeView::updatesBadge()
     QCOMPARE(updates->badge(), std::nullopt); // still loading
     *gate = true;
     QTRY_COMPARE(updates->badge(), std::optional<int>(3));
+    // A screen reader hears the count with the entry's name.
+    QCOMPARE(updates->accessibleName(), QStringLiteral("Updates, 3"));
+    // Enter opens a destination as Space does.
+    updates->setFocus();
+    QTest::keyClick(updates, Qt::Key_Return);
+    QCOMPARE(f.home().state().navigationRailIndex, 5);
+    QTest::keyClick(view.sideMenu()->destination(2), Qt::Key_Enter);
+    QCOMPARE(f.home().state().navigationRailIndex, 2);
     for (int i : {0, 1, 2, 3, 4, 6})
         QCOMPARE(view.sideMenu()->destination(i)->badge(), std::nullopt);
 

@@ -13,6 +13,8 @@
 #include "shared/widgets/app_text_field.h"
 #include "test_runner.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -30,6 +32,8 @@ private Q_SLOTS:
     void topicGoneClosesTheTabShowingIt();
     void searchKeysAndBack();
     void controlTabWalksTheTabs();
+    void tabOrderFollowsTheScreen();
+    void tabsAndTogglesAnnounceTheirState();
 };
 
 namespace {
@@ -182,6 +186,113 @@ void TestReading::controlTabWalksTheTabs()
     QCOMPARE(controller->currentPosition(), 0);
     QTest::keyClick(home.body()->pages(), Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(controller->currentPosition(), 1);
+}
+
+namespace {
+// What a stop is called: its accessible name, else its object name.
+QString stopName(QWidget *w)
+{
+    QString name = w->accessibleName();
+    if (name.isEmpty())
+        name = w->objectName();
+    if (name.isEmpty())
+        name = QString::fromLatin1(w->metaObject()->className());
+    return name;
+}
+
+// The stops Tab visits from the first one, until it comes round again.
+QStringList walkTab(HomeView &home, int limit = 200)
+{
+    QStringList stops;
+    QWidget *first = nullptr;
+    home.setFocus();
+    for (int i = 0; i < limit; ++i) {
+        QWidget *at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &home, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (!at || at == first)
+            break;
+        if (!first)
+            first = at;
+        stops << stopName(at);
+    }
+    return stops;
+}
+}
+
+void TestReading::tabOrderFollowsTheScreen()
+{
+    CollectionsApp app;
+    HomeView &home = app.showHome(1280);
+    // The home screen: the seven destinations, the browse tree, then the tab
+    // bar and the navigator's pictures.
+    QTRY_VERIFY(home.findChild<QWidget *>(QStringLiteral("browseTree")));
+    const QStringList homeStops = walkTab(home);
+    qInfo().noquote() << "home screen stops:" << homeStops.join(QStringLiteral(" | "));
+    const QStringList rail = {"Browse", "Search", "Index", "Bookmarks", "Notes", "Updates", "Settings"};
+    QCOMPARE(homeStops.mid(0, 7), rail);
+    QCOMPARE(homeStops.value(7), QStringLiteral("Topics")); // the browse tree
+    QVERIFY(homeStops.indexOf(QStringLiteral("Navigator")) > 7);
+
+    // A topic page: after the tab bar, the page's tools, then its text.
+    auto controller = app.registry->homeController();
+    controller->openTopic(12);
+    QTRY_VERIFY(currentPageView(home));
+    const QStringList pageStops = walkTab(home);
+    qInfo().noquote() << "topic page stops:" << pageStops.join(QStringLiteral(" | "));
+    QCOMPARE(pageStops.mid(0, 7), rail);
+    QCOMPARE(pageStops.value(7), QStringLiteral("Topics"));
+    const qsizetype tab = pageStops.indexOf(QStringLiteral("Iron"));
+    const qsizetype print = pageStops.indexOf(QStringLiteral("Print"));
+    const qsizetype text = pageStops.indexOf(QStringLiteral("htmlWidget"));
+    QVERIFY2(tab > 7 && print > tab && text > print, qPrintable(pageStops.join(QStringLiteral(" | "))));
+    // The tab bar left to right: the tabs, then the chevron beside them.
+    QCOMPARE(pageStops.mid(8, 4), (QStringList{"Navigator", "Iron", "Close", "Previous tab"}));
+}
+
+void TestReading::tabsAndTogglesAnnounceTheirState()
+{
+    CollectionsApp app;
+    HomeView &home = app.showHome(1280);
+    auto controller = app.registry->homeController();
+    controller->openTopic(12);
+    controller->openTopicOnNewTab(13);
+    HomeViewTabStrip *strip = home.body()->tabBar()->strip();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(strip);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::PageTabList);
+    QList<HomeViewTab *> tabs = strip->tabs();
+    QCOMPARE(tabs.size(), 3);
+    const auto selected = [&](int p) { return QAccessible::queryAccessibleInterface(tabs.at(p))->state().selected; };
+    for (HomeViewTab *tab : tabs)
+        QCOMPARE(QAccessible::queryAccessibleInterface(tab)->role(), QAccessible::PageTab);
+    QVERIFY(!selected(0) && !selected(1) && selected(2));
+    // The tab's press action switches to it, as a screen reader does.
+    QAccessible::queryAccessibleInterface(tabs.at(1))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(controller->currentPosition(), 1);
+    QVERIFY(selected(1) && !selected(2));
+
+    // The bookmark toggle says whether the topic is bookmarked.
+    QTRY_VERIFY(currentPageView(home));
+    QWidget *bookmark = nullptr;
+    const auto shownItem = [&]() -> QAbstractButton * {
+        auto *topic = qobject_cast<TopicView *>(home.body()->currentPage());
+        bookmark = topic ? topic->findChild<QWidget *>(QStringLiteral("bookmarkItem")) : nullptr;
+        if (!bookmark)
+            return nullptr;
+        for (auto *item : bookmark->findChildren<QAbstractButton *>())
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    };
+    QTRY_VERIFY(shownItem());
+    QAccessibleInterface *toggle = QAccessible::queryAccessibleInterface(shownItem());
+    QVERIFY(toggle->state().checkable);
+    QVERIFY(!toggle->state().checked);
+    QTest::mouseClick(shownItem(), Qt::LeftButton);
+    QTRY_VERIFY(shownItem() && QAccessible::queryAccessibleInterface(shownItem())->state().checked);
+    QTest::mouseClick(shownItem(), Qt::LeftButton);
+    QTRY_VERIFY(shownItem() && !QAccessible::queryAccessibleInterface(shownItem())->state().checked);
 }
 
 QUILLION_TEST_MAIN(widgets, TestReading)

@@ -26,8 +26,11 @@ BookmarkToolbarButton::BookmarkToolbarButton(BookmarksContext &context, int topi
     const QString label = QCoreApplication::translate("BookmarkToolbarButton", "Bookmark");
     m_filled = new TopicToolbarItem(bookmarkGlyph, true, label, this);
     m_outlined = new TopicToolbarItem(bookmarkGlyph, false, label, this);
-    for (TopicToolbarItem *item : {m_filled, m_outlined})
+    for (TopicToolbarItem *item : {m_filled, m_outlined}) {
         item->setAction([this] { press(); });
+        // Announced as a toggle that is on or off.
+        item->setCheckable(true);
+    }
     m_stack->addWidget(m_spinnerBox);
     m_stack->addWidget(m_filled);
     m_stack->addWidget(m_outlined);
@@ -51,10 +54,18 @@ TopicToolbarItem *BookmarkToolbarButton::item() const
 
 void BookmarkToolbarButton::sync()
 {
+    // A press toggles the pressed item itself; the state is the bookmark's.
+    m_filled->setChecked(true);
+    m_outlined->setChecked(false);
+    QWidget *before = m_stack->currentWidget();
+    const bool hadFocus = before && before->hasFocus();
     if (isLoading())
         m_stack->setCurrentWidget(m_spinnerBox);
     else
         m_stack->setCurrentWidget(isFilled() ? m_filled : m_outlined);
+    // The keyboard stays on the toggle when it changes face.
+    if (hadFocus && m_stack->currentWidget() != m_spinnerBox)
+        m_stack->currentWidget()->setFocus(Qt::OtherFocusReason);
 }
 
 void BookmarkToolbarButton::press()

@@ -1,4 +1,5 @@
 #include "features/home/views/home_view.h"
+#include "features/home/focus_regions.h"
 #include "features/home/home_context.h"
 #include "features/home/home_plugins.h"
 #include "features/home/home_session_keeper.h"
@@ -17,9 +18,13 @@
 #include "utils/run_async.h"
 #include "utils/theme.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QShortcut>
 #include <QTimer>
+#include <algorithm>
 
 namespace quillion::features {
 
@@ -83,6 +88,13 @@ HomeView::HomeView(HomeContext &registry, QWidget *parent)
     // A system back request (the Back key) asks the controller first.
     auto *back = new QShortcut(QKeySequence(Qt::Key_Back), this);
     connect(back, &QShortcut::activated, this, [this] { runDetached(handleBackRequest()); });
+
+    m_appBar->setProperty(focusRegionProperty, int(appBarRegion));
+    m_sideMenu->setProperty(focusRegionProperty, int(sideMenuRegion));
+    m_sideBar->setProperty(focusRegionProperty, int(sideBarRegion));
+    m_notes->setProperty(focusRegionProperty, int(sideBarRegion));
+    m_body->tabBar()->setProperty(focusRegionProperty, int(tabBarRegion));
+    m_body->pages()->setProperty(focusRegionProperty, int(pageRegion));
 
     relayout();
     // The tabs of the last run come back once the page can show them.
@@ -167,6 +179,60 @@ void HomeView::followSideMenuProgress(double value)
     m_menuLayer->setProgress(value);
     // Gone once fully closed; there from the first frame of opening.
     m_menuLayer->setVisible(value > 0 || m_home->state().sideMenuOpen);
+}
+
+namespace {
+int focusRegionOf(const QWidget *widget, const QWidget *root)
+{
+    for (const QWidget *w = widget; w && w != root; w = w->parentWidget()) {
+        const QVariant region = w->property(focusRegionProperty);
+        if (region.isValid())
+            return region.toInt();
+    }
+    return 0;
+}
+
+bool isFocusStop(const QWidget *w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled();
+}
+}
+
+QList<QWidget *> HomeView::focusStops() const
+{
+    // The window's chain gives the order inside a region; it is the order of
+    // creation, which puts pages and destinations made later at its end.
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && isFocusStop(w))
+            chain << w;
+    }
+    QHash<QWidget *, int> regions;
+    for (QWidget *w : std::as_const(chain))
+        regions.insert(w, focusRegionOf(w, this));
+    std::stable_sort(chain.begin(), chain.end(), [&](QWidget *a, QWidget *b) { return regions.value(a) < regions.value(b); });
+    return chain;
+}
+
+bool HomeView::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> stops = focusStops();
+    if (stops.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    QWidget *focused = QApplication::focusWidget();
+    qsizetype at = focused ? stops.indexOf(focused) : -1;
+    // Focus inside a stop (a field's editor inside its frame) counts as that stop.
+    for (qsizetype i = 0; at < 0 && focused && i < stops.size(); ++i) {
+        if (stops.at(i)->isAncestorOf(focused))
+            at = i;
+    }
+    qsizetype target;
+    if (at < 0)
+        target = next ? 0 : stops.size() - 1;
+    else
+        target = (at + (next ? 1 : -1) + stops.size()) % stops.size();
+    stops.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 QCoro::Task<void> HomeView::handleBackRequest()

@@ -47,8 +47,12 @@ public:
     // Holds the side menu and side bar; on small windows it fades and slides.
     FadeSlideTransition *sideMenuLayer() const { return m_menuLayer; }
 
+    // The stops Tab visits, in order (see focus_regions.h).
+    QList<QWidget *> focusStops() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void relayout();

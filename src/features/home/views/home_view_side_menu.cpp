@@ -9,6 +9,7 @@
 #include "utils/theme.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -24,6 +25,11 @@ constexpr int kBottomPadding = 8;
 constexpr int kBadgeHeight = 16;
 
 QFont labelFont() { return AppTheme::font(TextStyle::bodySmall); }
+constexpr int kBadgeGap = 3;
+int badgeWidth(const QFontMetrics &fm, int count)
+{
+    return std::max(kBadgeHeight, fm.horizontalAdvance(QString::number(count)) + 8);
+}
 }
 
 RailDestination::RailDestination(const MenuItem &item, QWidget *parent) : QAbstractButton(parent), m_item(item)
@@ -61,8 +67,21 @@ void RailDestination::setBadge(std::optional<int> count)
     if (count == m_badge)
         return;
     m_badge = count;
+    // The count is part of the entry's name for a screen reader.
+    setAccessibleName(count ? m_item.label + QStringLiteral(", ") + QString::number(*count) : m_item.label);
     updateGeometry();
     update();
+}
+
+void RailDestination::keyPressEvent(QKeyEvent *event)
+{
+    // Enter as well as Space, as every entry of a list answers it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize RailDestination::sizeHint() const
@@ -70,7 +89,7 @@ QSize RailDestination::sizeHint() const
     const QFontMetrics fm(labelFont());
     int labelWidth = fm.horizontalAdvance(m_item.label);
     if (m_badge)
-        labelWidth += 2 * (fm.horizontalAdvance(QString::number(*m_badge)) / 2 + kBadgeHeight / 2);
+        labelWidth += kBadgeGap + badgeWidth(fm, *m_badge);
     const int width = std::max({m_minWidth, indicatorWidth + 8, labelWidth + 12});
     return {width, kTopPadding + indicatorHeight + kLabelGap + fm.height() + kBottomPadding};
 }
@@ -113,14 +132,16 @@ void RailDestination::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(m_selected ? c.onSurface : c.onSurfaceVariant);
     const int labelWidth = fm.horizontalAdvance(m_item.label);
-    const QRectF label((width() - labelWidth) / 2.0, indicator.bottom() + kLabelGap, labelWidth, fm.height());
+    // The badge follows the label on its line, so it never covers a letter;
+    // the two are centred together.
+    const int pillWidth = m_badge ? badgeWidth(fm, *m_badge) : 0;
+    const int rowWidth = labelWidth + (m_badge ? kBadgeGap + pillWidth : 0);
+    const QRectF label((width() - rowWidth) / 2.0, indicator.bottom() + kLabelGap, labelWidth, fm.height());
     p.drawText(label, Qt::AlignCenter, m_item.label);
 
     if (m_badge) {
-        // A pill over the label's top right corner, as a badge sits on its child.
         const QString count = QString::number(*m_badge);
-        const qreal pillWidth = std::max<qreal>(kBadgeHeight, fm.horizontalAdvance(count) + 8);
-        const QRectF pill(label.right() - pillWidth / 2 + 2, label.top() - kBadgeHeight / 2.0 + 2, pillWidth, kBadgeHeight);
+        const QRectF pill(label.right() + kBadgeGap, label.center().y() - kBadgeHeight / 2.0, pillWidth, kBadgeHeight);
         QPainterPath path;
         path.addRoundedRect(pill, kBadgeHeight / 2.0, kBadgeHeight / 2.0);
         p.fillPath(path, c.error);

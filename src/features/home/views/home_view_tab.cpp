@@ -8,6 +8,8 @@
 #include "utils/event_bus.h"
 #include "utils/theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +25,47 @@
 #include <cmath>
 
 namespace quillion::features {
+
+namespace {
+// Tabs are announced as page tabs in a tab list, the current one selected.
+class HomeTabAccessible : public QAccessibleWidget {
+public:
+    explicit HomeTabAccessible(HomeViewTab *tab) : QAccessibleWidget(tab, QAccessible::PageTab) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<HomeViewTab *>(widget())->isSelected();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            static_cast<HomeViewTab *>(widget())->tap();
+    }
+};
+
+QAccessibleInterface *homeTabAccessible(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("quillion::features::HomeViewTab"))
+        return new HomeTabAccessible(static_cast<HomeViewTab *>(object));
+    if (className == QLatin1String("quillion::features::HomeViewTabStrip"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::PageTabList);
+    return nullptr;
+}
+}
+
+void installHomeTabAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(homeTabAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 ElidedLabel *homeTabText(const QString &text, QWidget *parent)
 {
@@ -71,6 +114,7 @@ void HomeViewTabLabel::sync()
 
 HomeViewTab::HomeViewTab(QWidget *parent) : QWidget(parent)
 {
+    installHomeTabAccessibility();
     setObjectName(QStringLiteral("homeTab"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -127,6 +171,12 @@ void HomeViewTab::setSelected(bool selected)
     if (selected == m_selected && !first)
         return;
     m_selected = selected;
+    if (!first) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     m_backgroundAnimation.stop();
     if (first) {
         m_background = target;
@@ -149,6 +199,12 @@ void HomeViewTab::setCloseAction(std::function<void()> close)
 }
 
 void HomeViewTab::setTapAction(std::function<void()> tap) { m_tap = std::move(tap); }
+
+void HomeViewTab::tap()
+{
+    if (auto tap = m_tap)
+        tap();
+}
 
 int HomeViewTab::fullWidth() const
 {

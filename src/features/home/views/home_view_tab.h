@@ -24,6 +24,9 @@ class HomeController;
 class HomeContext;
 class TabController;
 
+// Tabs and their strip announce themselves as page tabs in a tab list.
+void installHomeTabAccessibility();
+
 // A tab's one-line text in the tab strip's style.
 ElidedLabel *homeTabText(const QString &text, QWidget *parent = nullptr);
 
@@ -64,6 +67,7 @@ public:
     bool isSelected() const { return m_selected; }
     void setCloseAction(std::function<void()> close);
     void setTapAction(std::function<void()> tap);
+    void tap();
     bool hasCloseAction() const { return bool(m_close); }
     GlyphButton *closeButton() const { return m_closeButton; }
     bool closeButtonShown() const;

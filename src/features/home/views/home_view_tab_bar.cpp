@@ -1,4 +1,5 @@
 #include "features/home/views/home_view_tab_bar.h"
+#include "features/home/focus_regions.h"
 #include "features/home/home_context.h"
 #include "features/home/home_controller.h"
 #include "features/home/home_plugins.h"
@@ -69,6 +70,12 @@ HomeViewTabBar::HomeViewTabBar(HomeContext &registry, std::shared_ptr<HomeContro
     chevrons->addStretch(1);
     row->addLayout(chevrons);
     setChild(content);
+    // Tabs are made after the chevrons; Tab still visits them in screen order.
+    m_back->setProperty(focusRegionProperty, int(tabHistoryRegion));
+    m_forward->setProperty(focusRegionProperty, int(tabHistoryRegion));
+    m_strip->setProperty(focusRegionProperty, int(tabStripRegion));
+    m_previous->setProperty(focusRegionProperty, int(tabChevronRegion));
+    m_next->setProperty(focusRegionProperty, int(tabChevronRegion));
 
     connect(m_home.get(), &HomeController::stateChanged, this, &HomeViewTabBar::rebuild);
     connect(m_home.get(), &HomeController::tabControllerChanged, this, &HomeViewTabBar::rebuild);

@@ -8,6 +8,7 @@
 #include "utils/event_bus.h"
 #include "utils/theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,8 @@ constexpr int kScrollBarHeight = 6;
 HomeViewTabStrip::HomeViewTabStrip(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tabStrip"));
+    installHomeTabAccessibility();
+    setAccessibleName(QCoreApplication::translate("HomeViewTabBar", "Tabs"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_scrollBar = new QScrollBar(Qt::Horizontal, this);
     m_scrollBar->setObjectName(QStringLiteral("tabStripScrollBar"));

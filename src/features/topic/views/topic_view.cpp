@@ -1,4 +1,5 @@
 #include "features/topic/views/topic_view.h"
+#include "features/home/focus_regions.h"
 #include "features/home/home_plugins.h"
 #include "features/reference/views/reference_view.h"
 #include "features/topic/topic_context.h"
@@ -121,6 +122,9 @@ TopicPageView::TopicPageView(TopicContext &registry, std::shared_ptr<TopicContro
 
     m_toolbar = new TopicToolbar(registry, m_controller, this);
     m_toolbar->raise();
+    // Tab reaches the page's tools before its text and links (they sit above it).
+    m_toolbar->setProperty(focusRegionProperty, int(pageToolbarRegion));
+    m_html->setProperty(focusRegionProperty, int(pageTextRegion));
     connect(m_toolbar, &TopicToolbar::sizeChanged, this, &TopicPageView::placeToolbar);
     placeToolbar();
 }
