@@ -199,6 +199,9 @@ void PaperTest::readingSizePicturesAndPages()
     };
     visit(soy.document().rootFrame());
     QVERIFY(longest);
+    // Its heading row comes again on every page it runs onto.
+    QCOMPARE(longest->format().headerRowCount(), 1);
+    QCOMPARE(longest->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("Nutrient"));
     const QRectF box = soy.document().documentLayout()->frameBoundingRect(longest);
     QVERIFY(int(box.top() / pageHeight) < int(box.bottom() / pageHeight));
     for (int row = 0; row < longest->rows(); ++row) {

@@ -33,6 +33,11 @@ QString paperHtml(QString html)
                                             QRegularExpression::CaseInsensitiveOption
                                                 | QRegularExpression::DotMatchesEverythingOption);
     html.remove(scripts);
+    // A table whose first row is all headings repeats it on every page it runs onto.
+    static const QRegularExpression headingRow(QStringLiteral("(<table\\b[^>]*>)\\s*(<tr\\b[^>]*>(?:\\s*<th\\b(?:(?!</t[hr]>).)*</th>)+\\s*</tr>)"),
+                                               QRegularExpression::CaseInsensitiveOption
+                                                   | QRegularExpression::DotMatchesEverythingOption);
+    html.replace(headingRow, QStringLiteral("\\1<thead>\\2</thead>"));
     const qsizetype styleEnd = html.indexOf(QLatin1String("</style>"), 0, Qt::CaseInsensitive);
     if (styleEnd >= 0)
         html.insert(styleEnd, QStringLiteral("img { display: inline; }"));
