@@ -7,6 +7,8 @@
 #   ./quillion.sh package-check [cache]   the package installed with apt into a minimal Debian 12
 #                                         root (debootstrap, kept in cache) and started there
 #   ./quillion.sh sanitize   the whole suite in an address/undefined-sanitizer build
+#   ./quillion.sh tsan   the suites with worker threads (topic, search, startup, updates)
+#                        in a thread-sanitizer build (build-tsan/)
 #   ./quillion.sh fuzz [seconds]   builds the parsers' libFuzzer targets (clang, build-fuzz/)
 #                                  and runs each for the given seconds (default 600)
 set -euo pipefail
@@ -14,6 +16,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build_dir="$here/build"
 asan_dir="$here/build-asan"
+tsan_dir="$here/build-tsan"
 fuzz_dir="$here/build-fuzz"
 package_dir="$here/build-package"
 
@@ -116,6 +119,26 @@ run_sanitized_tests() {
     run_tests "$asan_dir"
 }
 
+tsan_suites=(topic search startup updates)
+
+build_tsan() {
+  cmake -S "$here" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQUILLION_TSAN=ON >/dev/null
+  local targets=()
+  for suite in "${tsan_suites[@]}"; do targets+=("tst_$suite"); done
+  cmake --build "$tsan_dir" -j"$(nproc)" --target "${targets[@]}" apply_batch_helper
+}
+
+run_tsan_tests() {
+  # The toolkit's own libraries are not instrumented: what they do inside is
+  # invisible, and the suppressions name the few reports that come from that.
+  local regex
+  regex="^($(IFS='|'; echo "${tsan_suites[*]}"))\$"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tests/tsan.supp" \
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$(mktemp -d)" \
+    ctest --test-dir "$tsan_dir" --output-on-failure -j2 -R "$regex"
+}
+
 build_fuzzers() {
   CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLION_FUZZ=ON >/dev/null
@@ -165,8 +188,9 @@ case "${1:-}" in
   run) install_missing; build; run_app ;;
   test) install_missing; build; run_tests "$build_dir"; build_sanitized; run_sanitized_tests ;;
   sanitize) install_missing; build_sanitized; run_sanitized_tests ;;
+  tsan) install_missing; build_tsan; run_tsan_tests ;;
   package) install_missing; build_package ;;
   package-check) install_missing; build_package; bash "$here/packaging/package_check.sh" "$package_dir/package" "${2:-}" ;;
   fuzz) install_missing; build_fuzzers; run_fuzzers "${2:-600}" ;;
-  *) echo "usage: $0 run|test|package|package-check [cache]|sanitize|fuzz [seconds]" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|package|package-check [cache]|sanitize|tsan|fuzz [seconds]" >&2; exit 2 ;;
 esac

@@ -378,6 +378,11 @@ void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
     saveScreenshot(m_f->window.get(), QStringLiteral("large_first_screen"));
     QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() == 1, 30000);
     saveScreenshot(m_f->window.get(), QStringLiteral("large_whole"));
+    if (!screenshotFolder().isEmpty()) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+        saveScreenshot(m_f->window.get(), QStringLiteral("large_half_way"));
+        view->verticalScrollBar()->setValue(0);
+    }
 
     // Whole: the same text and blocks as the page put on screen in one piece.
     QTextDocument whole;
@@ -402,6 +407,13 @@ void ReaderComfortTest::largeBodyArrivesWholeWithAnchorsAndMarks()
     bar->open();
     QTest::keyClicks(bar->field(), QStringLiteral("roots"));
     QCOMPARE(bar->matches().size(), section);
+    if (!screenshotFolder().isEmpty()) {
+        // The find marks beside the stored highlight at the end.
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+        bar->findPrevious();
+        view->revealOnPage(view->findOnPage(QStringLiteral("marked passage")).first().position);
+        saveScreenshot(m_f->window.get(), QStringLiteral("large_find_and_marks"));
+    }
 
     // A new mark at the end is written and shown.
     QVERIFY(markClosingWordsBold(*m_f, topic, view));

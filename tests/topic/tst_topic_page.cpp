@@ -946,6 +946,7 @@ void TopicPageTest::searchTermFollowsTheSearchThatRan()
     QTRY_VERIFY(view->renderCount() > renders);
     QCOMPARE(place(), atPlace);
     QVERIFY(!view->findOnPage(QStringLiteral("pimento")).isEmpty());
+    saveScreenshot(m_f->window.get(), QStringLiteral("search_ran_page_in_place"));
 
     // Another destination and back: the same page, the same place, still marked.
     renders = view->renderCount();
