@@ -357,21 +357,28 @@ class Tree:
     # What a reader sees -----------------------------------------------------------------
 
     def tab_strip(self):
-        """The row of tabs: the container that holds the 'Previous tab' button."""
-        button = self.find("push button", "Previous tab")
-        return button.parent if button else None
+        """The row of tabs: the tab list."""
+        return self.find("page tab list")
 
     def tabs(self):
         """Titles of the tabs, left to right."""
         strip = self.tab_strip()
         if strip is None:
             return []
-        tabs = [n for n in strip.walk() if n.role == "filler" and n.name and n.rect and n.rect[2] > 0]
+        tabs = [n for n in strip.walk() if n.role == "page tab" and n.name and n.rect and n.rect[2] > 0]
         return [t.name for t in sorted(tabs, key=lambda t: t.rect[0])]
 
     def tab(self, title):
         strip = self.tab_strip()
-        return next((n for n in strip.walk() if n.role == "filler" and n.name == title), None) if strip else None
+        return next((n for n in strip.walk() if n.role == "page tab" and n.name == title), None) if strip else None
+
+    def selected_tabs(self):
+        """Titles of the tabs the tab list reports as selected."""
+        strip = self.tab_strip()
+        if strip is None:
+            return []
+        return [n.name for n in strip.walk()
+                if n.role == "page tab" and n.accessible.getState().contains(pyatspi.STATE_SELECTED)]
 
     def page_area(self):
         """The pane under the tab strip that shows the current tab's page."""
@@ -480,7 +487,7 @@ class Reader:
     def tabs_drawn_selected(tree, shot):
         """The tabs whose fill differs from the empty part of the tab strip."""
         strip = tree.tab_strip()
-        tabs = [n for n in strip.walk() if n.role == "filler" and n.name and n.rect and n.rect[2] > 0]
+        tabs = [n for n in strip.walk() if n.role == "page tab" and n.name and n.rect and n.rect[2] > 0]
         right_edge = max(t.rect[0] + t.rect[2] for t in tabs)
         prev_button = tree.find("push button", "Previous tab")
         sx, sy = right_edge + 10, strip.rect[1] + strip.rect[3] - 5
@@ -615,6 +622,35 @@ def link_to_new_tab(reader):
                                  lambda t: link_rect(t, "Avitaminosis"))
     click(*centre(rect), count=2)
     reader.expect_topic("Avitaminosis", tabs=["Navigator", "Nyctalopia", "Avitaminosis"])
+
+
+def link_in_second_tab(reader):
+    log("follow a link in the second topic tab: it opens in that tab, not the first")
+    _, rect = reader.see_settled("the link 'Scurvy' on screen in 'Avitaminosis'", lambda t: link_rect(t, "Scurvy"))
+    click(*centre(rect))
+    reader.expect_topic("Scurvy", tabs=["Navigator", "Nyctalopia", "Scurvy"])
+    tree = reader.tree()
+    check(tree.selected_tabs() == ["Scurvy"], f"the tab list reports {tree.selected_tabs()} as selected")
+
+
+def switch_tabs_by_keys(reader):
+    log("Control+Shift+Tab and Control+Tab move to the previous and the next tab")
+    press("ctrl+shift+Tab")
+    reader.expect_topic("Nyctalopia", tabs=["Navigator", "Nyctalopia", "Scurvy"])
+    press("ctrl+Tab")
+    reader.expect_topic("Scurvy", tabs=["Navigator", "Nyctalopia", "Scurvy"])
+
+
+def search_by_keys(reader):
+    query = "beriberi"
+    log(f"Control+K, type '{query}', Enter: the first result opens and the keyboard is back in the page")
+    press("ctrl+k")
+    reader.see("the search field focused", lambda t: (lambda f: f and f.accessible.getState().contains(
+        pyatspi.STATE_FOCUSED))(t.find("text", "Search")))
+    type_text(query)
+    press("Return")
+    tree, _ = reader.expect_topic("Beriberi")
+    reader.screenshot("search-by-keys")
 
 
 def list_rows(tree):
@@ -767,7 +803,10 @@ def main():
                      lambda: browse_to_topic(reader),
                      lambda: follow_link(reader),
                      lambda: link_to_new_tab(reader),
+                     lambda: link_in_second_tab(reader),
+                     lambda: switch_tabs_by_keys(reader),
                      lambda: search_and_open(reader),
+                     lambda: search_by_keys(reader),
                      lambda: index_letter_bar(reader),
                      lambda: close_tabs(reader),
                      lambda: quit_app(reader),

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void feedbackBodyIsExact();
     void sendRules();
     void failedSendKeepsTheText();
+    void sendKeepsThePanesPlace();
     void senderIsKeptInPreferences();
     void versionLabel();
     void settingsDestination();
@@ -248,6 +250,33 @@ void SettingsTest::failedSendKeepsTheText()
     QTRY_VERIFY(f.form->sendButton()->isEnabled());
     QCOMPARE(f.form->messageField()->text(), QStringLiteral("Please add more plants."));
     QCOMPARE(f.form->message().value(), QStringLiteral("Please add more plants."));
+}
+
+// Sent from the keyboard: the pane stays where the reader had it, the focus on Send.
+void SettingsTest::sendKeepsThePanesPlace()
+{
+    Env env;
+    HomeView &home = env.app->showHome(1280, 600);
+    home.controller()->selectDestination(QStringLiteral("settings"));
+    QTRY_VERIFY_WITH_TIMEOUT(home.findChild<SettingsView *>(), 5000);
+    SettingsView *view = home.findChild<SettingsView *>();
+    auto *form = view->findChild<SendFeedback *>();
+    QVERIFY(form);
+    QTRY_VERIFY(form->isSenderLoaded());
+    type(form->firstNameField(), QStringLiteral("Ada"));
+    type(form->emailField(), QStringLiteral("ada@example.org"));
+    type(form->messageField(), QStringLiteral("Thank you."));
+    view->scrollArea()->ensureWidgetVisible(form->sendButton());
+    form->sendButton()->setFocus();
+    QTRY_VERIFY(form->sendButton()->hasFocus());
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    const int place = bar->value();
+    QVERIFY(place < bar->maximum());
+    QTest::keyClick(form->sendButton(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(env.app->snackbars.size(), 1, 10000);
+    QTRY_VERIFY(form->sendButton()->isEnabled());
+    QCOMPARE(bar->value(), place);
+    QVERIFY(form->sendButton()->hasFocus());
 }
 
 void SettingsTest::senderIsKeptInPreferences()

@@ -132,6 +132,17 @@ void SendFeedback::onSend()
 
 QCoro::Task<void> SendFeedback::send(QPointer<SendFeedback> self, SettingsContext *context, QString message)
 {
+    // A disabled button gives its focus to the next widget, and the pane
+    // scrolls to it (the licences at its foot): the form keeps the focus
+    // meanwhile, and the pane its place.
+    const bool hadFocus = self->m_send->hasFocus();
+    if (hadFocus)
+        self->setFocus(Qt::OtherFocusReason);
+    const auto giveBack = [hadFocus](SendFeedback *form) {
+        form->m_send->setEnabled(true);
+        if (hadFocus && form->hasFocus())
+            form->m_send->setFocus(Qt::OtherFocusReason);
+    };
     self->m_send->setEnabled(false);
     try {
         QCoro::Task<void> sending = context->settingsController().sendFeedback(message);
@@ -139,12 +150,12 @@ QCoro::Task<void> SendFeedback::send(QPointer<SendFeedback> self, SettingsContex
     } catch (...) {
         // The controller has shown the message; the text stays for another try.
         if (self)
-            self->m_send->setEnabled(true);
+            giveBack(self);
         co_return;
     }
     if (!self)
         co_return;
-    self->m_send->setEnabled(true);
+    giveBack(self);
     self->m_message = StringInput();
     self->m_messageField->setInput(self->m_message);
 }
