@@ -26,12 +26,11 @@
 #include "utils/event_bus.h"
 #include "utils/exception.h"
 #include "utils/http_client.h"
+#include "shared/models/content_events.h"
 
 namespace quillion::app {
 
 namespace {
-Registry *g_instance = nullptr;
-
 QCoro::Task<QString> deviceIdOf(CurrentDeviceInfo *info)
 {
     const Device device = co_await info->get();
@@ -63,8 +62,6 @@ struct Registry::HomeTabRemover : TopicTabRemover {
     }
 };
 
-Registry *Registry::instance() { return g_instance; }
-void Registry::setInstance(Registry *registry) { g_instance = registry; }
 
 Registry::Registry() : Registry(Options()) {}
 
@@ -93,8 +90,6 @@ Registry::~Registry()
     // The page zoom saves into this registry's preference store.
     PageZoom::instance().detach();
     Appearance::instance().detach();
-    if (g_instance == this)
-        g_instance = nullptr;
 }
 
 PlatformUtils &Registry::platformUtils()

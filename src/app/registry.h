@@ -150,10 +150,6 @@ public:
     BookmarksProviders &bookmarks() override;
     NotesProviders &notes() override;
 
-    // The registry of the running application (set by App::init).
-    static Registry *instance();
-    static void setInstance(Registry *registry);
-
 private:
     template <class T>
     std::shared_ptr<AsyncProvider<T>> topicValue(QString name, std::function<QCoro::Task<T>(TopicService &)> compute);

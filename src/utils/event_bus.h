@@ -22,12 +22,6 @@ public:
         QString toString() const override { return QStringLiteral(#Name); } \
     };
 
-QUILLION_SIMPLE_EVENT(BookmarksRefreshEvent)
-QUILLION_SIMPLE_EVENT(NotesRefreshEvent)
-QUILLION_SIMPLE_EVENT(UpdateEvent)
-QUILLION_SIMPLE_EVENT(NavigationRailTappedEvent)
-QUILLION_SIMPLE_EVENT(NavigatorTabTappedEvent)
-
 using EventPtr = std::shared_ptr<const Event>;
 
 // Handle of one subscription; it ends when the handle is cancelled or destroyed.

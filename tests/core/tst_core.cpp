@@ -10,6 +10,9 @@
 #include "utils/memory_release.h"
 #include "utils/navigation.h"
 #include "utils/run_async.h"
+#include "features/bookmarks/bookmarks_events.h"
+#include "features/notes/notes_events.h"
+#include "shared/models/content_events.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>

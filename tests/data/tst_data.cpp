@@ -6,6 +6,7 @@
 #include "shared/services/sqlite_exception.h"
 #include "test_support.h"
 #include "utils/exception.h"
+#include "shared/models/content_events.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

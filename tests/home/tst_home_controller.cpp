@@ -7,6 +7,7 @@
 #include "features/home/topic_opener.h"
 #include "features/topic/topic_service.h"
 #include "utils/event_bus.h"
+#include "features/home/home_events.h"
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>

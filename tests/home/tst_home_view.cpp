@@ -20,6 +20,7 @@
 #include "shared/widgets/fade_slide_transition.h"
 #include "shared/widgets/focus_ring.h"
 #include "utils/theme.h"
+#include "features/home/home_events.h"
 #include <QApplication>
 #include <QImage>
 

@@ -7,6 +7,7 @@
 #include "test_runner.h"
 #include "test_support.h"
 #include "utils/event_bus.h"
+#include "features/home/home_events.h"
 
 #include <QAbstractButton>
 #include <QApplication>

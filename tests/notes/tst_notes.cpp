@@ -17,6 +17,7 @@
 #include "shared/widgets/run_animation.h"
 #include "test_runner.h"
 #include "utils/theme.h"
+#include "features/notes/notes_events.h"
 
 #include <QApplication>
 #include <cmath>

@@ -17,6 +17,7 @@
 #include "features/search_list/search_list_service.h"
 #include "utils/event_bus.h"
 #include "utils/exception.h"
+#include "shared/models/content_events.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "shared/services/local_db.h"
 #include "shared/services/local_storage.h"
 #include "utils/event_bus.h"
+#include "shared/models/content_events.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>

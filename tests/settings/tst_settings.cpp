@@ -23,6 +23,7 @@
 #include "utils/exception.h"
 #include "utils/http_client.h"
 #include "utils/theme.h"
+#include "shared/models/content_events.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroTimer>

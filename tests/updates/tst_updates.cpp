@@ -29,6 +29,7 @@
 #include "shared/services/local_db_sqflite_impl.h"
 #include "utils/http_client.h"
 #include "utils/run_async.h"
+#include "shared/models/content_events.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

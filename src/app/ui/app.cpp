@@ -132,7 +132,6 @@ QCoro::Task<void> App::start(QPointer<RootWindow> root, Registry::Options option
 {
     try {
         out = co_await init(root, options);
-        Registry::setInstance(out.get());
         if (root)
             root->mountApp(*out);
         if (!restoredNotice.isEmpty())
@@ -173,7 +172,6 @@ void App::shutdown(std::unique_ptr<Registry> &registry)
     // Controllers the views let go of are deleted while the services they use
     // still exist; then the registry ends the database worker's jobs and goes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Registry::setInstance(nullptr);
     registry.reset();
     // Pages closed last may still be being freed: done before the toolkit
     // they draw with goes.

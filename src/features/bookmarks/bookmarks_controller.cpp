@@ -1,4 +1,5 @@
 #include "features/bookmarks/bookmarks_controller.h"
+#include "features/bookmarks/bookmarks_events.h"
 
 #include <QCoreApplication>
 #include <QPointer>

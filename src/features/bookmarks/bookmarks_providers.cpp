@@ -1,4 +1,5 @@
 #include "features/bookmarks/bookmarks_providers.h"
+#include "features/bookmarks/bookmarks_events.h"
 
 namespace quillion::features {
 

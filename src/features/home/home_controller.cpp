@@ -1,6 +1,7 @@
 #include "features/home/home_controller.h"
 #include "features/home/home_plugins.h"
 #include "features/home/tab_controller.h"
+#include "features/home/home_events.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "features/notes/notes_controller.h"
 #include "utils/exception.h"
+#include "features/notes/notes_events.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,4 +1,5 @@
 #include "features/notes/notes_providers.h"
+#include "features/notes/notes_events.h"
 
 namespace quillion::features {
 

@@ -8,6 +8,7 @@
 #include "utils/logger.h"
 #include "utils/memory_release.h"
 #include "utils/run_async.h"
+#include "shared/models/content_events.h"
 
 #include <QElapsedTimer>
 #include <QThread>

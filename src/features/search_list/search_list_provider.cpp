@@ -1,4 +1,5 @@
 #include "features/search_list/search_list_provider.h"
+#include "shared/models/content_events.h"
 
 namespace quillion::features {
 

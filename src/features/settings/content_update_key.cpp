@@ -1,6 +1,7 @@
 #include "features/settings/content_update_key.h"
 #include "shared/services/local_db.h"
 #include "utils/event_bus.h"
+#include "shared/models/content_events.h"
 
 namespace quillion::features {
 

@@ -9,6 +9,7 @@
 #include "utils/logger.h"
 #include "utils/run_async.h"
 #include "utils/url_launcher.h"
+#include "shared/models/content_events.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>

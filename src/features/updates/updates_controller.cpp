@@ -1,5 +1,6 @@
 #include "features/updates/updates_controller.h"
 #include "utils/http_client.h"
+#include "shared/models/content_events.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -4,6 +4,7 @@
 #include "shared/services/local_db_sqflite_impl.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
+#include "shared/models/content_events.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>

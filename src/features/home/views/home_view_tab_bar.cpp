@@ -8,6 +8,7 @@
 #include "shared/widgets/glyph_button.h"
 #include "utils/event_bus.h"
 #include "utils/theme.h"
+#include "features/home/home_events.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -2,6 +2,7 @@
 #include "features/navigator/navigator_tap.h"
 #include "utils/assets.h"
 #include "utils/theme.h"
+#include "features/home/home_events.h"
 
 #include <QEasingCurve>
 #include <QKeyEvent>

@@ -10,6 +10,7 @@
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/card_without_elevation.h"
 #include "utils/theme.h"
+#include "features/home/home_events.h"
 
 #include <QCoreApplication>
 #include <QEasingCurve>
