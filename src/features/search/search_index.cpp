@@ -239,15 +239,13 @@ DbRows idAndTitleRows(sqlite3 *db, const QString &sql, const QString &query)
 
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
 // LIKE's case rule on UTF-8: A to Z equal to a to z, every other byte exact.
 bool equalsFolded(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
+        if (utils::foldAscii(a[i]) != utils::foldAscii(b[i]))
             return false;
     return true;
 }
@@ -259,10 +257,10 @@ bool containsFolded(QByteArrayView text, const QByteArray &foldedNeedle)
     const qsizetype last = text.size() - foldedNeedle.size();
     const char first = foldedNeedle[0];
     for (qsizetype i = 0; i <= last; ++i) {
-        if (asciiLower(text[i]) != first)
+        if (utils::foldAscii(text[i]) != first)
             continue;
         qsizetype k = 1;
-        while (k < foldedNeedle.size() && asciiLower(text[i + k]) == foldedNeedle[k])
+        while (k < foldedNeedle.size() && utils::foldAscii(text[i + k]) == foldedNeedle[k])
             ++k;
         if (k == foldedNeedle.size())
             return true;
@@ -281,7 +279,7 @@ DbRows SearchIndexWorker::searchPlain(sqlite3 *db, const QString &query)
     const QByteArray needle = query.toUtf8();
     QByteArray foldedNeedle = needle;
     for (char &c : foldedNeedle)
-        c = asciiLower(c);
+        c = utils::foldAscii(c);
     Statement statement(db, "SELECT id, title, body FROM xenon_data");
     sqlite3_stmt *st = statement.get();
     DbRows rows;

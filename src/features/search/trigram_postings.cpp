@@ -96,7 +96,7 @@ void foldAscii(QByteArray &text)
     char *p = text.data();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i)
-        p[i] = foldAscii(p[i]);
+        p[i] = utils::foldAscii(p[i]);
 }
 
 std::vector<int> trigramCover(int length)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/ascii_case.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
@@ -21,7 +23,7 @@ namespace quillion::features {
 // the position bytes), then varint deltas of the positions (byte offsets into
 // the folded text), the first from 0.
 
-inline char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+// Folds the text in place with foldAscii of utils/ascii_case.h.
 void foldAscii(QByteArray &text);
 
 inline quint32 trigramAt(const char *p)

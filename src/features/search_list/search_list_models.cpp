@@ -1,4 +1,5 @@
 #include "features/search_list/search_list_models.h"
+#include "utils/ascii_case.h"
 
 #include <QSet>
 #include <algorithm>
@@ -81,8 +82,6 @@ bool isAscii(const QString &text)
             return false;
     return true;
 }
-
-char16_t foldAscii(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
 
 // Whether an ASCII title holds an ASCII query, letter case ignored: for ASCII
 // the folding of a case-insensitive search is exactly this.
