@@ -209,6 +209,14 @@ void SettingsTest::sendRules()
     QCOMPARE(f.form->lastNameField()->errorText(), QString());
     QTest::qWait(400); // the labels' float animation, for the picture
     saveScreenshot(f.window.get(), QStringLiteral("feedback_errors"));
+    // In a narrow panel the message wraps under its field, whole, instead of being cut.
+    const int oneLine = f.form->emailField()->height();
+    f.window->resize(200, 720);
+    QTRY_VERIFY(f.form->emailField()->height() > oneLine);
+    QTest::qWait(200); // for the picture
+    saveScreenshot(f.window.get(), QStringLiteral("feedback_errors_narrow"));
+    f.window->resize(360, 720);
+    QTRY_COMPARE(f.form->emailField()->height(), oneLine);
     QCOMPARE(env.app->overlaysShown, 0);
     QCOMPARE(env.contactRequests(), 0);
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -378,7 +379,12 @@ int AppTextField::fieldHeight() const { return editorHeight() + 2 * padV; }
 
 int AppTextField::errorHeight() const
 {
-    return m_error.isEmpty() ? 0 : errorGap + QFontMetrics(labelFont(TextStyle::bodySmall)).height();
+    if (m_error.isEmpty())
+        return 0;
+    // A long message wraps under a narrow field instead of being cut.
+    const QFontMetrics fm(labelFont(TextStyle::bodySmall));
+    const int lineWidth = std::max(40, width() - 2 * padH);
+    return errorGap + std::max(fm.height(), fm.boundingRect(QRect(0, 0, lineWidth, 100000), Qt::TextWordWrap, m_error).height());
 }
 
 QRectF AppTextField::borderRect() const
@@ -393,7 +399,13 @@ QSize AppTextField::sizeHint() const
 
 QSize AppTextField::minimumSizeHint() const { return {80, sizeHint().height()}; }
 
-void AppTextField::resizeEvent(QResizeEvent *) { relayout(); }
+void AppTextField::resizeEvent(QResizeEvent *event)
+{
+    relayout();
+    // The wrapped message's height follows the width.
+    if (!m_error.isEmpty() && event->size().width() != event->oldSize().width())
+        updateGeometry();
+}
 
 void AppTextField::relayout()
 {
@@ -494,8 +506,8 @@ void AppTextField::paintEvent(QPaintEvent *)
         p.setFont(floating);
         p.setPen(c.error);
         const QFontMetrics fm(floating);
-        const QRect r(padH, topInset() + fieldHeight() + errorGap, width() - 2 * padH, fm.height());
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_error, Qt::ElideRight, r.width()));
+        const QRect r(padH, topInset() + fieldHeight() + errorGap, width() - 2 * padH, errorHeight() - errorGap);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_error);
     }
 }
 
