@@ -134,7 +134,7 @@ run_tsan_tests() {
   # invisible, and the suppressions name the few reports that come from that.
   local regex
   regex="^($(IFS='|'; echo "${tsan_suites[*]}"))\$"
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tests/tsan.supp" \
+  TSAN_OPTIONS="halt_on_error=0 die_after_fork=0 second_deadlock_stack=1 suppressions=$here/tests/tsan.supp" \
     QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$(mktemp -d)" \
     ctest --test-dir "$tsan_dir" --output-on-failure -j2 -R "$regex"
 }

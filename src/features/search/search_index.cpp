@@ -10,6 +10,8 @@
 #include "utils/run_async.h"
 #include "shared/models/content_events.h"
 
+#include <atomic>
+#include <functional>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -634,6 +636,11 @@ struct RowWriter {
 struct SearchIndexWorker::Batch {
     std::vector<PendingRow> rows;
     QFuture<void> extracted;
+    // Set by the extraction thread once the rows are through: the reader's
+    // acquire pairs with it, so the texts written there are seen here. The
+    // future's own finished state is read relaxed and orders nothing.
+    std::atomic<bool> done{false};
+    bool isExtracted() const { return done.load(std::memory_order_acquire); }
 };
 
 // The postings of one segment. Its documents are added here as their rows
@@ -882,6 +889,7 @@ void SearchIndexWorker::queueBatches(sqlite3 *db)
             const qint64 start = threadCpuNs();
             for (PendingRow &row : rows->rows)
                 extract(row);
+            rows->done.store(true, std::memory_order_release);
             --*queued;
             *spent += threadCpuNs() - start;
         });
@@ -944,11 +952,10 @@ void SearchIndexWorker::startSegment()
 
 namespace {
 
-// Waits for a future while the slice lasts; false when the time ran out first.
-template <class Future>
-bool waitWithin(const Future &future, const QElapsedTimer &clock, int budgetMs)
+// Waits for a batch's rows while the slice lasts; false when the time ran out first.
+bool waitWithin(const std::function<bool()> &extracted, const QElapsedTimer &clock, int budgetMs)
 {
-    while (!future.isFinished()) {
+    while (!extracted()) {
         if (clock.elapsed() >= budgetMs)
             return false;
         QThread::msleep(1);
@@ -989,7 +996,7 @@ void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int b
         // ready, a step too.
         std::size_t ready = 0;
         for (const auto &batch : b.batches) {
-            if (!batch->extracted.isFinished())
+            if (!batch->isExtracted())
                 break;
             ++ready;
         }
@@ -997,7 +1004,7 @@ void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int b
             ;
         else if (!b.batches.empty()) {
             const std::shared_ptr<Batch> batch = b.batches.front();
-            if (!waitWithin(batch->extracted, clock, budgetMs))
+            if (!waitWithin([&batch] { return batch->isExtracted(); }, clock, budgetMs))
                 return;
             b.batches.pop_front();
             for (PendingRow &row : batch->rows)
