@@ -1,7 +1,9 @@
 #include "app/single_instance.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -27,12 +29,26 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::claim()
 {
-    QDir().mkpath(m_folder);
+    const auto fail = [this](const QString &why) {
+        m_failure = QCoreApplication::translate("SingleInstance", "The reader cannot keep its data in %1: %2")
+                        .arg(QDir::toNativeSeparators(m_folder), why);
+        m_lock.reset();
+        return false;
+    };
+    const QFileInfo folder(m_folder);
+    if (folder.exists() && !folder.isDir())
+        return fail(QCoreApplication::translate("SingleInstance", "a file of that name is in the way."));
+    if (!QDir().mkpath(m_folder))
+        return fail(QCoreApplication::translate("SingleInstance", "the folder cannot be created."));
     m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/.quillion.lock"));
     // A lock left by a reader that crashed names a dead process; QLockFile
     // takes it over.
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
+        // Only a lock held by a running reader means another start; any other
+        // failure is the folder's.
+        if (m_lock->error() != QLockFile::LockFailedError)
+            return fail(QCoreApplication::translate("SingleInstance", "the folder cannot be written to."));
         m_lock.reset();
         return false;
     }

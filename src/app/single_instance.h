@@ -20,7 +20,10 @@ public:
     ~SingleInstance() override;
 
     // True when this process is the one running reader; listens from then on.
+    // False when another reader runs, or when the data folder cannot be used
+    // (failure() then says why).
     bool claim();
+    const QString &failure() const { return m_failure; }
     // For a second start: tells the running reader to show itself. Waits up to
     // timeoutMs for it to listen (it may have started a moment ago).
     bool activateRunning(int timeoutMs = 5000);
@@ -34,6 +37,7 @@ Q_SIGNALS:
 private:
     QString m_folder;
     QString m_serverName;
+    QString m_failure;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

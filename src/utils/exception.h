@@ -26,10 +26,13 @@ private:
 // Start-up failure shown on the start-up error screen; its text is the wrapped message.
 class AppInitializationException : public std::exception {
 public:
-    explicit AppInitializationException(AppException inner, QString restorableContentPath = {})
-        : m_inner(std::move(inner)), m_restorablePath(std::move(restorableContentPath))
+    explicit AppInitializationException(AppException inner, QString restorableContentPath = {}, bool retryable = false)
+        : m_inner(std::move(inner)), m_restorablePath(std::move(restorableContentPath)), m_retryable(retryable)
     {
     }
+    // Nothing is wrong with the files; the same start may succeed later
+    // (another program held the content file).
+    bool retryable() const { return m_retryable; }
     const AppException &exception() const { return m_inner; }
     // The content file that failed its checks and may be replaced by the
     // shipped one; empty when the failure is of another kind.
@@ -40,6 +43,7 @@ public:
 private:
     AppException m_inner;
     QString m_restorablePath;
+    bool m_retryable = false;
 };
 
 // Text form of any failure, as logs and the start-up screen show it.

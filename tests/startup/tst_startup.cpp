@@ -10,6 +10,7 @@
 #include "shared/services/local_db_sqflite_impl.h"
 #include "utils/run_async.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <sqlite3.h>
 
@@ -66,6 +67,10 @@ private Q_SLOTS:
     void bad_content_file_is_restored_on_request();
     void moving_aside_takes_the_journal_along();
     void second_instance_hands_over_to_the_first();
+    void content_file_in_use_is_not_called_damaged();
+    void restore_carries_over_the_readers_rows();
+    void unusable_data_folder_is_said_and_exits_1();
+    void read_only_content_opens_for_reading();
     void two_starts_together_leave_one_reader();
 };
 
@@ -401,6 +406,194 @@ void StartupTest::two_starts_together_leave_one_reader()
     const QByteArray errors = a.readAllStandardError() + b.readAllStandardError() + c.readAllStandardError();
     for (const char *symptom : {"readonly database", "disk I/O error", "database is locked", "not a database"})
         QVERIFY2(!errors.contains(symptom), errors.constData());
+}
+
+namespace {
+
+// The text of the snack bars the window shows.
+QString snackbarTexts(const RootWindow &window)
+{
+    QStringList texts;
+    for (AppSnackbarView *bar : window.findChildren<AppSnackbarView *>())
+        texts << bar->text();
+    return texts.join(QLatin1Char('|'));
+}
+
+int countOf(LocalDb &db, const QString &table)
+{
+    return waitTask(db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table)).first().value("n").toInt();
+}
+
+bool exec(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK
+              && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+} // namespace
+
+// Another program holding the file locked past the busy time-out: "in use",
+// a way to try again, and never the restore that would set the file aside.
+void StartupTest::content_file_in_use_is_not_called_damaged()
+{
+    TestApp app;
+    QuietPublisher publisher;
+    QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
+    QVERIFY(QFile::copy(app.seedPath(), app.databasePath()));
+    QVERIFY(exec(app.databasePath(), "INSERT INTO xenon_bookmark (data_id, created) VALUES (12, 'mine');"));
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(app.databasePath().toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto release = qScopeGuard([&] { sqlite3_close(other); });
+
+    LogCapture log;
+    RootWindow window;
+    window.resize(900, 600);
+    window.show();
+    std::unique_ptr<Registry> registry;
+    App::start(&window, publisher.options(app), registry);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppInitErrorView *>(window.currentRoot()), 20000);
+    auto *message = window.currentRoot()->findChild<QLabel *>("initErrorMessage");
+    QVERIFY(message);
+    QVERIFY2(message->text().contains("Another program is using the content file"), qPrintable(message->text()));
+    QVERIFY(!message->text().contains("damaged"));
+    QVERIFY(!window.currentRoot()->findChild<QAbstractButton *>("restoreContent"));
+    auto *retry = window.currentRoot()->findChild<QAbstractButton *>("retryStart");
+    QVERIFY(retry);
+    QCOMPARE(retry->text(), QStringLiteral("Try again"));
+    saveScreenshot(&window, "init_error_in_use");
+
+    // The other program lets go: the same file opens with the reader's rows.
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 20000);
+    QCOMPARE(countOf(registry->localDb(), "xenon_bookmark"), 1);
+    QVERIFY(QDir(QFileInfo(app.databasePath()).absolutePath()).entryList({"*.damaged-*"}).isEmpty());
+}
+
+// A file that fails its checks still gives up the reader's rows: Restore
+// carries them into the fresh copy, marks back in their texts, and says so.
+void StartupTest::restore_carries_over_the_readers_rows()
+{
+    TestApp app;
+    QuietPublisher publisher;
+    QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
+    QVERIFY(QFile::copy(app.seedPath(), app.databasePath()));
+    QVERIFY(exec(app.databasePath(),
+                 "INSERT INTO xenon_bookmark (id, data_id, created) VALUES (5, 12, 'a'), (6, 13, 'b');"
+                 "INSERT INTO xenon_note (id, text, date, data_id) VALUES (7, 'first note', 1, 12), (8, 'second', 2, 14);"
+                 "INSERT INTO xenon_annotation2 (id, text, type, data_id, created) VALUES (9, 'elements', 'highlight', 13, 0);"
+                 "DROP TABLE xenon_index;"));
+
+    RootWindow window;
+    window.resize(900, 600);
+    window.show();
+    std::unique_ptr<Registry> registry;
+    App::start(&window, publisher.options(app), registry);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppInitErrorView *>(window.currentRoot()), 10000);
+    auto *restore = window.currentRoot()->findChild<QAbstractButton *>("restoreContent");
+    QVERIFY(restore);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 15000);
+
+    LocalDb &db = registry->localDb();
+    QCOMPARE(countOf(db, "xenon_index") > 0, true); // the shipped content
+    const DbRows notes = waitTask(db.rawQuery("SELECT id, text FROM xenon_note ORDER BY id"));
+    QCOMPARE(notes.size(), 2);
+    QCOMPARE(notes.at(0).value("text").toString(), QStringLiteral("first note"));
+    QCOMPARE(notes.at(1).value("id").toInt(), 8);
+    QCOMPARE(countOf(db, "xenon_bookmark"), 2);
+    QCOMPARE(countOf(db, "xenon_annotation2"), 1);
+    const QString body = waitTask(db.rawQuery("SELECT body FROM xenon_data WHERE id = 13")).first().value("body").toString();
+    QVERIFY2(body.contains("<span class=\"highlight\">elements</span>"), qPrintable(body));
+    QTRY_VERIFY_WITH_TIMEOUT(snackbarTexts(window).contains("Kept from it: 2 bookmarks, 2 notes and 1 mark."), 10000);
+    QVERIFY(snackbarTexts(window).contains("The original content was restored"));
+    saveScreenshot(&window, "restored_with_rows");
+}
+
+// A data folder that cannot be made: plain words and exit 1, also when the
+// start is only a check.
+void StartupTest::unusable_data_folder_is_said_and_exits_1()
+{
+    QTemporaryDir home;
+    QFile blocker(home.path() + "/data");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.path() + "/data"); // a file where the folder should be
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QStringList &arguments : {QStringList{"--exit-when-ready"}}) {
+        QProcess reader;
+        reader.setProcessEnvironment(env);
+        reader.start(QUILLION_APP_BINARY, arguments);
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(reader.exitCode(), 1);
+        const QByteArray errors = reader.readAllStandardError();
+        QVERIFY2(errors.contains("The reader cannot keep its data in"), errors.constData());
+        QVERIFY2(errors.contains("the folder cannot be created"), errors.constData());
+    }
+}
+
+// A content file the reader may not write: it opens for reading, says that
+// nothing can be saved, and a save fails where the user sees it. A folder in
+// its place is said in plain words.
+void StartupTest::read_only_content_opens_for_reading()
+{
+    TestApp app;
+    QuietPublisher publisher;
+    QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
+    QVERIFY(QFile::copy(app.seedPath(), app.databasePath()));
+    QVERIFY(exec(app.databasePath(), "INSERT INTO xenon_note (text, date, data_id) VALUES ('kept', 1, 12);"));
+    // Root writes through permissions; an immutable file it cannot.
+    QFile::setPermissions(app.databasePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    bool immutable = false;
+    if (QFile(app.databasePath()).open(QIODevice::ReadWrite))
+        immutable = QProcess::execute("chattr", {"+i", app.databasePath()}) == 0;
+    const auto mutableAgain = qScopeGuard([&] {
+        if (immutable)
+            QProcess::execute("chattr", {"-i", app.databasePath()});
+        QFile::setPermissions(app.databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    });
+    if (QFile(app.databasePath()).open(QIODevice::ReadWrite))
+        QSKIP("no way to make a file read-only for this user here");
+
+    {
+        RootWindow window;
+        window.resize(900, 600);
+        window.show();
+        std::unique_ptr<Registry> registry;
+        App::start(&window, publisher.options(app), registry);
+        QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 15000);
+        QVERIFY(registry->localDb().isReadOnly());
+        QCOMPARE(countOf(registry->localDb(), "xenon_note"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(snackbarTexts(window).contains("bookmarks, notes and marks cannot be saved"), 10000);
+        QString failure;
+        try {
+            waitTask(registry->localDb().rawQuery("INSERT INTO xenon_bookmark (data_id, created) VALUES (12, 'x')"));
+        } catch (const AppException &e) {
+            failure = e.message();
+        }
+        QCOMPARE(failure, QStringLiteral("Read only"));
+        saveScreenshot(&window, "read_only_content");
+        App::shutdown(registry);
+    }
+
+    TestApp folder;
+    QVERIFY(QDir().mkpath(folder.databasePath()));
+    RootWindow window;
+    window.show();
+    std::unique_ptr<Registry> registry;
+    App::start(&window, folder.options(), registry);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppInitErrorView *>(window.currentRoot()), 10000);
+    auto *message = window.currentRoot()->findChild<QLabel *>("initErrorMessage");
+    QVERIFY(message);
+    QVERIFY2(message->text().contains("is a folder, not a file"), qPrintable(message->text()));
+    QVERIFY(!message->text().contains("Sqlite"));
 }
 
 QUILLION_TEST_MAIN(widgets, StartupTest)

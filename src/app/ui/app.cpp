@@ -1,5 +1,6 @@
 #include "app/ui/app.h"
 #include "app/platform.h"
+#include "app/reader_rows.h"
 #include "app/single_instance.h"
 #include "app/ui/root_window.h"
 #include "shared/services/local_db.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <libxml/parser.h>
 #include <QCoro/QCoroTimer>
 #include <QStyleFactory>
@@ -116,43 +118,66 @@ QCoro::Task<std::unique_ptr<Registry>> App::init(QPointer<RootWindow> root, Regi
             throw;
         platform.doIfPlatform<void>([](PlatformUtils &) {});
         QString restorable;
+        bool retryable = false;
         try {
             std::rethrow_exception(failure);
         } catch (const ContentFileInvalid &invalid) {
             restorable = invalid.path();
+        } catch (const ContentFileInUse &) {
+            retryable = true;
         } catch (...) {
         }
-        throw AppInitializationException(AppException(describeException(failure)), restorable);
+        throw AppInitializationException(AppException(describeException(failure)), restorable, retryable);
     }
     co_return registry;
 }
 
 QCoro::Task<void> App::start(QPointer<RootWindow> root, Registry::Options options, std::unique_ptr<Registry> &out,
-                             QString restoredNotice)
+                             QString carryOverFrom)
 {
     try {
         out = co_await init(root, options);
+        QStringList notices;
+        if (!carryOverFrom.isEmpty()) {
+            // The reader's rows that the damaged file still gives up go into the fresh copy.
+            auto carried = std::make_shared<CarriedRows>();
+            try {
+                QCoro::Task<void> carrying = out->localDb().transaction([carried, carryOverFrom](LocalDbExecutor &executor) {
+                    if (auto *sqlite = dynamic_cast<SqliteExecutor *>(&executor))
+                        *carried = carryOverReaderRows(sqlite->connection(), carryOverFrom);
+                });
+                co_await std::move(carrying);
+            } catch (...) {
+                logError(QStringLiteral("The reader's rows could not be carried over"), std::current_exception());
+                *carried = CarriedRows{0, 0, 0, false};
+            }
+            notices << QCoreApplication::translate("App", "The original content was restored. The damaged file was kept as %1")
+                           .arg(QDir::toNativeSeparators(carryOverFrom))
+                    << carriedRowsNotice(*carried);
+        }
+        if (out->localDb().isReadOnly())
+            notices << QCoreApplication::translate("App", "The content file cannot be written to, so bookmarks, notes and marks cannot be saved.");
         if (root)
             root->mountApp(*out);
-        if (!restoredNotice.isEmpty())
-            out->eventBus().emitNew<SnackBarEvent>(AppSnackbar::textBar(restoredNotice));
+        if (!notices.isEmpty())
+            out->eventBus().emitNew<SnackBarEvent>(AppSnackbar::textBar(notices.join(QLatin1Char('\n'))));
     } catch (const AppInitializationException &e) {
         if (root) {
+            std::unique_ptr<Registry> *slot = &out;
             std::function<void()> restore;
+            std::function<void()> retry;
             if (!e.restorableContentPath().isEmpty()) {
-                std::unique_ptr<Registry> *slot = &out;
                 restore = [root, options, slot, path = e.restorableContentPath()] {
                     // Throws with a plain message when the file cannot be moved;
                     // the error screen shows it and keeps the button.
                     const QString kept = LocalDbSqfliteImpl::moveAside(path);
                     logInfo(QStringLiteral("Damaged content file kept as ") + kept);
-                    const QString notice =
-                        QCoreApplication::translate("App", "The original content was restored. The damaged file was kept as %1")
-                            .arg(QDir::toNativeSeparators(kept));
-                    runDetached(start(root, options, *slot, notice));
+                    runDetached(start(root, options, *slot, kept));
                 };
             }
-            root->showInitError(e, std::move(restore));
+            if (e.retryable())
+                retry = [root, options, slot] { runDetached(start(root, options, *slot)); };
+            root->showInitError(e, std::move(restore), std::move(retry));
         }
         logError(QStringLiteral("Error on zone"), std::current_exception());
     } catch (...) {
@@ -188,7 +213,14 @@ int App::run(int argc, char **argv)
     // Before anything touches the content file: a second start hands over to
     // the running reader instead of racing it on the first-start copy.
     SingleInstance instance(QFileInfo(LocalDbSqfliteImpl::defaultDatabasePath()).absolutePath());
+    const bool exitWhenReady = QCoreApplication::arguments().contains(QStringLiteral("--exit-when-ready"));
     if (!instance.claim()) {
+        if (!instance.failure().isEmpty()) {
+            logError(QStringLiteral("Start-up failed"), instance.failure());
+            if (!exitWhenReady)
+                QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), instance.failure());
+            return 1;
+        }
         instance.activateRunning();
         return 0;
     }
@@ -208,7 +240,6 @@ int App::run(int argc, char **argv)
         });
         // --exit-when-ready: start, then leave with 0 once the home screen is
         // up or 1 on the start-up error screen (checks an installed copy).
-        const bool exitWhenReady = QCoreApplication::arguments().contains(QStringLiteral("--exit-when-ready"));
         QTimer::singleShot(0, &window, [&window, &registry, exitWhenReady] {
             runDetached([&window, &registry, exitWhenReady]() -> QCoro::Task<void> {
                 // Named first: GCC 12 destroys temporaries of a co_await expression twice.

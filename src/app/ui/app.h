@@ -27,9 +27,12 @@ public:
 
     // init, then mount the application or, on failure, the start-up error screen
     // (which offers to restore the shipped content when the content file is
-    // what failed). restoredNotice is shown once the home screen is up.
+    // what failed, and to try again when another program holds it).
+    // carryOverFrom names a damaged file kept aside: the reader's rows still
+    // readable there are copied into the fresh content, and a notice says how
+    // many.
     static QCoro::Task<void> start(QPointer<RootWindow> root, Registry::Options options, std::unique_ptr<Registry> &out,
-                                   QString restoredNotice = {});
+                                   QString carryOverFrom = {});
 
     // Theme, fonts, style and the handlers that keep uncaught failures logged.
     static void prepareToolkit();

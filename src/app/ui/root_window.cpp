@@ -93,7 +93,8 @@ void RootWindow::setRoot(QWidget *root)
 
 void RootWindow::showSplash() { setRoot(new SplashView(this)); }
 
-void RootWindow::showInitError(const AppInitializationException &error, std::function<void()> restore)
+void RootWindow::showInitError(const AppInitializationException &error, std::function<void()> restore,
+                               std::function<void()> retry)
 {
     // A home screen built for a start that then failed goes with its registry.
     if (m_preparedHome) {
@@ -101,7 +102,7 @@ void RootWindow::showInitError(const AppInitializationException &error, std::fun
         delete m_preparedHome.data();
     }
     m_preparedFor = nullptr;
-    setRoot(new AppInitErrorView(error.toString(), std::move(restore), this));
+    setRoot(new AppInitErrorView(error.toString(), std::move(restore), this, std::move(retry)));
 }
 
 void RootWindow::prepareApp(Registry &registry)
@@ -172,7 +173,8 @@ SplashView::SplashView(QWidget *parent) : QWidget(parent)
     layout->addWidget(logo, 0, Qt::AlignCenter);
 }
 
-AppInitErrorView::AppInitErrorView(const QString &message, std::function<void()> restore, QWidget *parent)
+AppInitErrorView::AppInitErrorView(const QString &message, std::function<void()> restore, QWidget *parent,
+                                   std::function<void()> retry)
     : QWidget(parent)
 {
     setAutoFillBackground(true);
@@ -203,7 +205,7 @@ AppInitErrorView::AppInitErrorView(const QString &message, std::function<void()>
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(AppTheme::font(TextStyle::labelLarge));
         auto *hint = new QLabel(tr("The file above is kept under a new name; the encyclopedia is copied anew. "
-                                   "Bookmarks, notes and highlights kept in the damaged file are not carried over."),
+                                   "Bookmarks, notes and highlights that can still be read from it are carried over."),
                                 this);
         hint->setWordWrap(true);
         hint->setAlignment(Qt::AlignCenter);
@@ -222,6 +224,19 @@ AppInitErrorView::AppInitErrorView(const QString &message, std::function<void()>
                 failure->show();
                 button->setEnabled(true);
             }
+        });
+    }
+    if (retry) {
+        auto *button = new QPushButton(tr("Try again"), this);
+        button->setObjectName(QStringLiteral("retryStart"));
+        button->setProperty("kind", QStringLiteral("filled"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFont(AppTheme::font(TextStyle::labelLarge));
+        layout->addSpacing(16);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        connect(button, &QPushButton::clicked, this, [button, retry] {
+            button->setEnabled(false);
+            retry();
         });
     }
     layout->addStretch(1);

@@ -35,7 +35,8 @@ public:
     void showSplash();
     // restore, when given, is offered as "Restore the original content"; it
     // throws AppException with a message the screen shows when it fails.
-    void showInitError(const AppInitializationException &error, std::function<void()> restore = {});
+    void showInitError(const AppInitializationException &error, std::function<void()> restore = {},
+                       std::function<void()> retry = {});
     // Builds the home screen behind the page shown now (the splash), so that
     // mountApp only has to bring it to the front.
     void prepareApp(Registry &registry);
@@ -76,7 +77,8 @@ public:
 class AppInitErrorView : public QWidget {
     Q_OBJECT
 public:
-    explicit AppInitErrorView(const QString &message, std::function<void()> restore = {}, QWidget *parent = nullptr);
+    explicit AppInitErrorView(const QString &message, std::function<void()> restore = {}, QWidget *parent = nullptr,
+                              std::function<void()> retry = {});
 };
 
 } // namespace quillion::app

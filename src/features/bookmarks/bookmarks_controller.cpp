@@ -49,18 +49,31 @@ QCoro::Task<void> BookmarksController::addBookmark(int dataId)
 {
     QPointer<BookmarksController> self(this);
     const QPointer<EventBus> bus(eventBus());
-    QCoro::Task<void> task = _service.addBookmark(dataId);
+    BookmarksService *service = &_service;
+    // Through runAsync: a write that fails is said in a red snack bar, never silently lost.
+    QCoro::Task<void> task = runAsync(
+        [service, self, bus, dataId](LoadingProgressState &) -> QCoro::Task<void> {
+            QCoro::Task<void> adding = service->addBookmark(dataId);
+            co_await std::move(adding);
+            changed(self, bus, QCoreApplication::translate("BookmarksController", "Topic has been Added to Bookmarks"));
+        },
+        QStringLiteral("addBookmark"), false);
     co_await std::move(task);
-    changed(self, bus, QCoreApplication::translate("BookmarksController", "Topic has been Added to Bookmarks"));
 }
 
 QCoro::Task<void> BookmarksController::removeBookmark(int dataId)
 {
     QPointer<BookmarksController> self(this);
     const QPointer<EventBus> bus(eventBus());
-    QCoro::Task<void> task = _service.removeBookmark(dataId);
+    BookmarksService *service = &_service;
+    QCoro::Task<void> task = runAsync(
+        [service, self, bus, dataId](LoadingProgressState &) -> QCoro::Task<void> {
+            QCoro::Task<void> removing = service->removeBookmark(dataId);
+            co_await std::move(removing);
+            changed(self, bus, QCoreApplication::translate("BookmarksController", "Topic has been Removed from Bookmarks"));
+        },
+        QStringLiteral("removeBookmark"), false);
     co_await std::move(task);
-    changed(self, bus, QCoreApplication::translate("BookmarksController", "Topic has been Removed from Bookmarks"));
 }
 
 QCoro::Task<void> BookmarksController::addOrRemoveBookmark(int dataId)

@@ -33,6 +33,8 @@ public:
     virtual ~LocalDb() = default;
 
     virtual QCoro::Task<void> init() = 0;
+    // True when the content can be read but nothing can be saved to it.
+    virtual bool isReadOnly() const { return false; }
     virtual QCoro::Task<DbRows> rawQuery(QString sql, QVariantList arguments = {}) = 0;
     virtual QCoro::Task<DbRows> getRows(LocalDbTableNames table, QString where, QVariantList whereArgs) = 0;
     virtual QCoro::Task<qint64> insert(LocalDbTableNames table, QVariantMap json) = 0;

@@ -134,10 +134,26 @@ void ensureOpen(sqlite3 *db)
         throw SqliteException(SqliteException::Kind::closed, SQLITE_MISUSE, QStringLiteral("database is closed"));
 }
 
-// Opens the content file and checks that it holds the reader's tables before
-// anything is written to it; read-write also stamps the version.
-sqlite3 *openContent(const QString &path, int version, bool readOnly)
+bool isBusy(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+
+[[noreturn]] void throwInUse(const QString &path)
 {
+    throw ContentFileInUse(QCoreApplication::translate("LocalDbSqfliteImpl",
+                                                       "Another program is using the content file. Close it and try again.\n%1")
+                               .arg(QDir::toNativeSeparators(path)),
+                           path);
+}
+
+// Opens the content file and checks that it holds the reader's tables before
+// anything is written to it; read-write also stamps the version. A file that
+// cannot be written is opened for reading only and says so in cannotWrite.
+sqlite3 *openContent(const QString &path, int version, bool readOnly, std::atomic<bool> *cannotWrite = nullptr)
+{
+    if (QFileInfo(path).isDir())
+        throw AppException(QCoreApplication::translate("LocalDbSqfliteImpl",
+                                                       "The content file cannot be opened: %1 is a folder, not a file. "
+                                                       "Move that folder away and start the reader again.")
+                               .arg(QDir::toNativeSeparators(path)));
     sqlite3 *db = nullptr;
     // The shipped file never changes under us: immutable skips locking.
     const QByteArray name = readOnly ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8()
@@ -166,8 +182,11 @@ sqlite3 *openContent(const QString &path, int version, bool readOnly)
     try {
         for (const DbRow &row : executeSql(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {}))
             missing.removeAll(row.value(QStringLiteral("name")).toString());
-    } catch (const SqliteException &) {
+    } catch (const SqliteException &e) {
         sqlite3_close_v2(db);
+        // Locked by another program past the busy time-out: in use, not damaged.
+        if (isBusy(e.code()))
+            throwInUse(path);
         throw ContentFileInvalid(
             QCoreApplication::translate("LocalDbSqfliteImpl",
                                         "The content file is damaged: it is not a database the reader can open.\n%1")
@@ -187,13 +206,20 @@ sqlite3 *openContent(const QString &path, int version, bool readOnly)
                 .arg(QDir::toNativeSeparators(path)),
             path);
     }
+    // SQLite opens a file it may not write for reading only.
+    const bool writable = readOnly || sqlite3_db_readonly(db, "main") != 1;
+    if (cannotWrite)
+        *cannotWrite = !writable;
     try {
         // Reading the header also proves the file is a database at all.
         const DbRows current = executeSql(db, QStringLiteral("PRAGMA user_version"), {});
-        if (!readOnly && (current.isEmpty() || current.first().value(QStringLiteral("user_version")).toInt() != version))
+        if (!readOnly && writable
+            && (current.isEmpty() || current.first().value(QStringLiteral("user_version")).toInt() != version))
             executeSql(db, QStringLiteral("PRAGMA user_version = %1").arg(version), {});
     } catch (const SqliteException &e) {
         sqlite3_close_v2(db);
+        if (isBusy(e.code()))
+            throwInUse(path);
         throw SqliteException(SqliteException::Kind::open, e.code(), e.message());
     }
     return db;
@@ -561,7 +587,7 @@ QCoro::Task<void> LocalDbSqfliteImpl::init()
     // Failures of init reach start-up as they are, not mapped.
     const std::shared_ptr<Connection> connection = m_connection;
     QFuture<DbOutcome<bool>> opening = submitToWorker(&m_pool, [connection, path, version] {
-        connection->db = openContent(path, version, false);
+        connection->db = openContent(path, version, false, &connection->cannotWrite);
         return true;
     });
     DbOutcome<bool> opened = co_await opening;

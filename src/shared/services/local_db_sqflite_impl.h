@@ -34,6 +34,17 @@ private:
     QString m_path;
 };
 
+// Another program holds the content file locked: nothing is wrong with it,
+// and trying again later may succeed.
+class ContentFileInUse : public AppException {
+public:
+    ContentFileInUse(const QString &message, QString path) : AppException(message), m_path(std::move(path)) {}
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 class LocalDbSqfliteImpl : public LocalDb {
 public:
     struct Options {
@@ -64,6 +75,8 @@ public:
     QCoro::Task<void> close();
 
     const QString &path() const { return m_options.databasePath; }
+    // True when the content file could only be opened for reading.
+    bool isReadOnly() const override { return m_connection->cannotWrite; }
     // For work that must run beside the gateway's statements on its thread
     // (the search index); never call from the UI thread.
     sqlite3 *connectionOnWorker() const { return m_connection->db; }
@@ -109,6 +122,7 @@ private:
         std::shared_future<void> copyDone;
         std::exception_ptr copyFailure;
         std::atomic<bool> cancelled = false;
+        std::atomic<bool> cannotWrite = false; // the user's file opened for reading only
         QString path;
         int version = 0;
         std::function<void()> opened; // posted to the UI thread once the copy is open
