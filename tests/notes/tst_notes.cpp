@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QListView>
 #include <QTest>
 
 using namespace quillion;
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void addNoteStoresTrimmedText();
     void notesDestinationRows();
     void noteOfRemovedTopic();
+    void tenThousandNotesMakeNoRowWidgets();
     void panelFollowsSelectedTab();
     void sameTopicListsRefreshTogether();
     void panelNeverTrapsTheReader();
@@ -164,32 +166,60 @@ void NotesTest::notesDestinationRows()
     home.controller()->selectDestination(QStringLiteral("notes"));
     NotesView *view = nullptr;
     QTRY_VERIFY((view = home.findChild<NotesView *>()) != nullptr);
-    QTRY_COMPARE(view->rows().size(), 4);
+    QTRY_VERIFY(view->model() && view->model()->rowCount() == 4);
     // A tap opens the topic together with the panel.
-    QList<NoteTopicRow *> rows = view->rows();
-    QTRY_VERIFY(rows.last()->isVisible());
-    QTest::mouseClick(rows.last(), Qt::LeftButton, {}, QPoint(20, rows.last()->height() / 2));
+    QListView *list = view->list();
+    QTRY_VERIFY(list->isVisible());
+    const QRect last = list->visualRect(view->model()->index(3));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, last.center().y()));
     QTRY_VERIFY(home.controller()->state().notesSidebarOpen);
     QCOMPARE(home.controller()->state().openedTabs.size(), 1);
     QCOMPARE(home.controller()->state().openedTabs.first().openedTopic(), 12);
 
     // Deleting from one of the three rows of topic 13 removes all three.
-    NoteTopicRow *second = nullptr;
-    for (NoteTopicRow *r : view->rows())
-        if (r->topicId() == 13 && !second)
-            second = r;
-    QVERIFY(second);
+    int second = -1;
+    for (int i = 0; i < view->model()->rowCount() && second < 0; ++i)
+        if (view->model()->entry(i).id == 13)
+            second = i;
+    QVERIFY(second >= 0);
     home.controller()->toogleNotesSidebar(false);
     QTRY_VERIFY(!home.notesSidebar()->isOpen());
-    QTRY_VERIFY(second->deleteButton()->isVisible());
+    QTRY_VERIFY(view->list()->isVisible());
     QTRY_COMPARE(home.notesSidebar()->animation()->value(), 0.0); // the panel's fade-out
-    QTest::mouseClick(second->deleteButton(), Qt::LeftButton);
-    QTRY_COMPARE(view->rows().size(), 1);
+    list = view->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      NoteTopicDelegate::deleteRect(list->visualRect(view->model()->index(second))).center());
+    QTRY_VERIFY(view->model() && view->model()->rowCount() == 1);
     QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM xenon_note WHERE data_id = 13")), 0);
     QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM xenon_note WHERE data_id = 12")), 2);
 
     waitTask(controller.deleteNoteByTopic(12));
     QTRY_COMPARE(emptyTitle(*view->builder()), QStringLiteral("No notes currently saved"));
+}
+
+// Rows are painted on demand: ten thousand notes are ten thousand model rows
+// and no widget each; the last one is reached and opens its topic.
+void NotesTest::tenThousandNotesMakeNoRowWidgets()
+{
+    CollectionsApp f;
+    f.sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                         "INSERT INTO xenon_note (text, date, data_id) SELECT 'Note ' || i, i, 12 FROM n"));
+    HomeView &home = f.showHome(1280);
+    home.controller()->selectDestination(QStringLiteral("notes"));
+    NotesView *view = nullptr;
+    QTRY_VERIFY((view = home.findChild<NotesView *>()) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(view->model() && view->model()->rowCount() == 10000, 20000);
+    QListView *list = view->list();
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY2(view->findChildren<QWidget *>().size() < 40, qPrintable(QString::number(view->findChildren<QWidget *>().size())));
+    const QModelIndex last = view->model()->index(9999);
+    // Scrolled to once the list has its size.
+    QTRY_VERIFY((list->scrollTo(last), list->viewport()->rect().contains(list->visualRect(last).center())));
+    // Rows are as wide as the list: the delete button is in sight.
+    QVERIFY(list->viewport()->rect().contains(NoteTopicDelegate::deleteRect(list->visualRect(last))));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->visualRect(last).center().y()));
+    QTRY_VERIFY(home.controller()->state().notesSidebarOpen);
+    QCOMPARE(home.controller()->state().openedTabs.first().openedTopic(), 12);
 }
 
 void NotesTest::noteOfRemovedTopic()
@@ -444,7 +474,8 @@ void NotesTest::screenshots()
     const std::shared_ptr<HomeController> c = home.controller();
     c->selectDestination(QStringLiteral("notes"));
     c->openTopic(12, true);
-    QTRY_VERIFY(home.findChild<NotesView *>() && home.findChild<NotesView *>()->rows().size() == 4);
+    QTRY_VERIFY(home.findChild<NotesView *>() && home.findChild<NotesView *>()->model()
+                && home.findChild<NotesView *>()->model()->rowCount() == 4);
     QTest::qWait(400);
     saveScreenshot(&home, QStringLiteral("notes_destination"));
     c->toogleNotesSidebar(true);

@@ -21,7 +21,9 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
-        return {option.rect.width(), kRowHeight};
+        // As wide as the list shows, so long titles end in an ellipsis in sight.
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        return {view ? view->viewport()->width() : option.rect.width(), kRowHeight};
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -78,6 +80,9 @@ QWidget *BookmarksView::buildList(const QList<Bookmark> &bookmarks)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setItemDelegate(new BookmarkRowDelegate(list));
+    // Every row has the delegate's height: the view never measures them all.
+    list->setUniformItemSizes(true);
+    list->setResizeMode(QListView::Adjust);
     list->viewport()->setCursor(Qt::PointingHandCursor);
     for (const Bookmark &b : bookmarks) {
         auto *item = new QListWidgetItem(b.title, list);

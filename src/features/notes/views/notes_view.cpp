@@ -1,82 +1,110 @@
 #include "features/notes/views/notes_view.h"
-#include "shared/widgets/glyph_button.h"
 #include "features/notes/views/notes_glyphs.h"
 #include "utils/run_async.h"
 #include "utils/theme.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QHelpEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace quillion::features {
 
-NoteTopicRow::NoteTopicRow(const RawTopic &entry, QWidget *parent) : QWidget(parent), m_topicId(entry.id)
+namespace {
+constexpr int kGlyphSize = 16;
+constexpr int kButtonPadding = 8;
+} // namespace
+
+QVariant NoteTopicsModel::data(const QModelIndex &index, int role) const
 {
-    setObjectName(QStringLiteral("noteTopicRow"));
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 4, 8, 4);
-    row->setSpacing(8);
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const RawTopic &entry = m_entries.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole: return NoteTopicDelegate::rowText(entry);
+    case Qt::ToolTipRole: return entry.text;
+    case topicIdRole: return entry.id;
+    default: return {};
+    }
+}
+
+QString NoteTopicDelegate::rowText(const RawTopic &entry)
+{
     // A note may hold several lines; the list shows its first one.
     const QString firstLine = entry.text.section(QLatin1Char('\n'), 0, 0);
-    auto *title = new QLabel(this);
-    title->setObjectName(QStringLiteral("noteTopicTitle"));
-    title->setFont(AppTheme::font(TextStyle::bodyLarge));
-    title->setTextFormat(Qt::PlainText);
-    title->setText(firstLine.isEmpty() && entry.text.contains(QLatin1Char('\n')) ? entry.text.simplified() : firstLine);
-    m_fullText = title->text();
-    m_title = title;
-    title->setToolTip(entry.text);
-    title->setMinimumWidth(0);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    followTextColor(title, &ColorScheme::onSurface);
-    row->addWidget(title, 1);
-    auto *remove = new GlyphButton(NotesGlyphs::trash, 16, 8, this);
-    remove->setObjectName(QStringLiteral("deleteNoteTopic"));
-    remove->setToolTip(QCoreApplication::translate("NotesView", "Delete the notes of this topic"));
-    remove->setCursor(Qt::PointingHandCursor);
-    m_delete = remove;
-    connect(remove, &QAbstractButton::clicked, this, [this] { Q_EMIT deleteRequested(m_topicId); });
-    row->addWidget(remove);
-    setMinimumHeight(48);
+    return firstLine.isEmpty() && entry.text.contains(QLatin1Char('\n')) ? entry.text.simplified() : firstLine;
 }
 
-void NoteTopicRow::mouseReleaseEvent(QMouseEvent *event)
+QRect NoteTopicDelegate::deleteRect(const QRect &rowRect)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT tapped(m_topicId);
-    QWidget::mouseReleaseEvent(event);
+    const int side = kGlyphSize + 2 * kButtonPadding;
+    return {rowRect.right() - 8 - side + 1, rowRect.center().y() - side / 2, side, side};
 }
 
-void NoteTopicRow::resizeEvent(QResizeEvent *event)
+QSize NoteTopicDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    QWidget::resizeEvent(event);
+    // As wide as the list shows, so the delete button stays in sight.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    return {view ? view->viewport()->width() : option.rect.width(), rowHeight};
+}
+
+void NoteTopicDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const ColorScheme &c = AppTheme::scheme();
+    const QRect r = option.rect;
+    p->save();
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    if (hovered)
+        p->fillRect(r, withOpacity(c.onSurface, 0.06));
+    const QRect button = deleteRect(r);
+    const QFont font = AppTheme::font(TextStyle::bodyLarge);
+    p->setFont(font);
+    p->setPen(c.onSurface);
+    const QRect textRect(r.left() + 16, r.top(), std::max(0, button.left() - 8 - (r.left() + 16)), r.height());
     // Long notes end in an ellipsis instead of a cut glyph.
-    m_title->setText(m_title->fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(0, m_title->width())));
+    p->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width()));
+    // The delete button, drawn as the glyph buttons elsewhere are.
+    p->setRenderHint(QPainter::Antialiasing);
+    const QPoint cursor = option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+    if (hovered && button.contains(cursor)) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(withOpacity(c.onSurface, 0.08));
+        p->drawEllipse(button);
+    }
+    p->setFont(AppTheme::iconFont(kGlyphSize, true));
+    p->setPen(c.onSurfaceVariant);
+    const char32_t glyph = NotesGlyphs::trash;
+    p->drawText(button, Qt::AlignCenter, QString::fromUcs4(&glyph, 1));
+    p->restore();
 }
 
-void NoteTopicRow::paintEvent(QPaintEvent *)
+bool NoteTopicDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
 {
-    if (m_hovered)
-        QPainter(this).fillRect(rect(), withOpacity(AppTheme::scheme().onSurface, 0.06));
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+        return false;
+    const int topicId = index.data(NoteTopicsModel::topicIdRole).toInt();
+    if (deleteRect(option.rect).contains(mouse->position().toPoint()))
+        Q_EMIT deleteRequested(topicId);
+    else
+        Q_EMIT tapped(topicId);
+    return true;
 }
 
-void NoteTopicRow::enterEvent(QEnterEvent *event)
+bool NoteTopicDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
 {
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void NoteTopicRow::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
+    if (event->type() == QEvent::ToolTip && deleteRect(option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), QCoreApplication::translate("NotesView", "Delete the notes of this topic"), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 NotesView::NotesView(NotesContext &context, QWidget *parent) : QWidget(parent), m_context(context)
@@ -95,38 +123,40 @@ NotesView::NotesView(NotesContext &context, QWidget *parent) : QWidget(parent), 
     m_builder->watch(context.notes().noteTopics());
 }
 
-QList<NoteTopicRow *> NotesView::rows() const
+QListView *NotesView::list() const { return qobject_cast<QListView *>(m_builder->content()); }
+
+const NoteTopicsModel *NotesView::model() const
 {
-    return m_builder->content() ? m_builder->content()->findChildren<NoteTopicRow *>() : QList<NoteTopicRow *>();
+    return list() ? qobject_cast<const NoteTopicsModel *>(list()->model()) : nullptr;
 }
 
 QWidget *NotesView::buildList(const QList<RawTopic> &entries)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("noteTopicsList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *list = new QListView;
+    list->setObjectName(QStringLiteral("noteTopicsList"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMouseTracking(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row has the delegate's height: the view never measures them all.
+    list->setUniformItemSizes(true);
+    list->setResizeMode(QListView::Adjust);
+    list->viewport()->setCursor(Qt::PointingHandCursor);
+    list->setModel(new NoteTopicsModel(entries, list));
+    auto *delegate = new NoteTopicDelegate(list);
+    list->setItemDelegate(delegate);
     std::weak_ptr<HomeController> home = m_context.homeController();
     NotesController *controller = &m_context.notes().notesController();
-    for (const RawTopic &entry : entries) {
-        auto *row = new NoteTopicRow(entry, column);
-        connect(row, &NoteTopicRow::tapped, this, [home](int id) {
-            if (auto h = home.lock())
-                h->openNoteTopic(id);
-        });
-        connect(row, &NoteTopicRow::deleteRequested, this, [controller](int id) {
-            runDetached([controller, id] { return controller->deleteNoteByTopic(id); });
-        });
-        layout->addWidget(row);
-    }
-    layout->addStretch(1);
-    scroll->setWidget(column);
-    return scroll;
+    connect(delegate, &NoteTopicDelegate::tapped, this, [home](int id) {
+        if (auto h = home.lock())
+            h->openNoteTopic(id);
+    });
+    connect(delegate, &NoteTopicDelegate::deleteRequested, this, [controller](int id) {
+        runDetached([controller, id] { return controller->deleteNoteByTopic(id); });
+    });
+    return list;
 }
 
 } // namespace quillion::features

@@ -5,38 +5,59 @@
 #include "shared/models/topic.h"
 #include "shared/widgets/async_value_builder.h"
 
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
-class QLabel;
+class QListView;
 
 namespace quillion::features {
 
-// One entry of the "Notes" destination: the note text, and a delete button
-// that removes every note of the entry's topic.
-class NoteTopicRow : public QWidget {
+// The entries of the "Notes" destination; rows are painted on demand, so a
+// list of any length costs only what is on screen.
+class NoteTopicsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    NoteTopicRow(const RawTopic &entry, QWidget *parent = nullptr);
-    int topicId() const { return m_topicId; }
-    QAbstractButton *deleteButton() const { return m_delete; }
+    static constexpr int topicIdRole = Qt::UserRole + 1;
+
+    explicit NoteTopicsModel(QList<RawTopic> entries, QObject *parent = nullptr)
+        : QAbstractListModel(parent), m_entries(std::move(entries))
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_entries.size()); }
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    const RawTopic &entry(int row) const { return m_entries.at(row); }
+
+private:
+    QList<RawTopic> m_entries;
+};
+
+// One row of the "Notes" destination: what the row shows and where its
+// delete button sits, in one place. A press on the row opens its topic; one
+// on the button removes every note of that topic.
+class NoteTopicDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 48;
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The text a row shows for an entry: its first line.
+    static QString rowText(const RawTopic &entry);
+    // Where the delete button of a row drawn in rowRect is.
+    static QRect deleteRect(const QRect &rowRect);
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 Q_SIGNALS:
     void tapped(int topicId);
     void deleteRequested(int topicId);
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    int m_topicId;
-    QString m_fullText;
-    QLabel *m_title = nullptr;
-    bool m_hovered = false;
-    QAbstractButton *m_delete;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
 };
 
 // The "Notes" destination: every distinct note text with its topic, highest
@@ -47,7 +68,9 @@ public:
     explicit NotesView(NotesContext &context, QWidget *parent = nullptr);
 
     AsyncValueBuilder<QList<RawTopic>> *builder() const { return m_builder; }
-    QList<NoteTopicRow *> rows() const;
+    // The list on screen and its entries; null while loading or empty.
+    QListView *list() const;
+    const NoteTopicsModel *model() const;
     ExportButton *exportButton() const { return m_export; }
 
 private:
@@ -59,7 +82,3 @@ private:
 };
 
 } // namespace quillion::features
-
-namespace quillion {
-using namespace features;
-}
