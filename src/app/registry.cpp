@@ -30,6 +30,10 @@
 
 namespace quillion::app {
 
+using device::CurrentDeviceInfo;
+using device::Device;
+using device::DeviceService;
+
 namespace {
 QCoro::Task<QString> deviceIdOf(CurrentDeviceInfo *info)
 {
@@ -229,13 +233,13 @@ TopicReadingProviders &Registry::topicReading()
     return *m_topicReading;
 }
 
-CurrentDeviceInfo &Registry::currentDeviceInfo()
+device::CurrentDeviceInfo &Registry::currentDeviceInfo()
 {
     if (!m_deviceInfo) {
         m_deviceService = m_options.deviceService;
         if (!m_deviceService) {
             try {
-                m_deviceService = createDeviceService(currentOsName());
+                m_deviceService = device::createDeviceService(device::currentOsName());
             } catch (const AppException &e) {
                 m_deviceService = std::make_shared<UnsupportedDevice>(e.message());
             }

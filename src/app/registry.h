@@ -34,6 +34,11 @@ class LocalStorage;
 }
 namespace quillion { using namespace shared; }
 
+namespace quillion::device {
+class DeviceService;
+class CurrentDeviceInfo;
+}
+
 namespace quillion::features {
 class HomeController;
 class TopicService;
@@ -44,8 +49,6 @@ class SearchService;
 class IndexService;
 class SearchListControllerProvider;
 class TopicReadingProviders;
-class DeviceService;
-class CurrentDeviceInfo;
 class UpdatesServiceImpl;
 class TranslationService;
 class SettingsServiceImpl;
@@ -72,7 +75,7 @@ public:
         QString assetsRoot;    // empty: beside the executable
         PackageInfo packageInfo = PackageInfo::current();
         QString apiBaseUrl;                          // empty: the build setting
-        std::shared_ptr<DeviceService> deviceService; // null: this machine's
+        std::shared_ptr<device::DeviceService> deviceService; // null: this machine's
         std::optional<QString> translateBaseUrl;      // none: the build setting
         std::optional<QString> translateApiKey;       // none: the build setting; empty: not configured
     };
@@ -128,7 +131,7 @@ public:
 
     // Online services: currentDeviceInfo, baseDioProvider (the publisher API
     // client), the updates service and controller.
-    CurrentDeviceInfo &currentDeviceInfo();
+    device::CurrentDeviceInfo &currentDeviceInfo();
     DioClient &baseDio();
     UpdatesService &updatesService() override;
     UpdatesController &updatesController() override;
@@ -175,8 +178,8 @@ private:
     std::unique_ptr<IndexService> m_indexService;
     std::unique_ptr<SearchListControllerProvider> m_searchController;
     std::unique_ptr<SearchListControllerProvider> m_indexController;
-    std::shared_ptr<DeviceService> m_deviceService;
-    std::unique_ptr<CurrentDeviceInfo> m_deviceInfo;
+    std::shared_ptr<device::DeviceService> m_deviceService;
+    std::unique_ptr<device::CurrentDeviceInfo> m_deviceInfo;
     std::unique_ptr<DioClient> m_baseDio;
     std::unique_ptr<UpdatesServiceImpl> m_updatesService;
     std::unique_ptr<UpdatesController> m_updatesController;

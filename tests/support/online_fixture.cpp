@@ -42,8 +42,8 @@ void OnlineApp::open()
 {
     m_navigation.cancel();
     Registry::Options options = app.options();
-    options.deviceService = std::make_shared<DeviceServiceLinuxImpl>(
-        DeviceServiceLinuxImpl::Options{"test-machine-id", "test-application-key", QStringLiteral("testhost")});
+    options.deviceService = std::make_shared<device::DeviceServiceLinuxImpl>(
+        device::DeviceServiceLinuxImpl::Options{"test-machine-id", "test-application-key", QStringLiteral("testhost")});
     if (configure)
         configure(options);
     registry = std::make_unique<Registry>(options);

@@ -52,6 +52,7 @@
 #include <sqlite3.h>
 
 using namespace quillion;
+using namespace quillion::device;
 using namespace quillion::features;
 using namespace quillion::tools;
 using namespace quillion::utils;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace quillion::features {
+namespace quillion::device {
 
 // The machine the requests come from. platform is the operating system's
 // name as the device services are chosen by ("windows", "macos", "linux").
@@ -19,8 +19,4 @@ struct Device {
     }
 };
 
-} // namespace quillion::features
-
-namespace quillion {
-using namespace features;
-}
+} // namespace quillion::device

@@ -14,7 +14,7 @@
 #include <QSysInfo>
 #include <QUuid>
 
-namespace quillion::features {
+namespace quillion::device {
 
 namespace {
 
@@ -164,4 +164,4 @@ QCoro::Task<Device> CurrentDeviceInfo::get()
     co_return co_await future;
 }
 
-} // namespace quillion::features
+} // namespace quillion::device

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <memory>
 
-namespace quillion::features {
+namespace quillion::device {
 
 class DeviceService {
 public:
@@ -87,8 +87,4 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-} // namespace quillion::features
-
-namespace quillion {
-using namespace features;
-}
+} // namespace quillion::device
