@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -296,7 +297,9 @@ int main(int argc, char **argv)
 
     // The build as the application runs it: 40 ms slices on the database
     // worker, the visible text extracted on a thread of its own meanwhile.
-    SearchIndexWorker worker;
+    // Its cache file beside the copy, so a stale one is never reused.
+    QFile::remove(path + QStringLiteral(".index"));
+    SearchIndexWorker worker(QFileInfo(path).absolutePath() + QStringLiteral("/cache"));
     const double residentBefore = residentMb().second;
     QList<double> slices; // wall time of each 40 ms slice: how long other statements wait at most
     int topics = 0;

@@ -134,7 +134,9 @@ LocalDb &Registry::localDb()
             m_options.databasePath.isEmpty() ? LocalDbSqfliteImpl::defaultDatabasePath() : m_options.databasePath,
             [loader] { return loader->loadBytes(QStringLiteral("assets/radon0.12")); },
             m_options.packageInfo.buildNumber, loader->pathOf(QStringLiteral("assets/radon0.12"))});
-        m_searchIndex = std::make_unique<SearchIndex>(static_cast<LocalDbSqfliteImpl &>(*m_localDb), eventBus());
+        m_searchIndex = std::make_unique<SearchIndex>(
+            static_cast<LocalDbSqfliteImpl &>(*m_localDb), eventBus(),
+            m_options.cacheDir.isEmpty() ? SearchIndexWorker::defaultCacheDir() : m_options.cacheDir);
     }
     return *m_localDb;
 }

@@ -72,6 +72,7 @@ public:
     struct Options {
         QString databasePath;  // empty: the platform's application-data folder
         QString settingsPath;  // empty: the platform's preference store
+        QString cacheDir;      // empty: the platform's cache folder (the search index)
         QString assetsRoot;    // empty: beside the executable
         PackageInfo packageInfo = PackageInfo::current();
         QString apiBaseUrl;                          // empty: the build setting

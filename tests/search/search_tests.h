@@ -36,6 +36,9 @@ private Q_SLOTS:
     void indexFollowsEveryChangeOfTopics();
     void dropAndRecreateRebuildsAndFallsBackMeanwhile();
     void startUpRebuildsAStaleIndex();
+    void indexFileLostOrDamagedIsBuiltAgain_data();
+    void indexFileLostOrDamagedIsBuiltAgain();
+    void changesWhileClosedReachTheIndexFile();
     void supersededSearchesGiveUpTheWorker();
     void hostileQueries();
     void readersCharactersAreLiteral();

@@ -339,6 +339,7 @@ struct SeedCopy {
     }
     ~SeedCopy() { sqlite3_close(db); }
     void run(const char *sql) { QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK); }
+    QString cacheDir() const { return dir.filePath(QStringLiteral("cache")); }
     void buildAll(SearchIndexWorker &worker)
     {
         QVERIFY(worker.verify(db));
@@ -372,7 +373,7 @@ void TestSearchIndex::changesAfterABuildAnswerAsAFreshBuild()
     if (!QFile::exists(QStringLiteral(QUILLION_SOURCE_DIR "/assets/radon0.12")))
         QSKIP("no seed database");
     SeedCopy seed;
-    SearchIndexWorker worker;
+    SearchIndexWorker worker(seed.cacheDir());
     seed.buildAll(worker);
     seed.run("INSERT INTO xenon_data (id, parent, title, body) VALUES (900001, 6, 'Quokka', '<p>A marsupial, <b>leafy</b> diet</p>');"
              "UPDATE xenon_data SET body = '<p>Zebra crossing</p>' WHERE rowid = (SELECT min(rowid) FROM xenon_data);"
@@ -393,8 +394,8 @@ void TestSearchIndex::changesAfterABuildAnswerAsAFreshBuild()
     }
 
     // The same file indexed from scratch: a stale rule version rebuilds.
-    seed.run("UPDATE xenon_search_meta SET val = 'old' WHERE key = 'rule'");
-    SearchIndexWorker fresh;
+    seed.run("UPDATE xidx.xenon_search_meta SET val = 'old' WHERE key = 'rule'");
+    SearchIndexWorker fresh(seed.cacheDir());
     seed.buildAll(fresh);
     for (qsizetype i = 0; i < queries.size(); ++i)
         QCOMPARE(fresh.searchTopics(seed.db, queries[i]), incremental[i]);
@@ -408,13 +409,13 @@ void TestSearchIndex::aBuildCutShortStartsOverAndKeepsRowsChangedMeanwhile()
         QSKIP("no seed database");
     SeedCopy seed;
     {
-        SearchIndexWorker first;
+        SearchIndexWorker first(seed.cacheDir());
         QVERIFY(first.verify(seed.db));
         first.drain(seed.db, 1);
         first.drain(seed.db, 1);
         QVERIFY(first.pendingCount(seed.db) > 0);
     }
-    SearchIndexWorker worker;
+    SearchIndexWorker worker(seed.cacheDir());
     QVERIFY(worker.verify(seed.db));
     // The first slice reads the first rows ahead; one of them changes before
     // it is written.
@@ -611,7 +612,8 @@ void TestSearchIndex::listFromTheIndexEqualsTheStatementsList()
     QVERIFY(open.search(QStringLiteral("twin")).indexed);
 
     ReadConnection direct(open.app.databasePath());
-    SearchIndexWorker worker;
+    SearchIndexWorker worker(open.app.cacheDir());
+    worker.attach(direct.db);
     const auto same = [&](const QString &q) {
         const QList<RawTopic> expected = LocalDbSearchListServiceImpl::toSortedRawTopics(SearchIndexWorker::searchIndexed(direct.db, q));
         const QList<RawTopic> got = worker.searchTopics(direct.db, q);
@@ -774,6 +776,109 @@ void TestSearchIndex::startUpRebuildsAStaleIndex()
 }
 
 namespace {
+QString onlyIndexFile(const QString &cacheDir)
+{
+    const QStringList files = QDir(cacheDir).entryList({QStringLiteral("search-index-*.sqlite")}, QDir::Files);
+    return files.size() == 1 ? cacheDir + QLatin1Char('/') + files.first() : QString();
+}
+
+QStringList searchTablesIn(const QString &contentPath)
+{
+    ReadConnection direct(contentPath);
+    QStringList names;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(direct.db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'xenon_search%' ORDER BY name",
+                       -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return names;
+}
+} // namespace
+
+// The index is derived data in a file of its own: lost or damaged, it is
+// built again and searches meanwhile read the topics.
+void TestSearchIndex::indexFileLostOrDamagedIsBuiltAgain_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("deleted") << "deleted";
+    QTest::newRow("not a database") << "header";
+    QTest::newRow("pages overwritten") << "pages";
+}
+
+void TestSearchIndex::indexFileLostOrDamagedIsBuiltAgain()
+{
+    QFETCH(QString, damage);
+    OpenApp open;
+    QVERIFY(open.caughtUp());
+    QCOMPARE(open.indexedIds(QStringLiteral("iron")), (QList<int>{12}));
+    // Only the log of changed rows and its stamp stay in the reader's file.
+    QCOMPARE(searchTablesIn(open.app.databasePath()), (QStringList{"xenon_search_pending", "xenon_search_stamp"}));
+    const QString file = onlyIndexFile(open.app.cacheDir());
+    QVERIFY(!file.isEmpty());
+    open.registry.reset();
+
+    if (damage == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(file));
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(size > 3 * 4096);
+        // Past the first page the schema still reads; the tables do not.
+        const qint64 from = damage == QLatin1String("header") ? 0 : 4096;
+        QVERIFY(f.seek(from));
+        QVERIFY(f.write(QByteArray(int(size - from), '\xA5')) == size - from);
+    }
+
+    open.open();
+    QTRY_VERIFY_WITH_TIMEOUT(open.search(QStringLiteral("iron")).indexed, 60000);
+    QVERIFY(open.caughtUp());
+    QCOMPARE(open.indexedIds(QStringLiteral("iron")), (QList<int>{12}));
+    QCOMPARE(open.indexedIds(QStringLiteral("elements")), (QList<int>{13}));
+    QCOMPARE(onlyIndexFile(open.app.cacheDir()), file);
+}
+
+// Topics written while the program is closed, by a connection that knows
+// nothing of the index file (as a content update's statements run), are
+// logged in the reader's file and reach the index at the next start. A file
+// that still holds an earlier version's index tables loses them.
+void TestSearchIndex::changesWhileClosedReachTheIndexFile()
+{
+    OpenApp open;
+    QVERIFY(open.caughtUp());
+    open.registry.reset();
+
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(open.app.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "BEGIN; INSERT INTO xenon_data (id, parent, title, body) VALUES (50, 6, 'Okra', '<p>green pods</p>');"
+                          "UPDATE xenon_data SET body = '<p>narwhal</p>' WHERE id = 13; COMMIT;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    open.open();
+    QTRY_VERIFY_WITH_TIMEOUT(open.search(QStringLiteral("pods")).indexed, 60000);
+    QCOMPARE(open.indexedIds(QStringLiteral("green pods")), (QList<int>{50}));
+    QCOMPARE(open.indexedIds(QStringLiteral("narwhal")), (QList<int>{13}));
+    QCOMPARE(open.indexedIds(QStringLiteral("elements")), QList<int>{});
+    open.registry.reset();
+
+    // An earlier version's tables in the content file: dropped, index rebuilt.
+    QCOMPARE(sqlite3_open(open.app.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE xenon_search_text (doc INTEGER PRIMARY KEY, text TEXT NOT NULL);"
+                              "INSERT INTO xenon_search_text VALUES (1, 'stale');",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    open.open();
+    QTRY_VERIFY_WITH_TIMEOUT(open.search(QStringLiteral("pods")).indexed, 60000);
+    QVERIFY(open.caughtUp());
+    QCOMPARE(searchTablesIn(open.app.databasePath()), (QStringList{"xenon_search_pending", "xenon_search_stamp"}));
+    QCOMPARE(open.indexedIds(QStringLiteral("green pods")), (QList<int>{50}));
+}
+
+namespace {
 QCoro::Task<void> searchInto(SearchIndex *index, QString query, QStringList *outcomes)
 {
     try {
@@ -815,7 +920,7 @@ void TestSearchIndex::supersededSearchesGiveUpTheWorker()
     auto proceed = std::make_shared<QSemaphore>();
     auto newest = std::make_shared<std::atomic<int>>(1);
     auto calls = std::make_shared<std::atomic<int>>(0);
-    auto worker = std::make_shared<SearchIndexWorker>();
+    auto worker = std::make_shared<SearchIndexWorker>(open.app.cacheDir());
     sqlite3 *connection = db->connectionOnWorker();
     QFuture<WorkerOutcome<SearchIndexWorker::Answer>> running =
         submitToWorker(&db->worker(), [=] {

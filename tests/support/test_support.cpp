@@ -82,6 +82,7 @@ Registry::Options TestApp::options() const
     Registry::Options o;
     o.databasePath = databasePath();
     o.settingsPath = settingsPath();
+    o.cacheDir = cacheDir();
     o.assetsRoot = assetsRoot();
     // The discard port: nothing listens there (servers of tests take
     // ephemeral ports), so a request fails at once, as with no network, and

@@ -32,6 +32,7 @@ struct TestApp {
     QString seedPath() const { return dir.path() + QStringLiteral("/assets/radon0.12"); }
     QString databasePath() const { return dir.path() + QStringLiteral("/data/QLN/radon0.12"); }
     QString settingsPath() const { return dir.path() + QStringLiteral("/settings.ini"); }
+    QString cacheDir() const { return dir.path() + QStringLiteral("/cache"); }
     Registry::Options options() const;
 };
 

@@ -10,14 +10,19 @@
 #include "utils/run_async.h"
 #include "shared/models/content_events.h"
 
-#include <atomic>
-#include <functional>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -107,8 +112,14 @@ auto inSavepoint(sqlite3 *db, const char *name, F &&work)
     }
 }
 
-const char *const kTables[] = {"xenon_search_rows",    "xenon_search_text", "xenon_search_postings",
-                               "xenon_search_changed", "xenon_search_pending", "xenon_search_meta"};
+// The index's own tables, in the cache file attached as xidx; the log of
+// changed rows (xenon_search_pending) and its triggers stay in the content
+// file, so an update and the record of what it changed commit together.
+const char *const kIndexTables[] = {"xenon_search_rows", "xenon_search_text", "xenon_search_postings",
+                                    "xenon_search_changed", "xenon_search_meta"};
+// Tables that earlier versions kept in the content file.
+const char *const kLegacyTables[] = {"xenon_search",          "xenon_search_rows",    "xenon_search_text",
+                                     "xenon_search_postings", "xenon_search_changed", "xenon_search_meta"};
 
 // Documents per segment of postings: enough that a search reads few rows per
 // trigram, few enough that a segment's postings stay small in memory.
@@ -121,38 +132,61 @@ constexpr int kRebuildAbove = 2000;
 
 qint64 postingKey(int segment, quint32 trigram) { return (qint64(segment) << 24) | qint64(trigram); }
 
+QString text(sqlite3_stmt *stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)));
+}
+
 bool structureIntact(sqlite3 *db)
 {
-    int tables = 0;
     int triggers = 0;
-    bool stale = false;
-    Statement s(db,
-                "SELECT type, name, tbl_name FROM sqlite_master WHERE name IN "
-                "('xenon_search', 'xenon_search_rows', 'xenon_search_text', 'xenon_search_postings', "
-                "'xenon_search_changed', 'xenon_search_pending', 'xenon_search_meta', "
-                "'xenon_search_ai', 'xenon_search_au', 'xenon_search_ad')");
+    bool pending = false;
+    bool stamp = false;
+    Statement s(db, "SELECT type, name, tbl_name FROM main.sqlite_master WHERE name LIKE 'xenon\\_search%' ESCAPE '\\'");
     while (s.step()) {
-        const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
-        const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1)));
-        const QByteArray table(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 2)));
-        if (name == "xenon_search")
-            stale = true; // the full-text table of an earlier version
-        else if (type == "table")
-            ++tables;
-        else if (type == "trigger" && table == "xenon_data")
+        const QString type = text(s.get(), 0);
+        const QString name = text(s.get(), 1);
+        if (type == QLatin1String("trigger") && text(s.get(), 2) == QLatin1String("xenon_data")
+            && (name == QLatin1String("xenon_search_ai") || name == QLatin1String("xenon_search_au")
+                || name == QLatin1String("xenon_search_ad")))
             ++triggers;
+        else if (name == QLatin1String("xenon_search_pending"))
+            pending = true;
+        else if (name == QLatin1String("xenon_search_stamp"))
+            stamp = true;
+        else if (type == QLatin1String("table"))
+            return false; // an index an earlier version kept in the content file
     }
-    if (stale || tables != 6 || triggers != 3)
+    if (triggers != 3 || !pending || !stamp)
         return false;
-    Statement rule(db, "SELECT val FROM xenon_search_meta WHERE key = 'rule'");
-    return rule.step()
-        && QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rule.get(), 0))) == kRuleVersion;
+    int tables = 0;
+    Statement t(db, "SELECT name FROM xidx.sqlite_master WHERE type = 'table'");
+    while (t.step()) {
+        const QByteArray name = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(t.get(), 0)));
+        for (const char *table : kIndexTables)
+            tables += name == table;
+    }
+    if (tables != int(std::size(kIndexTables)))
+        return false;
+    Statement rule(db, "SELECT val FROM xidx.xenon_search_meta WHERE key = 'rule'");
+    if (!rule.step() || text(rule.get(), 0) != kRuleVersion)
+        return false;
+    // The cache file belongs to this content file as it was when built: a
+    // content file replaced, or a cache file from elsewhere, shows here.
+    return scalar(db, "SELECT val FROM xidx.xenon_search_meta WHERE key = 'stamp'")
+        == scalar(db, "SELECT stamp FROM main.xenon_search_stamp");
+}
+
+bool isDamage(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
 // Number of segments of postings; -1 while they are not all written.
 int segmentCount(sqlite3 *db)
 {
-    Statement s(db, "SELECT val FROM xenon_search_meta WHERE key = 'segments'");
+    Statement s(db, "SELECT val FROM xidx.xenon_search_meta WHERE key = 'segments'");
     return s.step() ? int(sqlite3_column_int64(s.get(), 0)) : -1;
 }
 
@@ -170,8 +204,8 @@ const QString &SearchIndexWorker::indexedStatement()
     // SQLite's own LIKE over the stored text: the rule the postings answer,
     // written out (slow: every text is compared).
     static const QString sql = QStringLiteral(
-        "SELECT id, title FROM xenon_search_rows WHERE title LIKE ?1 ESCAPE '\\' "
-        "OR doc IN (SELECT doc FROM xenon_search_text WHERE text LIKE ?2 ESCAPE '\\')");
+        "SELECT id, title FROM xidx.xenon_search_rows WHERE title LIKE ?1 ESCAPE '\\' "
+        "OR doc IN (SELECT doc FROM xidx.xenon_search_text WHERE text LIKE ?2 ESCAPE '\\')");
     return sql;
 }
 
@@ -384,7 +418,7 @@ const SearchIndexWorker::Titles &SearchIndexWorker::titles(sqlite3 *db)
     fresh->generation = m_generation;
     fresh->dataVersion = dataVersion;
     fresh->schema = schema;
-    Statement all(db, "SELECT doc, id, title FROM xenon_search_rows");
+    Statement all(db, "SELECT doc, id, title FROM xidx.xenon_search_rows");
     sqlite3_stmt *st = all.get();
     while (all.step()) {
         Titles::Entry e;
@@ -427,6 +461,7 @@ QList<RawTopic> SearchIndexWorker::searchTopics(sqlite3 *db, const QString &quer
 {
     if (!db)
         throw SqliteException(SqliteException::Kind::closed, SQLITE_MISUSE, QStringLiteral("database is closed"));
+    attach(db);
     const QByteArray needle = query.toUtf8();
     const int segments = segmentCount(db);
     // LIKE reads a pattern with NUL or U+FFFD..U+FFFF its own way, and
@@ -454,7 +489,7 @@ QList<RawTopic> SearchIndexWorker::searchTopics(sqlite3 *db, const QString &quer
             hit[i] = 1;
     }
     if (!odd.empty()) {
-        Statement title(db, "SELECT 1 FROM xenon_search_rows WHERE doc = ?1 AND title LIKE ?2 ESCAPE '\\'");
+        Statement title(db, "SELECT 1 FROM xidx.xenon_search_rows WHERE doc = ?1 AND title LIKE ?2 ESCAPE '\\'");
         for (const int i : odd) {
             title.bindInt(1, t.entries[i].doc);
             sqlite3_bind_text(title.get(), 2, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
@@ -475,7 +510,7 @@ QList<RawTopic> SearchIndexWorker::searchTopics(sqlite3 *db, const QString &quer
     };
     if (folded.size() < 3) {
         // Nothing to look up: every stored text is read.
-        Statement all(db, "SELECT doc, text FROM xenon_search_text");
+        Statement all(db, "SELECT doc, text FROM xidx.xenon_search_text");
         while (all.step())
             if (holds(all.get(), 1))
                 take(sqlite3_column_int64(all.get(), 0));
@@ -483,12 +518,12 @@ QList<RawTopic> SearchIndexWorker::searchTopics(sqlite3 *db, const QString &quer
         // Topics changed since the postings were written are read instead.
         std::vector<qint64> changed;
         {
-            Statement c(db, "SELECT doc FROM xenon_search_changed ORDER BY doc");
+            Statement c(db, "SELECT doc FROM xidx.xenon_search_changed ORDER BY doc");
             while (c.step())
                 changed.push_back(sqlite3_column_int64(c.get(), 0));
         }
         const std::vector<int> offsets = trigramCover(int(folded.size()));
-        Statement posting(db, "SELECT docs FROM xenon_search_postings WHERE k = ?");
+        Statement posting(db, "SELECT docs FROM xidx.xenon_search_postings WHERE k = ?");
         std::vector<QByteArray> blobs(offsets.size());
         std::vector<QByteArrayView> views(offsets.size());
         std::vector<qint64> docs;
@@ -511,7 +546,7 @@ QList<RawTopic> SearchIndexWorker::searchTopics(sqlite3 *db, const QString &quer
             if (!std::binary_search(changed.begin(), changed.end(), doc))
                 take(doc);
         if (!changed.empty()) {
-            Statement text(db, "SELECT text FROM xenon_search_text WHERE doc = ?");
+            Statement text(db, "SELECT text FROM xidx.xenon_search_text WHERE doc = ?");
             for (const qint64 doc : changed) {
                 text.bindInt(1, doc);
                 if (text.step() && holds(text.get(), 0))
@@ -590,10 +625,10 @@ void extract(PendingRow &row)
 // removed first (a replace all the same, should it hold one).
 struct RowWriter {
     RowWriter(sqlite3 *db, bool fresh)
-        : fresh(fresh), removeText(db, "DELETE FROM xenon_search_text WHERE doc = ?"),
-          removeRow(db, "DELETE FROM xenon_search_rows WHERE doc = ?"),
-          insertText(db, "INSERT OR REPLACE INTO xenon_search_text (doc, text) VALUES (?, ?)"),
-          insertRow(db, "INSERT OR REPLACE INTO xenon_search_rows (doc, id, title) VALUES (?, ?, ?)"),
+        : fresh(fresh), removeText(db, "DELETE FROM xidx.xenon_search_text WHERE doc = ?"),
+          removeRow(db, "DELETE FROM xidx.xenon_search_rows WHERE doc = ?"),
+          insertText(db, "INSERT OR REPLACE INTO xidx.xenon_search_text (doc, text) VALUES (?, ?)"),
+          insertRow(db, "INSERT OR REPLACE INTO xidx.xenon_search_rows (doc, id, title) VALUES (?, ?, ?)"),
           // A row logged again meanwhile keeps its newer entry in the log.
           done(db, "DELETE FROM xenon_search_pending WHERE doc = ? AND seq = ?")
     {
@@ -726,7 +761,7 @@ struct SearchIndexWorker::Bulk {
     }
 };
 
-SearchIndexWorker::SearchIndexWorker()
+SearchIndexWorker::SearchIndexWorker(QString cacheDir) : m_cacheDir(std::move(cacheDir))
 {
     // One thread beside the database worker: every visible text there, and
     // the postings shared between the two.
@@ -750,37 +785,46 @@ void SearchIndexWorker::rebuildStructure(sqlite3 *db)
     m_bulk.reset();
     inSavepoint(db, "xenon_search_build", [db] {
         for (const char *trigger : kTriggers)
-            exec(db, (QByteArray("DROP TRIGGER IF EXISTS ") + trigger).constData());
-        exec(db, "DROP TABLE IF EXISTS xenon_search;"); // the full-text table of an earlier version
-        for (const char *table : kTables)
-            exec(db, (QByteArray("DROP TABLE IF EXISTS ") + table).constData());
+            exec(db, (QByteArray("DROP TRIGGER IF EXISTS main.") + trigger).constData());
+        // Earlier versions kept the index in the content file; its pages go
+        // back to SQLite's free list and are reused by later writes (a VACUUM
+        // of the reader's file on start would take seconds).
+        for (const char *table : kLegacyTables)
+            exec(db, (QByteArray("DROP TABLE IF EXISTS main.") + table).constData());
+        exec(db, "DROP TABLE IF EXISTS main.xenon_search_pending; DROP TABLE IF EXISTS main.xenon_search_stamp;");
+        for (const char *table : kIndexTables)
+            exec(db, (QByteArray("DROP TABLE IF EXISTS xidx.") + table).constData());
         exec(db,
              // Id and title of every topic in small rows: the title condition
              // scans these, and results are read from here, not from the
              // topics' wide rows.
-             "CREATE TABLE xenon_search_rows (doc INTEGER PRIMARY KEY, id, title);"
+             "CREATE TABLE xidx.xenon_search_rows (doc INTEGER PRIMARY KEY, id, title);"
              // The visible text, ASCII letters folded: checked for topics
              // changed since the postings were written and for queries too
              // short for a trigram.
-             "CREATE TABLE xenon_search_text (doc INTEGER PRIMARY KEY, text TEXT NOT NULL);"
+             "CREATE TABLE xidx.xenon_search_text (doc INTEGER PRIMARY KEY, text TEXT NOT NULL);"
              // k: segment << 24 | trigram.
-             "CREATE TABLE xenon_search_postings (k INTEGER PRIMARY KEY, docs BLOB NOT NULL);"
-             "CREATE TABLE xenon_search_changed (doc INTEGER PRIMARY KEY);"
+             "CREATE TABLE xidx.xenon_search_postings (k INTEGER PRIMARY KEY, docs BLOB NOT NULL);"
+             "CREATE TABLE xidx.xenon_search_changed (doc INTEGER PRIMARY KEY);"
+             "CREATE TABLE xidx.xenon_search_meta (key TEXT PRIMARY KEY, val);"
              // seq grows with every entry: a row logged again while it was
              // being indexed is not taken off the log by that indexing.
-             "CREATE TABLE xenon_search_pending (seq INTEGER PRIMARY KEY AUTOINCREMENT, doc INTEGER NOT NULL UNIQUE);"
-             "CREATE TABLE xenon_search_meta (key TEXT PRIMARY KEY, val);"
+             "CREATE TABLE main.xenon_search_pending (seq INTEGER PRIMARY KEY AUTOINCREMENT, doc INTEGER NOT NULL UNIQUE);"
+             // Pairs the cache file with this content file.
+             "CREATE TABLE main.xenon_search_stamp (stamp INTEGER NOT NULL);"
+             "INSERT INTO main.xenon_search_stamp (stamp) VALUES (random());"
+             "INSERT INTO xidx.xenon_search_meta (key, val) SELECT 'stamp', stamp FROM main.xenon_search_stamp;"
              // Triggers only log rowids: a connection without this program's
              // code can still write topics, and the log is worked off later.
-             "CREATE TRIGGER xenon_search_ai AFTER INSERT ON xenon_data BEGIN "
+             "CREATE TRIGGER main.xenon_search_ai AFTER INSERT ON xenon_data BEGIN "
              "INSERT OR REPLACE INTO xenon_search_pending (doc) VALUES (new.rowid); END;"
-             "CREATE TRIGGER xenon_search_au AFTER UPDATE ON xenon_data BEGIN "
+             "CREATE TRIGGER main.xenon_search_au AFTER UPDATE ON xenon_data BEGIN "
              "INSERT OR REPLACE INTO xenon_search_pending (doc) VALUES (old.rowid); "
              "INSERT OR REPLACE INTO xenon_search_pending (doc) VALUES (new.rowid); END;"
-             "CREATE TRIGGER xenon_search_ad AFTER DELETE ON xenon_data BEGIN "
+             "CREATE TRIGGER main.xenon_search_ad AFTER DELETE ON xenon_data BEGIN "
              "INSERT OR REPLACE INTO xenon_search_pending (doc) VALUES (old.rowid); END;"
-             "INSERT INTO xenon_search_pending (doc) SELECT rowid FROM xenon_data ORDER BY rowid;");
-        Statement meta(db, "INSERT INTO xenon_search_meta (key, val) VALUES ('rule', ?)");
+             "INSERT INTO main.xenon_search_pending (doc) SELECT rowid FROM xenon_data ORDER BY rowid;");
+        Statement meta(db, "INSERT INTO xidx.xenon_search_meta (key, val) VALUES ('rule', ?)");
         const QByteArray version = kRuleVersion.toUtf8();
         sqlite3_bind_text(meta.get(), 1, version.constData(), int(version.size()), SQLITE_TRANSIENT);
         meta.step();
@@ -788,6 +832,79 @@ void SearchIndexWorker::rebuildStructure(sqlite3 *db)
     });
     m_bulk = std::make_unique<Bulk>();
     m_bulk->db = db;
+}
+
+QString SearchIndexWorker::defaultCacheDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+QString SearchIndexWorker::cachePath(sqlite3 *db) const
+{
+    const char *content = sqlite3_db_filename(db, "main");
+    if (!content || !*content)
+        return {}; // a content database in memory: the index in a temporary one
+    // One cache file per content file: several may be open side by side.
+    const QString canonical = QFileInfo(QString::fromUtf8(content)).canonicalFilePath();
+    const QByteArray key = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return m_cacheDir + QStringLiteral("/search-index-") + QString::fromLatin1(key) + QStringLiteral(".sqlite");
+}
+
+void SearchIndexWorker::attach(sqlite3 *db)
+{
+    const bool attached = sqlite3_db_filename(db, "xidx") != nullptr;
+    if (attached && !m_discardCache)
+        return;
+    m_bulk.reset();
+    m_titles.reset();
+    ++m_generation;
+    if (attached)
+        exec(db, "DETACH DATABASE xidx");
+    const QString path = cachePath(db);
+    const auto open = [&] {
+        if (!path.isEmpty() && !QFileInfo::exists(path)) {
+            // The content connection may not create files; an empty file is
+            // an empty database.
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile(path).open(QIODevice::WriteOnly);
+        }
+        Statement a(db, "ATTACH DATABASE ? AS xidx");
+        const QByteArray file = path.toUtf8();
+        sqlite3_bind_text(a.get(), 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+        a.step();
+    };
+    const auto remove = [&] {
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+    };
+    if (m_discardCache && !path.isEmpty())
+        remove();
+    m_discardCache = false;
+    open();
+    try {
+        // A file that is no database fails here rather than in a search.
+        scalar(db, "SELECT count(*) FROM xidx.sqlite_master");
+    } catch (const SqliteException &e) {
+        if (!isDamage(e.code()) || path.isEmpty())
+            throw;
+        logInfo(QStringLiteral("Search index file damaged: starting it anew"));
+        exec(db, "DETACH DATABASE xidx");
+        remove();
+        open();
+    }
+    // Searches read postings all over the file: mapped, they cost no copies.
+    exec(db, "PRAGMA xidx.mmap_size = 268435456");
+}
+
+void SearchIndexWorker::noteFailure(const std::exception &e)
+{
+    // Damage found while reading or writing the cache file: the next check
+    // starts it anew; until then searches read the topics.
+    const auto *failure = dynamic_cast<const SqliteException *>(&e);
+    if (failure && isDamage(failure->code())) {
+        m_discardCache = true;
+        m_verifiedOn = nullptr;
+    }
 }
 
 bool SearchIndexWorker::verify(sqlite3 *db)
@@ -810,6 +927,7 @@ bool SearchIndexWorker::verify(sqlite3 *db)
             m_usable = false;
             return false;
         }
+        attach(db);
         if (firstCheck) {
             // A result of thousands of rows touches pages all over the index,
             // the text copy and the topics; SQLite's default 2 MB cache makes
@@ -820,7 +938,7 @@ bool SearchIndexWorker::verify(sqlite3 *db)
         if (intact && firstCheck && pendingCount(db) == 0) {
             // Once per connection: a row count that differs means the file was
             // changed without the triggers at some point.
-            intact = scalar(db, "SELECT count(*) FROM xenon_data") == scalar(db, "SELECT count(*) FROM xenon_search_rows");
+            intact = scalar(db, "SELECT count(*) FROM xenon_data") == scalar(db, "SELECT count(*) FROM xidx.xenon_search_rows");
         }
         if (intact && segmentCount(db) < 0 && !(m_bulk && m_bulk->db == db)) {
             // A build that an earlier run did not finish: its postings are partial.
@@ -835,6 +953,11 @@ bool SearchIndexWorker::verify(sqlite3 *db)
         if (wasUsable || firstCheck)
             logWarning(QStringLiteral("Search index unusable, searching without it: ") + QString::fromUtf8(e.what()));
         m_usable = false;
+        noteFailure(e);
+        // Checked again next time (an attach refused inside a transaction
+        // succeeds once it ended).
+        m_verifiedOn = nullptr;
+        return false;
     }
     m_verifiedSchema = scalar(db, "PRAGMA schema_version");
     return m_usable;
@@ -848,7 +971,7 @@ int SearchIndexWorker::pendingCount(sqlite3 *db)
 
 int SearchIndexWorker::changedCount(sqlite3 *db)
 {
-    return int(scalar(db, "SELECT count(*) FROM xenon_search_changed"));
+    return int(scalar(db, "SELECT count(*) FROM xidx.xenon_search_changed"));
 }
 
 int SearchIndexWorker::workLeft(sqlite3 *db)
@@ -969,7 +1092,7 @@ void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int b
 {
     Bulk &b = *m_bulk;
     RowWriter writer(db, true);
-    Statement posting(db, "INSERT OR REPLACE INTO xenon_search_postings (k, docs) VALUES (?, ?)");
+    Statement posting(db, "INSERT OR REPLACE INTO xidx.xenon_search_postings (k, docs) VALUES (?, ?)");
     for (;;) {
         // A built segment goes first: its postings hold memory until written.
         if (!b.segments.empty() && b.segments.front()->built) {
@@ -1031,10 +1154,10 @@ void SearchIndexWorker::bulkSlice(sqlite3 *db, const QElapsedTimer &clock, int b
             // The extraction thread holds the step: a moment's wait.
             QThread::msleep(1);
         } else {
-            Statement done(db, "INSERT OR REPLACE INTO xenon_search_meta (key, val) VALUES ('segments', ?)");
+            Statement done(db, "INSERT OR REPLACE INTO xidx.xenon_search_meta (key, val) VALUES ('segments', ?)");
             done.bindInt(1, b.nextSegment);
             done.step();
-            exec(db, "DELETE FROM xenon_search_changed");
+            exec(db, "DELETE FROM xidx.xenon_search_changed");
             m_bulk.reset();
             return;
         }
@@ -1049,7 +1172,7 @@ void SearchIndexWorker::incrementalSlice(sqlite3 *db, const QElapsedTimer &clock
     // until the next rebuild of the postings.
     Statement next(db, "SELECT doc, seq FROM xenon_search_pending ORDER BY doc LIMIT ?");
     Statement read(db, "SELECT id, title, body FROM xenon_data WHERE rowid = ?");
-    Statement changed(db, "INSERT OR IGNORE INTO xenon_search_changed (doc) VALUES (?)");
+    Statement changed(db, "INSERT OR IGNORE INTO xidx.xenon_search_changed (doc) VALUES (?)");
     RowWriter writer(db, false);
     for (;;) {
         std::vector<PendingRow> rows;
@@ -1096,6 +1219,11 @@ int SearchIndexWorker::drain(sqlite3 *db, int budgetMs)
         // The next rows are extracted while the connection serves others.
         if (m_bulk)
             queueBatches(db);
+    } catch (const std::exception &e) {
+        m_bulk.reset();
+        noteFailure(e);
+        m_writingNs += threadCpuNs() - cpuStart;
+        throw;
     } catch (...) {
         m_bulk.reset();
         m_writingNs += threadCpuNs() - cpuStart;
@@ -1111,6 +1239,8 @@ SearchIndexWorker::Answer SearchIndexWorker::search(sqlite3 *db, const QString &
     bool usable = false;
     try {
         usable = verify(db);
+        // A damaged cache file is started anew by the catch-up.
+        answer.needsCatchUp = !usable && m_discardCache;
         if (usable) {
             int left = workLeft(db);
             if (left > inlineLimit) {
@@ -1130,8 +1260,19 @@ SearchIndexWorker::Answer SearchIndexWorker::search(sqlite3 *db, const QString &
         logWarning(QStringLiteral("Search index not brought up to date: ") + QString::fromUtf8(e.what()));
         usable = false;
     }
-    answer.topics = usable ? searchTopics(db, query)
-                           : LocalDbSearchListServiceImpl::toSortedRawTopics(searchPlain(db, query));
+    if (usable) {
+        try {
+            answer.topics = searchTopics(db, query);
+        } catch (const SqliteException &e) {
+            if (!isDamage(e.code()))
+                throw;
+            logWarning(QStringLiteral("Search index damaged, searching without it: ") + QString::fromUtf8(e.what()));
+            noteFailure(e);
+            usable = false;
+        }
+    }
+    if (!usable)
+        answer.topics = LocalDbSearchListServiceImpl::toSortedRawTopics(searchPlain(db, query));
     answer.indexed = usable;
     return answer;
 }
@@ -1165,8 +1306,8 @@ SearchIndexWorker::Answer SearchIndexWorker::search(sqlite3 *db, const QString &
     return answer;
 }
 
-SearchIndex::SearchIndex(LocalDbSqfliteImpl &db, EventBus &bus)
-    : m_db(db), m_worker(std::make_shared<SearchIndexWorker>())
+SearchIndex::SearchIndex(LocalDbSqfliteImpl &db, EventBus &bus, QString cacheDir)
+    : m_db(db), m_worker(std::make_shared<SearchIndexWorker>(std::move(cacheDir)))
 {
     m_db.setOnOpened([this] { maintain(); });
     m_updates = bus.onAll([this](const Event &) { maintain(); }, eventTypes<UpdateEvent>());

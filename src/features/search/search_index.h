@@ -39,8 +39,14 @@ public:
     // Rows at most re-indexed inside a search before it answers.
     static constexpr int inlineLimit = 200;
 
-    SearchIndexWorker();
+    // The index of a content file lives in a file of its own in cacheDir.
+    explicit SearchIndexWorker(QString cacheDir = defaultCacheDir());
     ~SearchIndexWorker();
+    static QString defaultCacheDir();
+    // Attaches this content file's cache file as schema xidx unless it is;
+    // one that is not a database is started anew. verify does it too.
+    void attach(sqlite3 *db);
+    QString cachePath(sqlite3 *db) const;
     SearchIndexWorker(const SearchIndexWorker &) = delete;
     SearchIndexWorker &operator=(const SearchIndexWorker &) = delete;
 
@@ -132,6 +138,10 @@ private:
     // Bumped whenever this worker writes the index: the title copy is stale.
     qint64 m_generation = 0;
 
+    void noteFailure(const std::exception &e);
+
+    QString m_cacheDir;
+    bool m_discardCache = false;
     sqlite3 *m_verifiedOn = nullptr;
     qint64 m_verifiedSchema = -1;
     bool m_usable = false;
@@ -148,7 +158,7 @@ public:
         bool indexed = false;
     };
 
-    SearchIndex(LocalDbSqfliteImpl &db, EventBus &bus);
+    SearchIndex(LocalDbSqfliteImpl &db, EventBus &bus, QString cacheDir = SearchIndexWorker::defaultCacheDir());
     ~SearchIndex() override;
 
     QCoro::Task<Result> search(QString query);
