@@ -584,7 +584,7 @@ void TestSearchIndex::indexedSearchEqualsBruteForceOnSeed()
     // Through the service: RawTopics sorted by title.
     const QList<RawTopic> topics = QCoro::waitFor(open.registry->searchService().search(QStringLiteral("iron")));
     QCOMPARE(topics.size(), bruteForce(rows, QStringLiteral("iron")).size());
-    QVERIFY(std::is_sorted(topics.begin(), topics.end(), [](const RawTopic &a, const RawTopic &b) { return a.text < b.text; }));
+    QVERIFY(std::is_sorted(topics.begin(), topics.end(), [](const RawTopic &a, const RawTopic &b) { return a.title < b.title; }));
 }
 
 // The search answers with the list as the view shows it, made from titles kept
@@ -644,7 +644,7 @@ void TestSearchIndex::listFromTheIndexEqualsTheStatementsList()
     // The three twins are listed (their order is checked by same() above).
     QList<int> twins;
     for (const RawTopic &t : worker.searchTopics(direct.db, QStringLiteral("twin")))
-        if (t.text.compare(QStringLiteral("twin"), Qt::CaseInsensitive) == 0)
+        if (t.title.compare(QStringLiteral("twin"), Qt::CaseInsensitive) == 0)
             twins << t.id;
     QCOMPARE(twins.size(), 3);
 
@@ -1022,7 +1022,7 @@ INSERT INTO xenon_index (data_id, title) VALUES (51, '100% flour'), (52, 'snake_
     const auto terms = [&index](const QString &q) {
         QStringList out;
         for (const RawTopic &t : waitTask(index.search(q)))
-            out << t.text;
+            out << t.title;
         return out;
     };
     QCOMPARE(terms(QStringLiteral("%a")), QStringList{});
@@ -1048,7 +1048,7 @@ void TestSearchIndex::bestMatchesComeFirst()
     const auto best = [](const QString &query, const QList<GroupByFirstLetterRawTopic> &groups) {
         QStringList out;
         for (const RawTopic &t : bestMatches(query, groups))
-            out << t.text;
+            out << t.title;
         return out;
     };
     const auto groups = titles({"Cast iron pan", "Environment", "Iron", "Ironwood", "Irony", "Wrought-iron", "iron", "irons"});
@@ -1085,7 +1085,7 @@ void TestSearchIndex::bestMatchesComeFirst()
         QCOMPARE(got, c.first);
         qsizetype position = -1;
         for (qsizetype i = 0; i < found.size(); ++i)
-            if (found.at(i).text == c.first.first())
+            if (found.at(i).title == c.first.first())
                 position = i;
         qInfo("%s: %lld results, \"%s\" at %lld in the full list", c.query, qlonglong(found.size()),
               qPrintable(c.first.first()), qlonglong(position));

@@ -25,7 +25,7 @@ RawTopic raw(int id, const QString &title)
 {
     RawTopic t;
     t.id = id;
-    t.text = title;
+    t.title = title;
     return t;
 }
 

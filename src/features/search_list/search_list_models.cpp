@@ -28,9 +28,9 @@ char asciiLetter(const QString &text)
 
 QString firstLetter(const RawTopic &topic)
 {
-    if (topic.text.isEmpty())
+    if (topic.title.isEmpty())
         return QStringLiteral("#");
-    const QString upper = QString(topic.text.at(0)).toUpper();
+    const QString upper = QString(topic.title.at(0)).toUpper();
     for (const QChar c : upper) {
         if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
             return QStringLiteral("#");
@@ -51,7 +51,7 @@ QList<GroupByFirstLetterRawTopic> groupByFirstLetter(const QList<RawTopic> &topi
     qsizetype asciiPosition[128];
     std::fill(std::begin(asciiPosition), std::end(asciiPosition), qsizetype(-1));
     for (const RawTopic &topic : topics) {
-        const char ascii = asciiLetter(topic.text);
+        const char ascii = asciiLetter(topic.title);
         qsizetype at = ascii ? asciiPosition[int(ascii)] : -1;
         if (at < 0) {
             const QString letter = ascii ? QString(QLatin1Char(ascii)) : firstLetter(topic);
@@ -146,7 +146,7 @@ QList<RawTopic> bestMatches(const QString &rawQuery, const QList<GroupByFirstLet
     const bool asciiQuery = isAscii(query);
     for (const auto &group : groups) {
         for (const RawTopic &topic : group.topics) {
-            const int kind = matchKind(topic.text, query, asciiQuery);
+            const int kind = matchKind(topic.title, query, asciiQuery);
             if (kind >= 0 && !seen.contains(topic.id)) {
                 seen.insert(topic.id);
                 found.append({kind, topic});
@@ -156,7 +156,7 @@ QList<RawTopic> bestMatches(const QString &rawQuery, const QList<GroupByFirstLet
     std::stable_sort(found.begin(), found.end(), [](const Candidate &a, const Candidate &b) {
         if (a.kind != b.kind)
             return a.kind < b.kind;
-        return a.topic.text.size() < b.topic.text.size();
+        return a.topic.title.size() < b.topic.title.size();
     });
     QList<RawTopic> best;
     for (const Candidate &c : found.mid(0, limit))

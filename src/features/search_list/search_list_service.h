@@ -55,7 +55,7 @@ public:
     // The list's order: plain UTF-16 code comparison of the texts.
     static bool listsBefore(const RawTopic &a, const RawTopic &b)
     {
-        return QString::compare(a.text, b.text, Qt::CaseSensitive) < 0;
+        return QString::compare(a.title, b.title, Qt::CaseSensitive) < 0;
     }
 
 protected:

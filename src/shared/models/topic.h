@@ -20,12 +20,13 @@ struct Topic {
 };
 
 // A light list entry for search, index and notes lists.
+// The title is read from and written to the key "text", as the rows name it.
 struct RawTopic {
     int id = 0;
-    QString text;
+    QString title;
 
     bool operator==(const RawTopic &) const = default;
-    QJsonObject toJson() const { return {{QStringLiteral("id"), id}, {QStringLiteral("text"), text}}; }
+    QJsonObject toJson() const { return {{QStringLiteral("id"), id}, {QStringLiteral("text"), title}}; }
     static RawTopic fromJson(const QVariantMap &json)
     {
         return {json.value(QStringLiteral("id")).toInt(), json.value(QStringLiteral("text")).toString()};

@@ -24,7 +24,7 @@ QVariant NoteTopicsModel::data(const QModelIndex &index, int role) const
     const RawTopic &entry = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole: return NoteTopicDelegate::rowText(entry);
-    case Qt::ToolTipRole: return entry.text;
+    case Qt::ToolTipRole: return entry.title;
     case topicIdRole: return entry.id;
     default: return {};
     }
@@ -33,8 +33,8 @@ QVariant NoteTopicsModel::data(const QModelIndex &index, int role) const
 QString NoteTopicDelegate::rowText(const RawTopic &entry)
 {
     // A note may hold several lines; the list shows its first one.
-    const QString firstLine = entry.text.section(QLatin1Char('\n'), 0, 0);
-    return firstLine.isEmpty() && entry.text.contains(QLatin1Char('\n')) ? entry.text.simplified() : firstLine;
+    const QString firstLine = entry.title.section(QLatin1Char('\n'), 0, 0);
+    return firstLine.isEmpty() && entry.title.contains(QLatin1Char('\n')) ? entry.title.simplified() : firstLine;
 }
 
 QRect NoteTopicDelegate::deleteRect(const QRect &rowRect)

@@ -305,7 +305,7 @@ void SearchList::render()
         auto topicRow = [](const RawTopic &t, int group) {
             SearchResultsModel::Row row;
             row.kind = SearchResultsModel::Kind::topic;
-            row.text = t.text;
+            row.text = t.title;
             row.topicId = t.id;
             row.group = group;
             return row;
