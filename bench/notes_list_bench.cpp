@@ -56,8 +56,8 @@ QWidget *widgetRows(const QList<RawTopic> &entries)
     for (const RawTopic &entry : entries) {
         auto *row = new QWidget(column);
         auto *h = new QHBoxLayout(row);
-        auto *title = new QLabel(entry.text, row);
-        title->setToolTip(entry.text);
+        auto *title = new QLabel(entry.title, row);
+        title->setToolTip(entry.title);
         h->addWidget(title, 1);
         h->addWidget(new GlyphButton(NotesGlyphs::trash, 16, 8, row));
         row->setMinimumHeight(48);

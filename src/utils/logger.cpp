@@ -12,7 +12,10 @@ const QString kEsc = QStringLiteral("\x1b");
 
 void writeToStderr(const LogRecord &record, const QString &decorated)
 {
-    QString line = QLatin1Char('[') + record.loggerName + QStringLiteral("] ") + decorated + QLatin1Char('\n');
+    // The record's own time, so a line still says when it happened once the
+    // output is read later or interleaved with other processes'.
+    QString line = record.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral(" [")
+                   + record.loggerName + QStringLiteral("] ") + decorated + QLatin1Char('\n');
     if (!record.stackTrace.isEmpty())
         line += record.stackTrace + QLatin1Char('\n');
     const QByteArray bytes = line.toUtf8();
@@ -88,6 +91,23 @@ void logError(const QString &message, std::exception_ptr error, const QString &s
 }
 
 void logWarning(const QString &message) { AppLogger::root().warning(message); }
+
+void logToolkitMessage(QtMsgType type, const QString &message)
+{
+    switch (type) {
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        logError(QStringLiteral("Toolkit error"), message);
+        break;
+    case QtWarningMsg:
+        logWarning(QStringLiteral("Toolkit warning: ") + message);
+        break;
+    case QtDebugMsg:
+    case QtInfoMsg:
+        logInfo(message);
+        break;
+    }
+}
 void logInfo(const QString &message) { AppLogger::root().info(message); }
 
 } // namespace quillion::utils

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QtGlobal>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -63,6 +64,9 @@ void logError(const QString &message, const QString &error = {}, const QString &
 void logError(const QString &message, std::exception_ptr error, const QString &stackTrace = {});
 void logWarning(const QString &message);
 void logInfo(const QString &message);
+// The toolkit's own messages at the matching level: critical and fatal ones
+// as errors, warnings as warnings, the rest as info (below the threshold).
+void logToolkitMessage(QtMsgType type, const QString &message);
 
 } // namespace quillion::utils
 

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void logger_decorates_by_level_data();
     void logger_decorates_by_level();
     void logger_writes_to_standard_error();
+    void logger_forwards_toolkit_messages();
     void eventBus_delivers_queued_in_order();
     void eventBus_on_matches_derived_onAll_exact();
     void eventBus_cancelled_subscription_gets_nothing();
@@ -121,7 +122,30 @@ void CoreTest::logger_writes_to_standard_error()
     close(saved);
     file.seek(0);
     const QString out = QString::fromUtf8(file.readAll());
-    QCOMPARE(out, QStringLiteral("[App Logger] ") + WARN + " " + ESC + "[33mdisk low" + ESC + "[0m " + WARN + "\n");
+    // The line starts with the record's time, to the millisecond.
+    const QString stamp = out.left(23);
+    const QDateTime at = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QVERIFY2(at.isValid(), qPrintable(out));
+    QVERIFY(std::abs(at.secsTo(QDateTime::currentDateTime())) < 3600);
+    QCOMPARE(out.mid(23), QStringLiteral(" [App Logger] ") + WARN + " " + ESC + "[33mdisk low" + ESC + "[0m " + WARN + "\n");
+}
+
+void CoreTest::logger_forwards_toolkit_messages()
+{
+    AppLogger::init();
+    LogCapture capture;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &message) { logToolkitMessage(type, message); });
+    qWarning("QFont::setPointSize: Point size <= 0 (0)");
+    qCritical("QPainter::begin: Paint device returned engine == 0");
+    qDebug("not for the reader's log");
+    qInstallMessageHandler(previous);
+    QCOMPARE(capture.lines.size(), 2);
+    QVERIFY2(capture.lines[0].startsWith(WARN) && capture.lines[0].contains(QStringLiteral("Point size <= 0")),
+             qPrintable(capture.lines[0]));
+    QVERIFY2(capture.lines[1].startsWith(QString::fromUtf8("\U0001F6D1"))
+                 && capture.lines[1].contains(QStringLiteral("Toolkit error\nQPainter::begin")),
+             qPrintable(capture.lines[1]));
 }
 
 void CoreTest::eventBus_delivers_queued_in_order()

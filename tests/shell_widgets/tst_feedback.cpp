@@ -85,7 +85,7 @@ private Q_SLOTS:
     void runAsyncShowsProgressThenErrorSnackbar();
     void runAsyncLogsOtherFailuresWithoutSnackbar();
     void runAsyncWithoutLoading();
-    void successSnackbarIsGreenAndNewOneReplacesOld();
+    void successSnackbarIsGreenAndTheNextWaitsItsTurn();
     void snackbarLeavesAfterFourSeconds();
     void overlayCannotBeClosedByUser();
     void percentText_data();
@@ -195,7 +195,7 @@ void TestFeedback::runAsyncWithoutLoading()
     QVERIFY(!listener.currentSnackbar());
 }
 
-void TestFeedback::successSnackbarIsGreenAndNewOneReplacesOld()
+void TestFeedback::successSnackbarIsGreenAndTheNextWaitsItsTurn()
 {
     Page page;
     EventBus bus;
@@ -216,12 +216,27 @@ void TestFeedback::successSnackbarIsGreenAndNewOneReplacesOld()
     QTRY_VERIFY(near(pixelAt(&page.root, {bar.left() + 6, bar.center().y()}), QColor(0x4C, 0xAF, 0x50)));
     saveShot(&page.root, QStringLiteral("snackbar_success"));
 
+    // A second one waits its turn: the first keeps its full time on screen.
     const QPointer<AppSnackbarView> old = first;
     controller.showErrorSnackbar(QStringLiteral("No such table"));
-    QTRY_VERIFY(listener.currentSnackbar() && listener.currentSnackbar() != old);
-    QCOMPARE(listener.currentSnackbar()->text(), QStringLiteral("No such table"));
-    QTRY_VERIFY(!old);
+    controller.showSnackbar(QStringLiteral("Topic has been Removed from Bookmarks"));
+    QTRY_COMPARE(listener.pendingSnackbars(), 2);
+    QCOMPARE(listener.currentSnackbar(), old.data());
+    QVERIFY(!old->isClosing());
     QCOMPARE(page.root.findChildren<AppSnackbarView *>().size(), 1);
+    // Each comes up, in order, once the one before has gone.
+    old->dismiss();
+    QTRY_VERIFY(!old);
+    QTRY_VERIFY(listener.currentSnackbar());
+    const QPointer<AppSnackbarView> second = listener.currentSnackbar();
+    QCOMPARE(second->text(), QStringLiteral("No such table"));
+    QCOMPARE(second->type(), AppSnackbarType::error);
+    QCOMPARE(listener.pendingSnackbars(), 1);
+    QCOMPARE(page.root.findChildren<AppSnackbarView *>().size(), 1);
+    second->dismiss();
+    QTRY_VERIFY(listener.currentSnackbar() && listener.currentSnackbar() != second);
+    QCOMPARE(listener.currentSnackbar()->text(), QStringLiteral("Topic has been Removed from Bookmarks"));
+    QCOMPARE(listener.pendingSnackbars(), 0);
 
     // The bar follows the window's size.
     page.root.resize(600, 500);

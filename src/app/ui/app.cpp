@@ -38,7 +38,8 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {
-            logError(QStringLiteral("Error on zone"), std::current_exception());
+            // What the event dispatcher lets through is the platform's uncaught error.
+            logError(QStringLiteral("Error from platform"), std::current_exception());
             return false;
         }
     }
@@ -46,8 +47,7 @@ public:
 
 void toolkitMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        logError(QStringLiteral("Toolkit error"), message);
+    logToolkitMessage(type, message);
 }
 
 constexpr std::chrono::milliseconds splashTime{1000};

@@ -74,9 +74,25 @@ void NavigationEventListener::showSnackbar(const AppSnackbar &snackbar)
 {
     if (!m_root)
         return;
-    if (m_snackbar)
-        m_snackbar->dismiss();
-    m_snackbar = new AppSnackbarView(m_root, snackbar);
+    m_pending << snackbar;
+    if (!m_snackbar)
+        showNextSnackbar();
+}
+
+void NavigationEventListener::showNextSnackbar()
+{
+    if (!m_root || m_pending.isEmpty())
+        return;
+    auto *bar = new AppSnackbarView(m_root, m_pending.takeFirst());
+    m_snackbar = bar;
+    // The next one comes up once this one has faded out, not over it. A
+    // widget says it is destroyed while pointers to it still read non-null.
+    connect(bar, &QObject::destroyed, this, [this, bar] {
+        if (m_snackbar.data() == bar)
+            m_snackbar = nullptr;
+        if (!m_snackbar)
+            showNextSnackbar();
+    });
 }
 
 } // namespace quillion::shared
