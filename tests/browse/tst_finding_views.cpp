@@ -29,6 +29,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
@@ -126,6 +127,13 @@ private Q_SLOTS:
 void TestFindingViews::treeStartsWithFiveRootsAndLoadsLazily()
 {
     Fixture f;
+    // The database worker is held until the spinners have been seen: on a
+    // busy machine the answers could otherwise come first.
+    auto &worker = static_cast<LocalDbSqfliteImpl &>(f.registry.localDb()).worker();
+    auto held = std::make_shared<QSemaphore>();
+    // A failed check must not leave the worker held: the registry waits for it.
+    const std::shared_ptr<void> letGo(nullptr, [held](void *) { held->release(2); });
+    worker.start([held] { held->acquire(); });
     BrowseView view(f.registry);
     view.resize(360, 600);
     view.show();
@@ -134,8 +142,10 @@ void TestFindingViews::treeStartsWithFiveRootsAndLoadsLazily()
                                                   "The Human Body and its Ailments", "Toxins", "Biochemical Pathways"}));
     // Until the answer arrives a root shows the small spinner (the pathways
     // node answers at once: its children are a fixed list).
+    QTRY_COMPARE(leadingOf(model->index(4, 0)), BrowseTreeModel::Leading::chevron);
     for (int r = 0; r < 4; ++r)
         QCOMPARE(leadingOf(model->index(r, 0)), BrowseTreeModel::Leading::spinner);
+    held->release();
     QTRY_COMPARE(leadingOf(model->index(0, 0)), BrowseTreeModel::Leading::chevron);
     QTRY_COMPARE(leadingOf(model->index(4, 0)), BrowseTreeModel::Leading::chevron);
     QTRY_COMPARE(leadingOf(model->index(2, 0)), BrowseTreeModel::Leading::none); // no children in this content
@@ -154,12 +164,13 @@ void TestFindingViews::treeStartsWithFiveRootsAndLoadsLazily()
     QCOMPARE(view.tree()->visualRect(first).left() - view.tree()->visualRect(pathways).left(), 20);
 
     // A queried child list: one spinner row, then the children.
-    // The worker is kept busy a moment, so the spinner row shows for sure.
-    static_cast<LocalDbSqfliteImpl &>(f.registry.localDb()).worker().start([] { QThread::msleep(300); });
+    // The worker is held, so the spinner row shows for sure.
+    worker.start([held] { held->acquire(); });
     const QModelIndex nutrients = model->index(0, 0);
     view.toggle(nutrients);
     QCOMPARE(model->rowCount(nutrients), 1);
     QVERIFY(model->index(0, 0, nutrients).data(BrowseTreeModel::PlaceholderRole).toBool());
+    held->release();
     QTRY_COMPARE(childTitles(model, nutrients), (QStringList{"Iron", "Minerals"}));
     QTRY_COMPARE(leadingOf(model->index(0, 0, nutrients)), BrowseTreeModel::Leading::none);
 

@@ -508,7 +508,8 @@ class Reader:
         tree, _ = self.see(f"the page heading '{title}'", lambda t: t.heading() == title, timeout)
         if tabs is not None:
             tree, _ = self.see(f"the tabs {tabs}", lambda t: t.tabs() == tabs and t.heading() == title)
-        check(title in tree.tabs(), f"no tab titled '{title}' among {tree.tabs()}")
+        # A tab's label follows its page's topic a moment after the page.
+        tree, _ = self.see(f"a tab titled '{title}'", lambda t: title in t.tabs() and t.heading() == title)
         shot = self.expect_selected_tab(title, slug(title))
         log(f"  page '{title}', tabs {tree.tabs()}, selected '{title}'")
         return tree, shot
