@@ -76,6 +76,14 @@ void BookmarksTest::recordsFromRows()
     QCOMPARE(Bookmark::fromJson(b.toJson()), b);
     QCOMPARE(b.toString(), QStringLiteral("Bookmark(id: 3, title: Iron, dataId: 12)"));
     QVERIFY_THROWS_EXCEPTION(AppException, Bookmark::fromJson({{"id", 3}, {"data_id", 12}}));
+    // Each key of its own type: "four" is no id, a number no title.
+    for (const QVariantMap &row : QList<QVariantMap>{{{"id", "four"}, {"title", "Iron"}, {"data_id", 12}},
+                                                     {{"id", 3}, {"title", "Iron"}, {"data_id", "12"}},
+                                                     {{"id", 3}, {"title", 7}, {"data_id", 12}},
+                                                     {{"id", 3}, {"title", "Iron"}, {"data_id", 12.0}}})
+        QVERIFY_THROWS_EXCEPTION(AppException, Bookmark::fromJson(row));
+    // What SQLite hands over: 64-bit integers.
+    QCOMPARE(Bookmark::fromJson({{"id", qint64(3)}, {"title", "Iron"}, {"data_id", qint64(12)}}), b);
 }
 
 void BookmarksTest::toggleRemovesEveryRowThenAddsBack()

@@ -475,6 +475,13 @@ void DataTest::topicService_reads_topics_children_and_references()
     QCOMPARE(waitTask(service.referenceById(7)).title, QStringLiteral("Sources"));
     QCOMPARE(waitTask(service.referenceById(8)).title, QString());
     QVERIFY_THROWS_EXCEPTION(AppException, waitTask(service.referenceById(999)));
+    // An update may lay the table out anew without NOT NULL: a reference
+    // whose body is null is refused rather than read as empty text.
+    waitTask(db.rawQuery(QStringLiteral("ALTER TABLE xenon_reference RENAME TO old_reference")));
+    waitTask(db.rawQuery(QStringLiteral("CREATE TABLE xenon_reference (id INTEGER PRIMARY KEY, title TEXT, body TEXT)")));
+    waitTask(db.rawQuery(QStringLiteral("INSERT INTO xenon_reference VALUES (7, 'Sources', NULL), (8, NULL, '')")));
+    QVERIFY_THROWS_EXCEPTION(AppException, waitTask(service.referenceById(7)));
+    QCOMPARE(waitTask(service.referenceById(8)).body, QString());
 }
 
 void DataTest::topicService_missing_topic_closes_its_tab()

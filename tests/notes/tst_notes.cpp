@@ -103,6 +103,14 @@ void NotesTest::recordsAndDateText()
     QCOMPARE(Note::fromJson(note.toJson()), note);
     QCOMPARE(note.toJson().value("date").toLongLong(), created.toMSecsSinceEpoch());
     QVERIFY_THROWS_EXCEPTION(AppException, Note::fromJson({{"id", 4}, {"text", "x"}}));
+    // Each key of its own type: text is no id or date, a number no text.
+    const qint64 when = created.toMSecsSinceEpoch();
+    for (const QVariantMap &row : QList<QVariantMap>{{{"id", "four"}, {"text", "x"}, {"date", when}},
+                                                     {{"id", 4}, {"text", "x"}, {"date", "yesterday"}},
+                                                     {{"id", 4}, {"text", 12}, {"date", when}},
+                                                     {{"id", 4.5}, {"text", "x"}, {"date", when}},
+                                                     {{"id", 4}, {"text", QVariant()}, {"date", when}}})
+        QVERIFY_THROWS_EXCEPTION(AppException, Note::fromJson(row));
     QCOMPARE((NoteAddState{QStringLiteral("abc"), 12}).toString(), QStringLiteral("NoteAddState(title: abc, topicId: 12)"));
 
     // English month names whatever the reader's locale.

@@ -1,17 +1,8 @@
 #include "features/bookmarks/bookmark.h"
-#include "utils/exception.h"
+#include "utils/record_fields.h"
 
 namespace quillion::features {
 
-namespace {
-QVariant required(const QVariantMap &json, const QString &key, QMetaType::Type type)
-{
-    const QVariant value = json.value(key);
-    if (!value.isValid() || value.isNull() || !value.canConvert(QMetaType(type)))
-        throw AppException(QStringLiteral("Bookmark row without %1").arg(key));
-    return value;
-}
-}
 
 QString Bookmark::toString() const
 {
@@ -21,9 +12,10 @@ QString Bookmark::toString() const
 Bookmark Bookmark::fromJson(const QVariantMap &json)
 {
     Bookmark b;
-    b.id = required(json, QStringLiteral("id"), QMetaType::Int).toInt();
-    b.title = required(json, QStringLiteral("title"), QMetaType::QString).toString();
-    b.dataId = required(json, QStringLiteral("data_id"), QMetaType::Int).toInt();
+    const QString record = QStringLiteral("Bookmark");
+    b.id = int(requiredInteger(json, QStringLiteral("id"), record));
+    b.title = requiredText(json, QStringLiteral("title"), record);
+    b.dataId = int(requiredInteger(json, QStringLiteral("data_id"), record));
     return b;
 }
 

@@ -1,19 +1,10 @@
 #include "features/notes/note.h"
-#include "utils/exception.h"
+#include "utils/record_fields.h"
 
 #include <QLocale>
 
 namespace quillion::features {
 
-namespace {
-QVariant required(const QVariantMap &json, const QString &key, QMetaType::Type type)
-{
-    const QVariant value = json.value(key);
-    if (!value.isValid() || value.isNull() || !value.canConvert(QMetaType(type)))
-        throw AppException(QStringLiteral("Note row without %1").arg(key));
-    return value;
-}
-}
 
 QString Note::toString() const
 {
@@ -23,10 +14,10 @@ QString Note::toString() const
 Note Note::fromJson(const QVariantMap &json)
 {
     Note n;
-    n.id = required(json, QStringLiteral("id"), QMetaType::Int).toInt();
-    n.text = required(json, QStringLiteral("text"), QMetaType::QString).toString();
-    n.created = QDateTime::fromMSecsSinceEpoch(required(json, QStringLiteral("date"), QMetaType::LongLong).toLongLong())
-                    .toLocalTime();
+    const QString record = QStringLiteral("Note");
+    n.id = int(requiredInteger(json, QStringLiteral("id"), record));
+    n.text = requiredText(json, QStringLiteral("text"), record);
+    n.created = QDateTime::fromMSecsSinceEpoch(requiredInteger(json, QStringLiteral("date"), record)).toLocalTime();
     return n;
 }
 

@@ -2,6 +2,7 @@
 #include "features/annotations/annotations_service.h"
 #include "shared/services/local_db.h"
 #include "utils/exception.h"
+#include "utils/record_fields.h"
 
 #include <QCoreApplication>
 #include <vector>
@@ -123,7 +124,8 @@ QCoro::Task<Reference> LocalDbTopicServiceImpl::referenceById(int id)
     Reference reference;
     reference.id = row.value(QStringLiteral("id")).toInt();
     reference.title = row.value(QStringLiteral("title")).toString();
-    reference.body = row.value(QStringLiteral("body")).toString();
+    // A reference without its text is no reference: refused, not shown empty.
+    reference.body = requiredText(row, QStringLiteral("body"), QStringLiteral("Reference"));
     co_return reference;
 }
 
