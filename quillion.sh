@@ -53,7 +53,7 @@ install_missing() {
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
 
 build() {
-  cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLION_WERROR=ON >/dev/null
   cmake --build "$build_dir" -j"$(nproc)"
 }
 
@@ -108,7 +108,7 @@ build_package() {
 build_sanitized() {
   # -O1 with line tables: reports name the source line, the build stays quick.
   cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQUILLION_SANITIZE=ON >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQUILLION_SANITIZE=ON -DQUILLION_WERROR=ON >/dev/null
   cmake --build "$asan_dir" -j"$(nproc)"
 }
 
@@ -141,7 +141,7 @@ run_tsan_tests() {
 
 build_fuzzers() {
   CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUILLION_FUZZ=ON >/dev/null
+    -DQUILLION_FUZZ=ON -DQUILLION_WERROR=ON >/dev/null
   cmake --build "$fuzz_dir" -j"$(nproc)"
 }
 

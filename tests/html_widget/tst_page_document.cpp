@@ -241,7 +241,7 @@ void PageDocumentTest::measuredPartsStandForTheWholePage()
 
     // Find gives what it gives on the whole document, at the same positions.
     for (const QString &needle : {QStringLiteral("stem"), QStringLiteral("Section 1"), QStringLiteral("SOURCE 4"),
-                                 QStringLiteral("one"), QStringLiteral("g Note"), QStringLiteral("  ")}) {
+                                  QStringLiteral("one"), QStringLiteral("g Note"), QStringLiteral("  ")}) {
         QCOMPARE(parts.find(needle), findInPage(*whole, needle));
     }
     QVERIFY(parts.find(QStringLiteral("Source 40")).size() == 1);

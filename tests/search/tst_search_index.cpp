@@ -125,7 +125,7 @@ struct OpenApp {
         // A first start reads the shipped file while copying it; the index
         // is the copy's, so these tests start once it is open.
         auto &db = static_cast<LocalDbSqfliteImpl &>(registry->localDb());
-        QTest::qWaitFor([&db] { return !db.readsShippedFile(); }, 60000);
+        QVERIFY2(QTest::qWaitFor([&db] { return !db.readsShippedFile(); }, 60000), "the shipped file is still read");
     }
     SearchIndex &index() { return *registry->searchIndex(); }
     bool caughtUp()

@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -230,18 +231,25 @@ bool isBlank(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b =
 struct ByteTable {
     bool v[256] = {};
     constexpr bool operator[](unsigned char b) const { return v[b]; }
+    // Taken as bytes: a char subscript goes negative past 0x7F, so clang
+    // warns on every character literal used as one.
+    constexpr void set(std::initializer_list<unsigned char> bytes)
+    {
+        for (unsigned char b : bytes)
+            v[b] = true;
+    }
 };
 // White space for the collector (the parser hands out no form feed, but a
 // reference may).
 constexpr ByteTable kSpace = [] {
     ByteTable t;
-    t.v[' '] = t.v['\t'] = t.v['\n'] = t.v['\r'] = t.v['\f'] = true;
+    t.set({' ', '\t', '\n', '\r', '\f'});
     return t;
 }();
 // Bytes that may end a visible run: white space and the lead byte of U+00A0.
 constexpr ByteTable kRunEnd = [] {
     ByteTable t;
-    t.v[' '] = t.v['\t'] = t.v['\n'] = t.v['\r'] = t.v['\f'] = t.v[0xC2] = true;
+    t.set({' ', '\t', '\n', '\r', '\f', 0xC2});
     return t;
 }();
 constexpr ByteTable kNameChar = [] {
@@ -250,7 +258,7 @@ constexpr ByteTable kNameChar = [] {
         t.v[c] = t.v[c - 32] = true;
     for (int c = '0'; c <= '9'; ++c)
         t.v[c] = true;
-    t.v[':'] = t.v['-'] = t.v['_'] = t.v['.'] = true;
+    t.set({':', '-', '_', '.'});
     return t;
 }();
 // Plain text bytes: printable ASCII other than '<' and '&'.
@@ -258,7 +266,7 @@ constexpr ByteTable kPlainText = [] {
     ByteTable t;
     for (int c = 0x20; c < 0x80; ++c)
         t.v[c] = c != '<' && c != '&';
-    t.v['\t'] = t.v['\n'] = t.v['\r'] = true;
+    t.set({'\t', '\n', '\r'});
     return t;
 }();
 bool isAsciiLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
