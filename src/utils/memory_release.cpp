@@ -29,7 +29,7 @@ void scheduleRelease()
         return;
     gScheduled = true;
     // After the closing turn: deferred deletions of the page's widgets first.
-    QTimer::singleShot(300, QCoreApplication::instance(), [] {
+    QTimer::singleShot(memoryReleaseDelayMs, QCoreApplication::instance(), [] {
         gScheduled = false;
         if (gHolds > 0)
             return; // the last hold to end asks again

@@ -8,6 +8,8 @@ namespace quillion::utils {
 // once per burst of closes. The allocator keeps them otherwise, and a closed
 // long topic would leave the process at its peak size.
 void releaseFreedMemorySoon();
+// How long after the last request (or the end of the last hold) that is.
+inline constexpr int memoryReleaseDelayMs = 300;
 
 // Handing memory back walks the whole heap under the allocator's lock: any
 // thread allocating meanwhile waits, the UI thread too, for a tenth of a

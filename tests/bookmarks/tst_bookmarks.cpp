@@ -167,13 +167,12 @@ void BookmarksTest::viewListsNewestFirstAndOpensTopics()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     QTRY_COMPARE(controller->state().openedTabs.first().topics, (QList<int>{13, 12}));
     // A double tap opens on a new tab.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
     const QPoint second = list->visualItemRect(list->item(1)).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
     QTRY_COMPARE(controller->state().openedTabs.size(), 2);
     QCOMPARE(controller->state().openedTabs.at(1).topics, QList<int>{13});
-    // No tap of the double one arrives later.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // No tap of the double one arrives later: past the tap's delay, nothing changed.
+    runTimersDueWithin(QApplication::doubleClickInterval());
     QCOMPARE(controller->state().openedTabs.first().topics, (QList<int>{13, 12}));
 }
 
@@ -228,8 +227,11 @@ void BookmarksTest::toolbarAndShortcutAcrossTwoTabs()
     controller->tabController()->animateTo(0);
     QTRY_COMPARE(controller->currentPosition(), 0);
     QTest::keyClick(&home, Qt::Key_B, Qt::ControlModifier);
-    QTest::qWait(100);
+    // A press starts its write at once; this read queues behind it on the one
+    // database thread, and the snack bar it would show is sent by then.
     QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM xenon_bookmark")), 1);
+    QVERIFY(deliverPendingEvents(f.registry->eventBus()));
+    QCOMPARE(f.snackbars.size(), 3);
 }
 
 void BookmarksTest::registrationFillsEverySlot()
@@ -271,7 +273,7 @@ void BookmarksTest::screenshots()
     QTRY_COMPARE(home.findChildren<BookmarkToolbarButton *>().size(), 2);
     for (BookmarkToolbarButton *b : home.findChildren<BookmarkToolbarButton *>())
         QTRY_VERIFY(!b->isLoading());
-    QTest::qWait(400);
+    settleForScreenshot(400);
     saveScreenshot(&home, QStringLiteral("bookmarks_destination"));
     const auto toolbarShot = [&](const QString &name) {
         // Three times as large: the toggle is small.
@@ -283,7 +285,7 @@ void BookmarksTest::screenshots()
     waitTask(f.registry->bookmarks().bookmarksController()->removeBookmark(13));
     for (BookmarkToolbarButton *b : home.findChildren<BookmarkToolbarButton *>())
         QTRY_VERIFY(!b->isLoading());
-    QTest::qWait(100);
+    settleForScreenshot(100);
     toolbarShot(QStringLiteral("/toolbar_not_bookmarked.png"));
 }
 

@@ -202,19 +202,21 @@ void TestFindingViews::treeGestures()
     QTRY_COMPARE(tabs(*f.home), QStringLiteral("[3245]"));
     // Double tap: a new tab, and no tap in place.
     QTest::mouseDClick(view.tree()->viewport(), Qt::LeftButton, {}, view.tree()->visualRect(model->index(3, 0)).center());
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTRY_COMPARE(tabs(*f.home), QStringLiteral("[3245] [5229]"));
+    runTimersDueWithin(QApplication::doubleClickInterval()); // when a tap would come
     QCOMPARE(tabs(*f.home), QStringLiteral("[3245] [5229]"));
-    // Long press: a new tab as well.
+    // Long press: a new tab as well, while the button is still down; the
+    // release is no tap.
     const QPoint p = view.tree()->visualRect(model->index(1, 0)).center();
     QTest::mousePress(view.tree()->viewport(), Qt::LeftButton, {}, p);
-    QTest::qWait(650);
+    QTRY_COMPARE(tabs(*f.home), QStringLiteral("[3245] [5229] [6]"));
     QTest::mouseRelease(view.tree()->viewport(), Qt::LeftButton, {}, p);
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    runTimersDueWithin(QApplication::doubleClickInterval());
     QCOMPARE(tabs(*f.home), QStringLiteral("[3245] [5229] [6]"));
     // A press on the chevron box is no tap on the title.
     QTRY_COMPARE(leadingOf(model->index(0, 0)), BrowseTreeModel::Leading::chevron);
     QTest::mouseClick(view.tree()->viewport(), Qt::LeftButton, {}, view.tree()->leadingRect(model->index(0, 0)).center());
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    runTimersDueWithin(QApplication::doubleClickInterval());
     QCOMPARE(tabs(*f.home), QStringLiteral("[3245] [5229] [6]"));
 }
 
@@ -454,7 +456,7 @@ void TestFindingViews::screenshots()
 {
     const QString out = screenshotFolder();
     if (out.isEmpty())
-        QSKIP("set QUILLION_SHOTS to a folder to write screenshots");
+        QSKIP("set QUILLION_SCREENSHOTS to a folder to write screenshots");
     QDir().mkpath(out);
     TestApp app;
     QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
@@ -471,7 +473,7 @@ void TestFindingViews::screenshots()
     HomeView home(registry);
     home.resize(1280, 800);
     home.show();
-    QTest::qWait(500);
+    settleForScreenshot(500);
     auto controller = registry.homeController();
 
     // Browse with two levels open.
@@ -484,31 +486,31 @@ void TestFindingViews::screenshots()
     QTRY_VERIFY(leadingOf(child) != BrowseTreeModel::Leading::spinner);
     browse->toggle(child);
     browse->toggle(browse->model()->index(4, 0));
-    QTest::qWait(800);
+    settleForScreenshot(800);
     home.grab().save(out + QStringLiteral("/browse.png"));
 
     controller->search(QStringLiteral("iron"));
-    QTest::qWait(300);
+    settleForScreenshot(300);
     auto *search = home.findChild<SearchView *>();
     QVERIFY(search);
     QTRY_COMPARE_WITH_TIMEOUT(search->list()->shown(), SearchList::Shown::results, 5000);
     controller->openTopic(search->list()->model()->rows().at(2).topicId);
-    QTest::qWait(600);
+    settleForScreenshot(600);
     home.grab().save(out + QStringLiteral("/search.png"));
 
     controller->onDestinationSelected(2);
-    QTest::qWait(300);
+    settleForScreenshot(300);
     auto *index = home.findChild<IndexView *>();
     QVERIFY(index);
     QTRY_COMPARE_WITH_TIMEOUT(index->list()->shown(), SearchList::Shown::results, 5000);
-    QTest::qWait(300);
+    settleForScreenshot(300);
     home.grab().save(out + QStringLiteral("/index.png"));
     const int seeMore = int(textsOf(index->list()).indexOf(QStringLiteral("See more")));
     index->list()->model()->rows();
     index->list()->list()->scrollTo(index->list()->model()->index(seeMore));
     clickRow(index->list()->list(), index->list()->model()->index(seeMore));
     QTRY_VERIFY(index->list()->letterBar()->isVisible());
-    QTest::qWait(700);
+    settleForScreenshot(700);
     home.grab().save(out + QStringLiteral("/index_letter.png"));
 }
 

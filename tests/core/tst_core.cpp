@@ -18,6 +18,7 @@
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QtTest>
 #include <unistd.h>
 
@@ -249,7 +250,7 @@ void CoreTest::runAsync_success_hides_overlay_and_runs_finally()
     waitTask(controller.runAsync([](LoadingProgressState &) -> QCoro::Task<void> { co_return; },
                                        QStringLiteral("addNote"), false, [&] { ++finallyRuns; }));
     QCOMPARE(finallyRuns, 1);
-    QTest::qWait(20);
+    QVERIFY(deliverPendingEvents(bus));
     QVERIFY2(rec.seen.isEmpty(), qPrintable(rec.seen.join(',')));
 }
 
@@ -291,8 +292,7 @@ void CoreTest::debouncer_runs_only_last_after_delay()
     // only makes it later.
     QTRY_COMPARE_WITH_TIMEOUT(ran, QStringList{"t"}, 10000);
     QVERIFY(ranAt - lastCall >= 700);
-    QTest::qWait(800);
-    QCOMPARE(ran, QStringList{"t"});
+    QVERIFY(!debouncer.isPending()); // nothing left to run later
 }
 
 void CoreTest::debouncer_flush_runs_pending_now()
@@ -316,7 +316,8 @@ void CoreTest::debouncer_runInstant_cancels_pending()
     debouncer.run([&] { ++pending; });
     const int result = debouncer.runInstant([] { return 42; });
     QCOMPARE(result, 42);
-    QTest::qWait(120);
+    QVERIFY(!debouncer.isPending());
+    runTimersDueWithin(50);
     QCOMPARE(pending, 0);
 }
 
@@ -354,7 +355,8 @@ void CoreTest::asyncProvider_refreshes_on_listed_events_only()
     QCOMPARE(provider->value().value(), 1);
     bus.emitNew<NotesRefreshEvent>();
     bus.emitNew<DerivedUpdate>();
-    QTest::qWait(20);
+    QVERIFY(deliverPendingEvents(bus));
+    QVERIFY(!provider->value().isRefreshing());
     QCOMPARE(computations, 1);
     bus.emitNew<UpdateEvent>();
     QTRY_COMPARE(provider->value().value(), 2);
@@ -405,22 +407,27 @@ void CoreTest::programming_errors_are_told_apart()
 
 void CoreTest::memory_release_waits_for_holds()
 {
+    // Past the release's delay, and any release started then done.
+    auto passDelay = [] {
+        runTimersDueWithin(memoryReleaseDelayMs);
+        QThreadPool::globalInstance()->waitForDone();
+    };
     const int before = memoryReleaseCount();
     {
         auto first = std::make_unique<MemoryReleaseHold>();
         auto second = std::make_unique<MemoryReleaseHold>();
         releaseFreedMemorySoon();
         releaseFreedMemorySoon();
-        // Past the release's delay: nothing may run while a page holds it.
-        QTest::qWait(700);
+        // Nothing may run while a page holds it.
+        passDelay();
         QCOMPARE(memoryReleaseCount(), before);
         first.reset();
-        QTest::qWait(700);
+        passDelay();
         QCOMPARE(memoryReleaseCount(), before);
     }
     // The last hold gone, the requests made meanwhile run once.
     QTRY_COMPARE(memoryReleaseCount(), before + 1);
-    QTest::qWait(700);
+    passDelay();
     QCOMPARE(memoryReleaseCount(), before + 1);
     // Without a hold a request runs on its own.
     releaseFreedMemorySoon();

@@ -146,7 +146,8 @@ void TestHomeController::tabControllerReplacedOnlyWhenTabsChange()
     runScript(*m_home, QStringLiteral("c"));
     QCOMPARE(replaced.count(), 2);
     // The old controller goes on the next turn, not under a view's feet.
-    QTest::qWait(1);
+    QVERIFY(!before.isNull());
+    runDeferredDeletions();
     QVERIFY(before.isNull());
 }
 
@@ -241,20 +242,19 @@ void TestHomeController::backRequests()
     runScript(*m_home, QStringLiteral("o1; o2"));
     QCOMPARE(waitTask(m_home->onWillPop()), false);
     QCOMPARE(describeTabs(*m_home), QStringLiteral("[1* 2]"));
-    QTest::qWait(10);
+    QVERIFY(deliverPendingEvents(m_fixture->registry->eventBus()));
     QVERIFY(snackbars.isEmpty());
 
-    // Two requests a second apart close.
+    // Two requests within the window close.
     QCOMPARE(waitTask(m_home->onWillPop()), false);
-    QTest::qWait(1000);
     QCOMPARE(waitTask(m_home->onWillPop()), true);
     QTRY_COMPARE(snackbars.size(), 2);
     QCOMPARE(snackbars.first(), QStringLiteral("Press back again to exit"));
 
     // After closing was allowed the count starts over.
     QCOMPARE(waitTask(m_home->onWillPop()), false);
-    // More than two seconds apart: a snack bar each time, no close.
-    QTest::qWait(HomeController::backPressWindowMs + 200);
+    // Further apart than the window: a snack bar each time, no close.
+    runTimersDueWithin(HomeController::backPressWindowMs);
     QCOMPARE(waitTask(m_home->onWillPop()), false);
     QTRY_COMPARE(snackbars.size(), 4);
 }
@@ -312,7 +312,7 @@ void TestHomeController::lastHolderDisposesTheController()
     QPointer<HomeController> first = m_home.get();
     QCOMPARE(m_fixture->registry->homeController().get(), first.data());
     m_home.reset();
-    QTest::qWait(1);
+    runDeferredDeletions();
     QVERIFY(first.isNull());
     auto fresh = m_fixture->registry->homeController();
     QVERIFY(fresh->state().openedTabs.isEmpty());

@@ -57,7 +57,7 @@ void TestHomeView::screenshots()
 {
     const QString dir = screenshotFolder();
     if (dir.isEmpty())
-        QSKIP("set QUILLION_SCREENSHOT_DIR to save the home screen at three widths");
+        QSKIP("set QUILLION_SCREENSHOTS to save the home screen at three widths");
     QDir().mkpath(dir);
     QCursor::setPos(-100, -100);
     for (int width : {500, 700, 1280}) {
@@ -73,7 +73,7 @@ void TestHomeView::screenshots()
         f.home().tabController()->animateTo(1);
         f.home().openTopic(13);
         f.home().onDestinationSelected(1);
-        QTest::qWait(1200);
+        settleForScreenshot(1200);
         QVERIFY(view.grab().save(QStringLiteral("%1/home_%2.png").arg(dir).arg(width)));
         if (width == 500) {
             f.home().toggleSideBar(true);
@@ -195,7 +195,7 @@ void TestHomeView::smallScreenSideMenuSlides()
     QElapsedTimer clock;
     clock.start();
     while (layer->progress() < 1 && clock.elapsed() < 2000) {
-        QTest::qWait(5);
+        runNextEvents();
         if (layer->opacity() > 0 && layer->opacity() < 1 && layer->offset().x() < 0 && layer->offset().x() > -0.1)
             sawMidway = true;
     }
@@ -440,7 +440,7 @@ void TestHomeView::tabWidthsAnimate()
     QElapsedTimer clock;
     clock.start();
     while (f.tabs().at(1)->width() != 160 && clock.elapsed() < 2000) {
-        QTest::qWait(5);
+        runNextEvents();
         const int width = f.tabs().at(1)->width();
         sawMidway = sawMidway || (width > 160 && width < 200);
     }
@@ -622,8 +622,8 @@ void TestHomeView::updatesBadge()
     f.base.registry->homePlugins().addDestination(withCount);
     HomeView &view = f.show(1280);
     RailDestination *updates = view.sideMenu()->destination(5);
-    QTest::qWait(20);
-    QCOMPARE(updates->badge(), std::nullopt); // still loading
+    QVERIFY(count->value().isLoading()); // held by the gate
+    QCOMPARE(updates->badge(), std::nullopt);
     *gate = true;
     QTRY_COMPARE(updates->badge(), std::optional<int>(3));
     // A screen reader hears the count with the entry's name.
@@ -644,8 +644,8 @@ void TestHomeView::updatesBadge()
     withNone.badge = [absent] { return absent; };
     none.base.registry->homePlugins().addDestination(withNone);
     HomeView &other = none.show(1280);
-    QTest::qWait(60);
-    QVERIFY(absent->value().hasData());
+    QTRY_VERIFY(absent->value().hasData());
+    QCoreApplication::processEvents(); // what the view does on the news
     QCOMPARE(other.sideMenu()->destination(5)->badge(), std::nullopt);
 }
 

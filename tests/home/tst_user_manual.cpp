@@ -52,7 +52,7 @@ void TestUserManual::shownOnceOnFirstStart()
     // The next start goes straight to the home screen.
     f.view.reset();
     f.show(1280);
-    QTest::qWait(100);
+    runTimersDueWithin(0); // the first-start check runs on the turn after showing, at once
     QVERIFY(!openManual(f.view.get()));
 
     // Also for a fresh registry over the same preference file.
@@ -61,7 +61,7 @@ void TestUserManual::shownOnceOnFirstStart()
     f.base.registry = std::make_unique<Registry>(options);
     waitTask(f.base.registry->localStorage().init());
     f.show(1280);
-    QTest::qWait(100);
+    runTimersDueWithin(0); // the first-start check runs on the turn after showing, at once
     QVERIFY(!openManual(f.view.get()));
 }
 
@@ -146,7 +146,7 @@ void TestUserManual::scrollingLeavesNoCornerTrail()
         view.repaint();
         QCoreApplication::processEvents();
     }
-    QTest::qWait(20);
+    waitForAnimations();
     const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), fresh.size());
@@ -196,7 +196,7 @@ void TestUserManual::screenshot()
 {
     const QString dir = screenshotFolder();
     if (dir.isEmpty())
-        QSKIP("set QUILLION_SCREENSHOT_DIR to save the manual");
+        QSKIP("set QUILLION_SCREENSHOTS to save the manual");
     ViewFixture f(false);
     // The manual's pictures from the source tree.
     f.base.registry = std::make_unique<Registry>([&] {
@@ -208,9 +208,9 @@ void TestUserManual::screenshot()
     f.useStandInTitles();
     HomeView &view = f.show(1280, 800);
     QTRY_VERIFY(openManual(&view));
-    QTest::qWait(400);
+    settleForScreenshot(400);
     QVERIFY(view.grab().save(dir + QStringLiteral("/manual_1280.png")));
     view.resize(480, 800);
-    QTest::qWait(400);
+    settleForScreenshot(400);
     QVERIFY(view.grab().save(dir + QStringLiteral("/manual_480.png")));
 }

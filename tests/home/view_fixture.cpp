@@ -86,7 +86,7 @@ ViewFixture::~ViewFixture()
 {
     view.reset();
     // Deferred deletions of the view's parts before the registry goes.
-    QTest::qWait(1);
+    runDeferredDeletions();
 }
 
 HomeView &ViewFixture::show(int width, int height)
@@ -125,20 +125,7 @@ void ViewFixture::setStripWidth(int width)
 
 void ViewFixture::settle()
 {
-    // Until every animation of every window has run out, however slow the machine.
-    const auto running = [] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            for (QAbstractAnimation *a : top->findChildren<QAbstractAnimation *>()) {
-                if (a->state() == QAbstractAnimation::Running)
-                    return true;
-            }
-        }
-        return false;
-    };
-    // Animations start a turn after what triggers them and run ~300 ms; wait
-    // that long at least, then until none is left running.
-    QTest::qWait(350);
-    QTRY_VERIFY_WITH_TIMEOUT(!running(), 10000);
+    waitForAnimations();
 }
 
 void openTabs(HomeController &home, int count)

@@ -152,7 +152,7 @@ void NotesTest::addNoteStoresTrimmedText()
     QVERIFY_THROWS_EXCEPTION(AppException, waitTask(controller.addNote({QString(), 12})));
     QTRY_COMPARE(f.snackbars, QStringList{"error: Note title cannot be empty"});
     QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM xenon_note")), 1);
-    QTest::qWait(20);
+    QVERIFY(deliverPendingEvents(f.registry->eventBus()));
     QCOMPARE(refreshes.count, 1);
 }
 
@@ -461,11 +461,21 @@ void NotesTest::rowsSurviveUpdateAndRestartAndExport()
     // Snack bars arrive a turn of the event loop later.
     QTRY_VERIFY(!f.snackbars.isEmpty() && f.snackbars.last().startsWith(QStringLiteral("error: Cannot write x.md")));
     QCOMPARE(readAll(path), before);
-    // Cancelling the dialog writes nothing.
-    view.exportButton()->setPathChooser([](QWidget *) { return QString(); });
+    // Cancelling the dialog writes nothing. An export started after it ends
+    // after any the cancelled one would have started (their reads queue on
+    // the one database thread), and is the only one to end.
+    bool asked = false;
+    view.exportButton()->setPathChooser([&](QWidget *) {
+        asked = true;
+        return QString();
+    });
     QTest::mouseClick(view.exportButton(), Qt::LeftButton);
-    QTest::qWait(50);
-    QCOMPARE(finished.size(), 3);
+    QVERIFY(asked);
+    view.exportButton()->setPathChooser([&](QWidget *) { return out.filePath(QStringLiteral("after.md")); });
+    QTest::mouseClick(view.exportButton(), Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(out.filePath(QStringLiteral("after.md"))) && finished.size() >= 4);
+    QCOMPARE(finished.size(), 4);
+    QCOMPARE(finished.last().first().toBool(), true);
 }
 
 void NotesTest::screenshots()
@@ -484,18 +494,18 @@ void NotesTest::screenshots()
     c->openTopic(12, true);
     QTRY_VERIFY(home.findChild<NotesView *>() && home.findChild<NotesView *>()->model()
                 && home.findChild<NotesView *>()->model()->rowCount() == 4);
-    QTest::qWait(400);
+    settleForScreenshot(400);
     saveScreenshot(&home, QStringLiteral("notes_destination"));
     c->toogleNotesSidebar(true);
     QTRY_COMPARE(home.notesSidebar()->animation()->value(), 1.0);
-    QTest::qWait(400);
+    settleForScreenshot(400);
     saveScreenshot(&home, QStringLiteral("notes_panel_1280"));
     home.resize(500, 800);
-    QTest::qWait(400);
+    settleForScreenshot(400);
     saveScreenshot(&home, QStringLiteral("notes_panel_500"));
     c->tabController()->animateTo(0);
     QTRY_COMPARE(c->currentPosition(), 0);
-    QTest::qWait(400);
+    settleForScreenshot(400);
     saveScreenshot(&home, QStringLiteral("notes_panel_500_navigator"));
 }
 

@@ -12,7 +12,6 @@
 #include "shared/models/content_events.h"
 
 #include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
@@ -29,10 +28,11 @@ RawTopic raw(int id, const QString &title)
     return t;
 }
 
-// Records every query; answers after a per-query delay, or fails.
+// Records every query and every answer; answers after a per-query delay, or fails.
 class ScriptedListService : public SearchListService {
 public:
     QStringList calls;
+    QStringList answered;
     QHash<QString, int> delays;
     QHash<QString, QList<RawTopic>> results;
     QSet<QString> failing;
@@ -45,6 +45,7 @@ public:
         const QList<RawTopic> answer = results.value(query);
         if (delay > 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+        answered << query;
         if (fails)
             throw AppException(QStringLiteral("No such table"));
         co_return answer;
@@ -114,27 +115,24 @@ void TestSearchListController::fastTypingRunsOneSearchAfterTheLastKey()
     ScriptedListService service;
     service.results.insert(QStringLiteral("vit"), {raw(1, "Vitamin C"), raw(2, "vitamins")});
     SearchListController controller(service, false, false);
+    QCOMPARE(controller.debouncer().milliseconds(), SearchListController::debounceMilliseconds);
+    controller.debouncer().setMilliseconds(60000); // the test says when the delay has passed
     QCOMPARE(controller.state(), SearchListState::initial());
     QVERIFY(service.calls.isEmpty());
 
-    controller.queryChanged(QStringLiteral("v"));
-    QCOMPARE(controller.state(), SearchListState::searching(QStringLiteral("v")));
-    QTest::qWait(150);
-    controller.queryChanged(QStringLiteral("vi"));
-    QTest::qWait(150);
-    controller.queryChanged(QStringLiteral("vit"));
-    QElapsedTimer sinceLastKey;
-    sinceLastKey.start();
-    QCOMPARE(controller.state(), SearchListState::searching(QStringLiteral("vit")));
-
-    QCoreApplication::processEvents();
-    QVERIFY(service.calls.isEmpty());
-    // One search, for the last text, and no sooner than 700 ms after the last key
-    // (a slow machine only makes it later).
-    QTRY_COMPARE_WITH_TIMEOUT(service.calls, QStringList{QStringLiteral("vit")}, 10000);
-    QVERIFY(sinceLastKey.elapsed() >= 695);
+    // Each key shows the search as under way and restarts the delay.
+    for (const QString typed : {"v", "vi", "vit"}) {
+        controller.queryChanged(typed);
+        QCOMPARE(controller.state(), SearchListState::searching(typed));
+        QCoreApplication::processEvents();
+        QVERIFY(controller.debouncer().isPending());
+        QVERIFY(service.calls.isEmpty());
+    }
+    // One search once the delay has passed, for the last text.
+    controller.debouncer().flush();
+    QCOMPARE(service.calls, QStringList{QStringLiteral("vit")});
     QTRY_COMPARE(controller.state(), searchedWith(QStringLiteral("vit"), {raw(1, "Vitamin C"), raw(2, "vitamins")}));
-    QTest::qWait(800);
+    QVERIFY(!controller.debouncer().isPending());
     QCOMPARE(service.calls.size(), 1);
 }
 
@@ -142,42 +140,47 @@ void TestSearchListController::whiteSpaceAtTheEndsDoesNotSearchAgain()
 {
     ScriptedListService service;
     SearchListController controller(service, false, false);
+    controller.debouncer().setMilliseconds(60000);
     controller.queryChanged(QStringLiteral("  iron"));
     QCOMPARE(controller.state(), SearchListState::searching(QStringLiteral("iron")));
     QCOMPARE(controller.currentQuery(), QStringLiteral("iron"));
-    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isSearched(), 10000);
+    controller.debouncer().flush();
+    QTRY_VERIFY(controller.state().isSearched());
     const SearchListState searched = controller.state();
 
     QSignalSpy changes(&controller, &SearchListController::stateChanged);
     controller.queryChanged(QStringLiteral("iron "));
     controller.queryChanged(QStringLiteral(" iron  "));
-    QTest::qWait(900);
+    QVERIFY(!controller.debouncer().isPending()); // no search is due
     QCOMPARE(service.calls, QStringList{QStringLiteral("iron")});
     QCOMPARE(changes.count(), 0);
     QCOMPARE(controller.state(), searched);
 
     controller.queryChanged(QStringLiteral(" iron s"));
     QCOMPARE(controller.state(), SearchListState::searching(QStringLiteral("iron s")));
-    QTRY_COMPARE_WITH_TIMEOUT(service.calls, (QStringList{"iron", "iron s"}), 10000);
+    controller.debouncer().flush();
+    QCOMPARE(service.calls, (QStringList{"iron", "iron s"}));
 }
 
 void TestSearchListController::clearingShowsInitialWithoutQuery()
 {
     ScriptedListService service;
     SearchListController controller(service, false, false);
+    controller.debouncer().setMilliseconds(60000);
     controller.queryChanged(QStringLiteral("zinc"));
-    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isSearched(), 10000);
+    controller.debouncer().flush();
+    QTRY_VERIFY(controller.state().isSearched());
 
     controller.clear();
     QCOMPARE(controller.state(), SearchListState::initial());
     QCOMPARE(controller.state().query(), std::nullopt);
 
-    // Cleared while a search waits for the debounce: nothing runs.
+    // Cleared while a search waits for the delay: nothing runs when it passes.
     controller.queryChanged(QStringLiteral("copper"));
     QVERIFY(controller.state().isSearching());
     controller.queryChanged(QStringLiteral("   "));
     QCOMPARE(controller.state(), SearchListState::initial());
-    QTest::qWait(900);
+    controller.debouncer().flush();
     QCOMPARE(service.calls, QStringList{QStringLiteral("zinc")});
     QCOMPARE(controller.state(), SearchListState::initial());
 }
@@ -189,29 +192,35 @@ void TestSearchListController::staleResultIsDroppedButStaleFailureIsShown()
     service.results.insert(QStringLiteral("a"), {raw(1, "Apple")});
     service.results.insert(QStringLiteral("ab"), {raw(2, "Abscess")});
     SearchListController controller(service, false, false);
+    controller.debouncer().setMilliseconds(60000);
 
     controller.queryChanged(QStringLiteral("a"));
-    QTRY_COMPARE_WITH_TIMEOUT(service.calls, QStringList{QStringLiteral("a")}, 10000);
+    controller.debouncer().flush();
+    QCOMPARE(service.calls, QStringList{QStringLiteral("a")});
     controller.queryChanged(QStringLiteral("ab")); // while "a" is still running
-    QTest::qWait(600);                              // "a" has answered by now
+    QTRY_COMPARE(service.answered, QStringList{QStringLiteral("a")});
     QCOMPARE(controller.state(), SearchListState::searching(QStringLiteral("ab")));
-    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QStringLiteral("ab"), {raw(2, "Abscess")}), 10000);
+    controller.debouncer().flush();
+    QTRY_COMPARE(controller.state(), searchedWith(QStringLiteral("ab"), {raw(2, "Abscess")}));
 
     service.delays.insert(QStringLiteral("x"), 400);
     service.failing.insert(QStringLiteral("x"));
     controller.queryChanged(QStringLiteral("x"));
-    QTRY_VERIFY_WITH_TIMEOUT(service.calls.contains(QStringLiteral("x")), 10000);
+    controller.debouncer().flush();
+    QVERIFY(service.calls.contains(QStringLiteral("x")));
     controller.queryChanged(QStringLiteral("xy"));
-    QTRY_VERIFY_WITH_TIMEOUT(controller.state().isError(), 10000);
+    QTRY_VERIFY(controller.state().isError());
     QCOMPARE(controller.state().query(), QStringLiteral("x"));
     QCOMPARE(controller.state().exception()->message(), QStringLiteral("No such table"));
-    // The failure left the searching state, so the debounced "xy" finds nothing
+    // The failure left the searching state, so the pending "xy" finds nothing
     // to run; the next change of the text searches again.
-    QTest::qWait(900);
+    QVERIFY(controller.debouncer().isPending());
+    controller.debouncer().flush();
     QVERIFY(!service.calls.contains(QStringLiteral("xy")));
     QVERIFY(controller.state().isError());
     controller.queryChanged(QStringLiteral("xyz"));
-    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QStringLiteral("xyz"), {}), 10000);
+    controller.debouncer().flush();
+    QTRY_COMPARE(controller.state(), searchedWith(QStringLiteral("xyz"), {}));
 }
 
 void TestSearchListController::indexListsAllAtOnceAndForcesFirstChange()
@@ -221,6 +230,7 @@ void TestSearchListController::indexListsAllAtOnceAndForcesFirstChange()
     service.results.insert(QString(), all);
     service.results.insert(QStringLiteral("a"), {raw(1, "Apple"), raw(3, "apricot")});
     SearchListController controller(service, true, true);
+    controller.debouncer().setMilliseconds(60000);
     // Created searching the empty query, and the query already runs.
     QCOMPARE(service.calls, QStringList{QString()});
     QTRY_COMPARE(controller.state(), searchedWith(QString(), all));
@@ -228,19 +238,22 @@ void TestSearchListController::indexListsAllAtOnceAndForcesFirstChange()
     // The first change searches although its trimmed text equals the state's query...
     controller.queryChanged(QStringLiteral(" "));
     QCOMPARE(controller.state(), SearchListState::searching(QString()));
-    QTRY_COMPARE_WITH_TIMEOUT(service.calls.size(), 2, 10000);
+    controller.debouncer().flush();
+    QCOMPARE(service.calls.size(), 2);
     QTRY_VERIFY(controller.state().isSearched());
     // ...later ones do not.
     controller.queryChanged(QStringLiteral("  "));
-    QTest::qWait(900);
+    QVERIFY(!controller.debouncer().isPending());
     QCOMPARE(service.calls.size(), 2);
 
     controller.queryChanged(QStringLiteral("a"));
-    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QStringLiteral("a"), {raw(1, "Apple"), raw(3, "apricot")}), 10000);
+    controller.debouncer().flush();
+    QTRY_COMPARE(controller.state(), searchedWith(QStringLiteral("a"), {raw(1, "Apple"), raw(3, "apricot")}));
     // Clearing the field lists everything again instead of the initial state.
     controller.clear();
     QCOMPARE(controller.state(), SearchListState::searching(QString()));
-    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), searchedWith(QString(), all), 10000);
+    controller.debouncer().flush();
+    QTRY_COMPARE(controller.state(), searchedWith(QString(), all));
 }
 
 void TestSearchListController::selectGroupOnlyWhenSearched()
@@ -291,7 +304,7 @@ void TestSearchListController::homeSearchTwiceSearchesOnce()
     QSignalSpy changes(search.get(), &SearchListController::stateChanged);
     home->search(QStringLiteral("Iron"));
     QCOMPARE(home->state().navigationRailIndex, 1);
-    QTest::qWait(900);
+    QVERIFY(!search->debouncer().isPending()); // no search is due
     QCOMPARE(changes.count(), 0);
 
     // Another term searches again.

@@ -207,7 +207,7 @@ void SettingsTest::sendRules()
     QCOMPARE(f.form->firstNameField()->errorText(), QStringLiteral("Your first name is required"));
     QCOMPARE(f.form->emailField()->errorText(), QStringLiteral("Enter an e-mail address like name@example.com"));
     QCOMPARE(f.form->lastNameField()->errorText(), QString());
-    QTest::qWait(400); // the labels' float animation, for the picture
+    settleForScreenshot(400); // the labels' float animation, for the picture
     saveScreenshot(f.window.get(), QStringLiteral("feedback_errors"));
     // In a narrow panel the message wraps under its field, whole, instead of being cut.
     const int oneLine = f.form->emailField()->height();
@@ -224,7 +224,7 @@ void SettingsTest::sendRules()
     type(f.form->emailField(), QStringLiteral(".org"));
     QCOMPARE(f.form->firstNameField()->errorText(), QString());
     QCOMPARE(f.form->emailField()->errorText(), QString());
-    QTest::qWait(400); // the labels' float animation, for the picture
+    settleForScreenshot(400); // the labels' float animation, for the picture
     saveScreenshot(f.window.get(), QStringLiteral("feedback_form"));
 
     // Blanks only count as a message, and go as typed.
@@ -352,7 +352,7 @@ void SettingsTest::settingsDestination()
     QCOMPARE(about->versionText(), QStringLiteral("Version %1 (build %2)")
                                        .arg(env.app->registry->packageInfo().version, env.app->registry->packageInfo().buildNumber));
     QTRY_COMPARE(about->updateKeyText(), QStringLiteral("Content update: 0"));
-    QTest::qWait(400); // the destination's switch animation
+    settleForScreenshot(400); // the destination's switch animation
     saveScreenshot(&home, QStringLiteral("settings_1280"));
     // Nothing is wider than the side bar: every section fits its width.
     QCOMPARE(view->scrollArea()->widget()->width(), view->scrollArea()->viewport()->width());
@@ -378,7 +378,7 @@ void SettingsTest::settingsDestination()
     QFile wordnet(QStringLiteral(QUILLION_SOURCE_DIR "/assets/LICENSES/WordNet-3.0.txt"));
     QVERIFY(wordnet.open(QIODevice::ReadOnly));
     QCOMPARE(licences->shownText(), QString::fromUtf8(wordnet.readAll()));
-    QTest::qWait(300);
+    settleForScreenshot(300);
     saveScreenshot(&home, QStringLiteral("settings_licences"));
     AdaptiveDialog::of(licences)->dismiss();
     QTRY_VERIFY(!home.window()->findChild<LicencesView *>());
@@ -394,10 +394,10 @@ void SettingsTest::settingsDestination()
 
     // Narrow.
     home.resize(500, 800);
-    QTest::qWait(400);
+    settleForScreenshot(400);
     if (!home.findChild<SettingsView *>() || !home.findChild<SettingsView *>()->isVisible())
         home.controller()->toggleSideBar(true);
-    QTest::qWait(400);
+    settleForScreenshot(400);
     saveScreenshot(&home, QStringLiteral("settings_500"));
 }
 
@@ -441,7 +441,7 @@ void SettingsTest::appearanceSwitchesAtOnceAndIsKept()
     QCOMPARE(home.palette().color(QPalette::Window), dark.background);
     QCOMPARE(qApp->styleSheet(), AppTheme::styleSheet());
     QVERIFY(qApp->styleSheet() != lightSheet);
-    QTest::qWait(400);
+    settleForScreenshot(400);
     saveScreenshot(&home, QStringLiteral("dark_settings_1280"));
     // Kept: after a restart the reader finds dark again.
     QVariant stored = waitTask(env.app->registry->localStorage().get(
@@ -456,10 +456,10 @@ void SettingsTest::appearanceSwitchesAtOnceAndIsKept()
     QTRY_VERIFY(AppTheme::isDark());
     QCOMPARE(Appearance::instance().mode(), AppearanceMode::dark);
     if (!screenshotFolder().isEmpty()) {
-        QTest::qWait(1000);
+        settleForScreenshot(1000);
         saveScreenshot(&again, QStringLiteral("dark_home"));
         again.controller()->previousTab(); // the navigator's pictures on the dark page
-        QTest::qWait(1000);
+        settleForScreenshot(1000);
         saveScreenshot(&again, QStringLiteral("dark_home_navigator"));
         again.controller()->nextTab();
     }
@@ -467,13 +467,13 @@ void SettingsTest::appearanceSwitchesAtOnceAndIsKept()
     QVERIFY(after);
     QVERIFY(after->button(AppearanceMode::dark)->isChecked());
     if (!screenshotFolder().isEmpty()) {
-        QTest::qWait(600);
+        settleForScreenshot(600);
         saveScreenshot(&again, QStringLiteral("dark_home_settings"));
         const DbRows refs = waitTask(env.app->registry->localDb().rawQuery(
             QStringLiteral("SELECT id FROM xenon_reference ORDER BY id LIMIT 1"), {}));
         QVERIFY(!refs.isEmpty());
         ReferenceView::open(&again, *env.app->registry, refs.first().value(QStringLiteral("id")).toInt());
-        QTest::qWait(800);
+        settleForScreenshot(800);
         saveScreenshot(&again, QStringLiteral("dark_reference"));
     }
 

@@ -6,6 +6,7 @@
 class QWidget;
 
 #include "test_runner.h"
+#include "test_support.h"
 
 #include <memory>
 

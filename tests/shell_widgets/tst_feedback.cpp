@@ -177,7 +177,7 @@ void TestFeedback::runAsyncLogsOtherFailuresWithoutSnackbar()
     QVERIFY2(log.contains(QStringLiteral("Error while executing UpdatesController.downloadUpdates")),
              qPrintable(log.lines.join(QLatin1Char('\n'))));
     QTRY_VERIFY(overlaysOf(&page.root).isEmpty());
-    QTest::qWait(50);
+    QVERIFY(deliverPendingEvents(bus));
     QVERIFY(!listener.currentSnackbar());
     QVERIFY(page.root.findChildren<AppSnackbarView *>().isEmpty());
 }
@@ -190,7 +190,7 @@ void TestFeedback::runAsyncWithoutLoading()
     FakeUpdatesController controller(bus);
     waitTask(controller.runAsync([](LoadingProgressState &) -> QCoro::Task<void> { co_return; },
                                  QStringLiteral("addNote"), false));
-    QTest::qWait(50);
+    QVERIFY(deliverPendingEvents(bus));
     QVERIFY(overlaysOf(&page.root).isEmpty());
     QVERIFY(!listener.currentSnackbar());
 }
@@ -284,7 +284,7 @@ void TestFeedback::overlayCannotBeClosedByUser()
     QCOMPARE(overlay->progress()->shownPercent(), QString());
     QVERIFY(overlay->progress()->ring()->isSpinning());
     QCOMPARE(QApplication::focusWidget(), overlay);
-    QTest::qWait(LoadingOverlay::fadeMs + 50);
+    settleForScreenshot(LoadingOverlay::fadeMs + 50);
     saveShot(&page.root, QStringLiteral("loading_overlay_plain"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -297,7 +297,8 @@ void TestFeedback::overlayCannotBeClosedByUser()
     QTest::mouseClick(page.root.childAt(buttonCentre), Qt::LeftButton, {}, buttonCentre);
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->progress()->geometry().center());
-    QTest::qWait(50);
+    // Input is handled as it comes; what it would post runs on this turn.
+    QCoreApplication::processEvents();
 
     QCOMPARE(listener.loadingCount(), 1);
     QVERIFY(overlay->isVisible() && !overlay->isClosing());
@@ -350,7 +351,7 @@ void TestFeedback::longMessageKeepsTwoLines()
     state->setMessage(QStringLiteral("Downloading the latest corrections to topics, references and the alphabetical "
                                      "index; this can take a while on a slow connection"));
     auto *overlay = new LoadingOverlay(&page.root, state);
-    QTest::qWait(LoadingOverlay::resizeMs + 50);
+    waitForAnimations(); // the card's growth to its size
     ElidedLabel *label = overlay->progress()->messageLabel();
     const QStringList lines = label->visibleLines(label->width());
     QCOMPARE(lines.size(), 2);
@@ -426,7 +427,7 @@ void TestFeedback::dialogClosesByEscapeBarrierOrResult()
     // A click inside the box keeps it; one on the barrier closes it.
     dialog = AdaptiveNavigator::push(&page.root, new QLabel(QStringLiteral("Reference")));
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(640, 400));
-    QTest::qWait(AdaptiveDialog::fadeMs + 50);
+    waitForAnimations(); // a closing dialog would fade out meanwhile, and go
     QVERIFY(dialog && !dialog->isClosing());
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(100, 400));
     QTRY_VERIFY(!dialog);

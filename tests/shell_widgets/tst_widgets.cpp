@@ -105,7 +105,7 @@ void TestWidgets::clearButtonFollowsTextAndCallsOnClear()
     QVERIFY(field->clearButton()->isVisible());
     // The button sits inside the outline, right of the text.
     QVERIFY(field->clearButton()->geometry().left() >= field->editor()->geometry().right());
-    QTest::qWait(200); // let the label float
+    settleForScreenshot(200); // let the label float
     saveShot(&form.window, QStringLiteral("text_field_clear"));
 
     QTest::mouseClick(field->clearButton(), Qt::LeftButton);
@@ -138,8 +138,8 @@ void TestWidgets::returnMovesFocusToNextField()
     QCOMPARE(submitted.size(), 1);
     QCOMPARE(submitted.first().first().toString(), QStringLiteral("iron"));
     QCOMPARE(QApplication::focusWidget(), form.second->editor());
-    // The label of the focused empty field has floated onto the outline.
-    QTest::qWait(200);
+    // The label of the focused empty field floats onto the outline.
+    settleForScreenshot(200);
     saveShot(&form.window, QStringLiteral("text_field_focus"));
 }
 
@@ -151,7 +151,7 @@ void TestWidgets::multiLineFieldGrowsUpToMaxLines()
     note->setLines(1, 5);
     QVERIFY(note->plainTextEdit());
     QVERIFY(!note->lineEdit());
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     const int oneLine = note->height();
     note->setText(QStringLiteral("a\nb\nc"));
     const int threeLines = note->height();
@@ -174,7 +174,7 @@ void TestWidgets::multiLineFieldGrowsUpToMaxLines()
 
     note->setLines(5, 10);
     QVERIFY(note->height() >= fiveLines);
-    QTest::qWait(200);
+    settleForScreenshot(200);
     saveShot(&form.window, QStringLiteral("text_field_multiline"));
 }
 
@@ -205,7 +205,7 @@ void TestWidgets::boundInputShowsValidationAndFollowsValue()
     QTest::keyClick(field->editor(), Qt::Key_Backspace);
     QCOMPARE(field->errorText(), QStringLiteral("Message is required"));
     QVERIFY(field->height() > heightValid); // room for the message below
-    QTest::qWait(200);
+    settleForScreenshot(200);
     saveShot(&window, QStringLiteral("text_field_error"));
     QVERIFY(!field->validate());
 

@@ -1,4 +1,5 @@
 #include "test_runner.h"
+#include "test_support.h"
 #include <memory>
 #include "shared/widgets/adaptive_navigator.h"
 #include "shared/widgets/app_snackbar_view.h"
@@ -129,7 +130,7 @@ void checkOverlaysPaint()
     const QPoint low(box.center().x(), box.bottom() - 8);
     // The fade starts from the page as it was.
     QVERIFY(near(w.root.grab().toImage().pixelColor(low), w.page()));
-    QTest::qWait(AdaptiveDialog::fadeMs + 100);
+    waitForAnimations(); // the fade
     QColor seen;
     QTRY_VERIFY2_WITH_TIMEOUT(near(seen = screenOf(&w.root).pixelColor(box.center()), contentColor),
                               qPrintable(describe(seen, contentColor)), 10000);
@@ -161,7 +162,7 @@ void checkOverlaysPaint()
 
     // The loading overlay: the card over the dark barrier.
     QPointer<LoadingOverlay> loading = new LoadingOverlay(&w.root, nullptr);
-    QTest::qWait(LoadingOverlay::fadeMs + 100);
+    waitForAnimations();
     const QRect card = loading->progress()->geometry();
     const QPoint inCard(card.left() + LoadingProgress::padding / 2, card.center().y());
     QTRY_VERIFY2_WITH_TIMEOUT(near(seen = screenOf(&w.root).pixelColor(inCard), LoadingProgress::cardColor()),
@@ -175,7 +176,7 @@ void checkOverlaysPaint()
 
     // A snack bar.
     auto *bar = new AppSnackbarView(&w.root, AppSnackbar::textBar(QStringLiteral("Saved")));
-    QTest::qWait(AppSnackbarView::fadeMs + 100);
+    waitForAnimations();
     const QPoint inBar = bar->mapTo(&w.root, QPoint(bar->barRect().left() + 4, bar->barRect().center().y()));
     const QColor green = AppSnackbarView::colorFor(AppSnackbarType::success);
     QTRY_VERIFY2_WITH_TIMEOUT(near(seen = screenOf(&w.root).pixelColor(inBar), green),

@@ -53,11 +53,7 @@ struct QuietPublisher {
 class StartupTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        App::prepareToolkit();
-        QDir().mkpath("/tmp/shots");
-    }
+    void initTestCase() { App::prepareToolkit(); }
     void first_start_shows_splash_then_app();
     void broken_database_shows_error_screen_only();
     void missing_print_template_is_a_startup_failure();
@@ -101,13 +97,16 @@ void StartupTest::quitting_while_a_topic_loads_and_a_search_runs()
             const QList<RawTopic> rows = co_await std::move(running);
             searched << int(rows.size());
         });
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QVERIFY(searched.isEmpty());
     }
     App::shutdown(registry);
     QVERIFY(!registry);
-    // Whatever was still waiting may now resume: it must find its owners gone and stop.
-    QTest::qWait(400);
+    // Whatever was still waiting may now resume: it must find its owners gone
+    // and stop. The worker ended with the registry, so what it posted is
+    // queued; timers armed meanwhile (the page's, the memory release) come due
+    // within this.
+    runTimersDueWithin(400);
 }
 
 void StartupTest::first_start_shows_splash_then_app()
@@ -126,14 +125,14 @@ void StartupTest::first_start_shows_splash_then_app()
     auto *logo = window.currentRoot()->findChild<QLabel *>("splashLogo");
     QVERIFY(logo);
     QVERIFY(!logo->pixmap().isNull());
-    window.grab().save("/tmp/shots/splash.png");
+    saveScreenshot(&window, QStringLiteral("splash"));
     QTRY_VERIFY_WITH_TIMEOUT(registry != nullptr, 5000);
     QVERIFY(clock.elapsed() >= 1000);
     QVERIFY(!qobject_cast<SplashView *>(window.currentRoot()));
     // The copy of the content ends in the background.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(app.databasePath()), 10000);
-    QTest::qWait(800);
-    window.grab().save("/tmp/shots/startup_home.png");
+    settleForScreenshot(800);
+    saveScreenshot(&window, QStringLiteral("startup_home"));
     QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join('\n')));
 }
 
@@ -166,7 +165,7 @@ void StartupTest::broken_database_shows_error_screen_only()
     QCOMPARE(buttons.first()->text(), QStringLiteral("Restore the original content"));
     QVERIFY(window.currentRoot()->findChildren<QLineEdit *>().isEmpty());
     QVERIFY(log.contains("Error on zone"));
-    window.grab().save("/tmp/shots/init_error.png");
+    saveScreenshot(&window, QStringLiteral("init_error"));
 }
 
 void StartupTest::missing_print_template_is_a_startup_failure()

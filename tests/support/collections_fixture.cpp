@@ -1,4 +1,5 @@
 #include "collections_fixture.h"
+#include "test_support.h"
 #include "home_window.h"
 #include "utils/navigation_events.h"
 #include "shared/services/local_storage.h"
@@ -39,7 +40,7 @@ void CollectionsApp::restart()
 {
     closeHome();
     registry.reset();
-    QTest::qWait(1); // deferred deletions of the old registry's values
+    runDeferredDeletions(); // deferred deletions of the old registry's values
     open();
 }
 

@@ -1,4 +1,5 @@
 #include "home_window.h"
+#include "test_support.h"
 #include "app/ui/features.h"
 #include "features/hotkeys/views/global_shortcuts.h"
 
@@ -28,5 +29,5 @@ void closeHomeWindow(std::unique_ptr<HomeView> &home)
     if (!home)
         return;
     home.reset();
-    QTest::qWait(1);
+    runDeferredDeletions();
 }

@@ -1,4 +1,5 @@
 #include "online_fixture.h"
+#include "test_support.h"
 #include "home_window.h"
 #include "features/device/device_service.h"
 #include "shared/services/local_storage.h"
@@ -65,7 +66,7 @@ void OnlineApp::restart()
 {
     closeHome();
     registry.reset();
-    QTest::qWait(1); // deferred deletions of the old registry's values
+    runDeferredDeletions(); // deferred deletions of the old registry's values
     open();
 }
 

@@ -2,9 +2,14 @@
 #include "features/browse/views/browse_plugin.h"
 #include "features/index/views/index_plugin.h"
 #include "features/search/views/search_plugin.h"
+#include "test_runner.h"
 
+#include <QAbstractAnimation>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <QTimer>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -116,4 +121,88 @@ void registerFindingDestinations(Registry &registry)
     registerBrowse(registry, registry.homePlugins());
     registerSearch(registry, registry.homePlugins(), registry.actions());
     registerIndex(registry, registry.homePlugins());
+}
+
+void runTimersDueWithin(int ms)
+{
+    QEventLoop loop;
+    QTimer marker;
+    marker.setSingleShot(true);
+    marker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&marker, &QTimer::timeout, &loop, &QEventLoop::quit);
+    marker.start(ms + ms / 16 + 1);
+    loop.exec();
+}
+
+namespace {
+QUILLION_SIMPLE_EVENT(DeliveryMarkerEvent)
+}
+
+bool deliverPendingEvents(EventBus &bus)
+{
+    bool delivered = false;
+    const EventSubscription sub = bus.on<DeliveryMarkerEvent>([&](const DeliveryMarkerEvent &) { delivered = true; });
+    bus.emitNew<DeliveryMarkerEvent>();
+    return QTest::qWaitFor([&] { return delivered; }, 10000);
+}
+
+namespace {
+// Runs while any animation does and stops a turn after the last one ends.
+class WatchedAnimationDriver : public QAnimationDriver {
+public:
+    explicit WatchedAnimationDriver(QObject *parent) : QAnimationDriver(parent)
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_tick, &QTimer::timeout, this, [this] { advance(); });
+    }
+
+protected:
+    void start() override
+    {
+        QAnimationDriver::start();
+        m_tick.start(16);
+    }
+    void stop() override
+    {
+        m_tick.stop();
+        QAnimationDriver::stop();
+    }
+
+private:
+    QTimer m_tick;
+};
+} // namespace
+
+bool animationsRunning()
+{
+    static WatchedAnimationDriver *driver = [] {
+        auto *d = new WatchedAnimationDriver(QCoreApplication::instance());
+        d->install();
+        return d;
+    }();
+    return driver->isRunning();
+}
+
+void waitForAnimations()
+{
+    animationsRunning();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY2(QTest::qWaitFor([] { return !animationsRunning(); }, 10000), "an animation still runs");
+}
+
+void runNextEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void runDeferredDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void settleForScreenshot(int ms)
+{
+    if (!screenshotFolder().isEmpty())
+        QTest::qWait(ms);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/registry.h"
+#include "utils/event_bus.h"
 #include "utils/logger.h"
 
 #include <QCoro/QCoroTask>
@@ -106,3 +107,31 @@ inline void waitTask(QCoro::Task<void> task)
     if (failure)
         std::rethrow_exception(failure);
 }
+
+// Runs the event loop until a precise timer a little longer than `ms`,
+// started now, has fired. The loop fires due timers in order of deadline, so
+// every timer of at most `ms` started before (a coarse one too: it strays by
+// 5% at most) has fired by then, whatever the load: a check that such a timer
+// did nothing is sound after it.
+void runTimersDueWithin(int ms);
+
+// Whether any animation runs. The first call puts in the toolkit's animation
+// clock a copy that can be asked (it ticks as the toolkit's own does).
+bool animationsRunning();
+// Runs the event loop until no animation runs, however slow the machine.
+// An animation starts a turn after what starts it: those turns run first.
+void waitForAnimations();
+
+// Runs the event loop until something arrives (an animation's next frame),
+// instead of sleeping a guessed step between looks.
+void runNextEvents();
+
+// Emits a marker on the bus and waits for its delivery: the bus delivers in
+// emission order, so every event emitted before has reached its subscribers.
+[[nodiscard]] bool deliverPendingEvents(EventBus &bus);
+
+// Deletes the objects whose deleteLater has been called.
+void runDeferredDeletions();
+
+// Lets animations end before a picture; waits only when pictures are asked for.
+void settleForScreenshot(int ms);

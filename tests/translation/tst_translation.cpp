@@ -69,7 +69,7 @@ struct Env {
     {
         window.reset();
         home.reset();
-        QTest::qWait(1);
+        runDeferredDeletions();
     }
 
     GoogleTranslateService &service() { return app->registry->googleTranslateService(); }

@@ -608,7 +608,7 @@ void UpdatesTest::failing_statement_leaves_everything_as_it_was()
     QCOMPARE(env.feedback.progress, (QList<double>{0, 0.25})); // the first two ran, then went back
     QCOMPARE(env.dump(), before);
     QCOMPARE(env.key(), QStringLiteral("0"));
-    QTest::qWait(50);
+    QVERIFY(deliverPendingEvents(env.bus));
     QCOMPARE(env.feedback.updateEvents, 0);
 
     // The old key asks for the same batch again; mended, it goes through.
@@ -1245,17 +1245,17 @@ void UpdatesTest::screenshots()
         QTRY_COMPARE_WITH_TIMEOUT(count->value().valueOrNull(), std::optional<std::optional<int>>(3), 20000);
         auto *button = window.findChild<QPushButton *>(QStringLiteral("downloadUpdates"));
         QTRY_VERIFY(button->isVisible());
-        QTest::qWait(400); // the destination's slide-in
+        settleForScreenshot(400); // the destination's slide-in
         saveScreenshot(&window, QStringLiteral("updates_before"));
 
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(wired.feedback.progress.size() >= 3, 20000);
-        QTest::qWait(150);
+        settleForScreenshot(150);
         saveScreenshot(&window, QStringLiteral("updates_during"));
         QTRY_COMPARE_WITH_TIMEOUT(wired.feedback.hidden, 1, 30000);
-        QTest::qWait(400);
+        settleForScreenshot(400);
         saveScreenshot(&window, QStringLiteral("updates_after"));
-        QTest::qWait(4500); // the snack bar's time
+        settleForScreenshot(4500); // the snack bar's time
     }
     {
         // The publisher stopped.
@@ -1281,13 +1281,13 @@ void UpdatesTest::screenshots()
         home->controller()->selectDestination(QStringLiteral("updates"));
         auto *button = window.findChild<QPushButton *>(QStringLiteral("downloadUpdates"));
         QTRY_VERIFY(button->isVisible());
-        QTest::qWait(400);
+        settleForScreenshot(400);
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(registry.updatesController().lastReport().has_value(), 20000);
-        QTest::qWait(400);
+        settleForScreenshot(400);
         saveScreenshot(&window, QStringLiteral("updates_offline"));
     }
-    QTest::qWait(1);
+    runDeferredDeletions();
 }
 
 QUILLION_TEST_MAIN(widgets, UpdatesTest)

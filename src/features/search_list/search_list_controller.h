@@ -31,6 +31,9 @@ public:
     QCoro::Task<void> querySubmitted(QString query);
     void clear() { queryChanged(); }
     void selectGroupForViewAll(std::optional<GroupByFirstLetterRawTopic> group);
+    // The delay between the last change and its search; tests drive it
+    // (flush) instead of waiting it out.
+    Debouncer &debouncer() { return m_debouncer; }
 
 Q_SIGNALS:
     void stateChanged();
