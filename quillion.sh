@@ -11,6 +11,9 @@
 #                        in a thread-sanitizer build (build-tsan/)
 #   ./quillion.sh fuzz [seconds]   builds the parsers' libFuzzer targets (clang, build-fuzz/)
 #                                  and runs each for the given seconds (default 600)
+#   ./quillion.sh format         formats the C++ sources in place (.clang-format)
+#   ./quillion.sh format-check   lists what format would change, and fails if anything
+#   ./quillion.sh lint           clang-tidy (.clang-tidy) over the Release build's sources
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -27,7 +30,7 @@ packages=(
   xvfb xauth x11-apps imagemagick ccache python3
   xdotool dbus-daemon at-spi2-core python3-pyatspi
   dpkg-dev file appstream desktop-file-utils lintian debootstrap
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
 )
 
 as_root() {
@@ -184,6 +187,40 @@ run_fuzzers() {
   return "$status"
 }
 
+# The C++ sources under version control, generated and vendored files aside.
+cxx_sources() {
+  git -C "$here" ls-files -- '*.cpp' '*.h' | sed "s|^|$here/|"
+}
+
+format_sources() {
+  cxx_sources | xargs -r clang-format-14 -i
+}
+
+check_format() {
+  if ! cxx_sources | xargs -r clang-format-14 --dry-run -Werror; then
+    echo "format-check: ./quillion.sh format fixes the places above" >&2
+    return 1
+  fi
+}
+
+# clang-tidy reads the Release build's compile commands, less GCC's own
+# coroutine switch (clang has them with C++20) and the generated moc files.
+lint() {
+  local db="$build_dir/lint"
+  mkdir -p "$db"
+  python3 - "$build_dir/compile_commands.json" "$db/compile_commands.json" <<'PY'
+import json, sys
+entries = []
+for e in json.load(open(sys.argv[1])):
+    if "_autogen/" in e["file"]:
+        continue
+    e["command"] = e["command"].replace(" -fcoroutines", "").replace("/usr/bin/ccache ", "")
+    entries.append(e)
+json.dump(entries, open(sys.argv[2], "w"), indent=1)
+PY
+  run-clang-tidy-14 -p "$db" -quiet -j"$(nproc)" -clang-tidy-binary clang-tidy-14
+}
+
 case "${1:-}" in
   run) install_missing; build; run_app ;;
   test) install_missing; build; run_tests "$build_dir"; build_sanitized; run_sanitized_tests ;;
@@ -192,5 +229,8 @@ case "${1:-}" in
   package) install_missing; build_package ;;
   package-check) install_missing; build_package; bash "$here/packaging/package_check.sh" "$package_dir/package" "${2:-}" ;;
   fuzz) install_missing; build_fuzzers; run_fuzzers "${2:-600}" ;;
-  *) echo "usage: $0 run|test|package|package-check [cache]|sanitize|tsan|fuzz [seconds]" >&2; exit 2 ;;
+  format) install_missing; format_sources ;;
+  format-check) install_missing; check_format ;;
+  lint) install_missing; build; lint ;;
+  *) echo "usage: $0 run|test|package|package-check [cache]|sanitize|tsan|fuzz [seconds]|format|format-check|lint" >&2; exit 2 ;;
 esac
