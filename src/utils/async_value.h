@@ -27,8 +27,8 @@ public:
     {
         AsyncValue v;
         v.m_state = State::error;
-        v.m_error = e;
         v.m_errorText = describeException(e);
+        v.m_error = std::move(e);
         return v;
     }
 

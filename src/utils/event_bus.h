@@ -16,11 +16,14 @@ public:
     virtual QString toString() const = 0;
 };
 
+// The name is a class name: it cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QUILLION_SIMPLE_EVENT(Name)                                          \
     class Name : public Event {                                              \
     public:                                                                  \
         QString toString() const override { return QStringLiteral(#Name); } \
     };
+// NOLINTEND(bugprone-macro-parentheses)
 
 using EventPtr = std::shared_ptr<const Event>;
 

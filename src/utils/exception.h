@@ -27,6 +27,7 @@ private:
 class AppInitializationException : public std::exception {
 public:
     explicit AppInitializationException(AppException inner, QString restorableContentPath = {}, bool retryable = false)
+        // NOLINTNEXTLINE(bugprone-throw-keyword-missing): the wrapped exception is kept, not thrown
         : m_inner(std::move(inner)), m_restorablePath(std::move(restorableContentPath)), m_retryable(retryable)
     {
     }

@@ -246,22 +246,22 @@ QUrl DioClient::urlFor(const QString &path, const QVariantMap &queryParams) cons
     return url;
 }
 
-QCoro::Task<HttpResponse> DioClient::get(QString path, QVariantMap queryParams)
+QCoro::Task<HttpResponse> DioClient::get(const QString &path, const QVariantMap &queryParams)
 {
     return request(QByteArrayLiteral("GET"), urlFor(path, queryParams), {});
 }
 
-QCoro::Task<HttpResponse> DioClient::post(QString path, QVariant data)
+QCoro::Task<HttpResponse> DioClient::post(const QString &path, QVariant data)
 {
     return request(QByteArrayLiteral("POST"), urlFor(path), std::move(data));
 }
 
-QCoro::Task<HttpResponse> DioClient::put(QString path, QVariant data)
+QCoro::Task<HttpResponse> DioClient::put(const QString &path, QVariant data)
 {
     return request(QByteArrayLiteral("PUT"), urlFor(path), std::move(data));
 }
 
-QCoro::Task<HttpResponse> DioClient::remove(QString path, QVariant data)
+QCoro::Task<HttpResponse> DioClient::remove(const QString &path, QVariant data)
 {
     return request(QByteArrayLiteral("DELETE"), urlFor(path), std::move(data));
 }

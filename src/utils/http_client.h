@@ -142,10 +142,10 @@ public:
     // HTTPS, or plain HTTP to a loopback address (local servers and tests).
     static bool isAllowedBaseUrl(const QUrl &url);
 
-    QCoro::Task<HttpResponse> get(QString path, QVariantMap queryParams = {});
-    QCoro::Task<HttpResponse> post(QString path, QVariant data = {});
-    QCoro::Task<HttpResponse> put(QString path, QVariant data = {});
-    QCoro::Task<HttpResponse> remove(QString path, QVariant data = {});
+    QCoro::Task<HttpResponse> get(const QString &path, const QVariantMap &queryParams = {});
+    QCoro::Task<HttpResponse> post(const QString &path, QVariant data = {});
+    QCoro::Task<HttpResponse> put(const QString &path, QVariant data = {});
+    QCoro::Task<HttpResponse> remove(const QString &path, QVariant data = {});
 
 private:
     QCoro::Task<HttpResponse> request(QByteArray method, QUrl url, QVariant data);

@@ -87,7 +87,7 @@ void logError(const QString &message, const QString &error, const QString &stack
 
 void logError(const QString &message, std::exception_ptr error, const QString &stackTrace)
 {
-    AppLogger::root().error(message, describeException(error), stackTrace);
+    AppLogger::root().error(message, describeException(std::move(error)), stackTrace);
 }
 
 void logWarning(const QString &message) { AppLogger::root().warning(message); }

@@ -39,7 +39,7 @@ private:
 struct LoggerObserver {
     static void providerDidFail(const QString &providerName, std::exception_ptr error)
     {
-        logError(QStringLiteral("didUpdateProvider: ") + providerName, error);
+        logError(QStringLiteral("didUpdateProvider: ") + providerName, std::move(error));
     }
 };
 

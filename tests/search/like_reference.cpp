@@ -10,7 +10,7 @@ char32_t fold(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 bool likeReference(const QString &patternText, const QString &textText, char32_t escape)
 {
     // Escaped characters become literal marks: the code point with bit 31 set.
-    const uint literal = 0x80000000u;
+    constexpr uint literal = 0x80000000u;
     QList<uint> p;
     const QList<uint> raw = patternText.toUcs4();
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -21,7 +21,7 @@ bool likeReference(const QString &patternText, const QString &textText, char32_t
         else
             p << raw[i];
     }
-    auto same = [literal](uint pc, uint tc) { return fold(pc & ~literal) == fold(tc); };
+    auto same = [](uint pc, uint tc) { return fold(pc & ~literal) == fold(tc); };
     const QList<uint> t = textText.toUcs4();
     qsizetype pi = 0, ti = 0, starP = -1, starT = 0;
     while (ti < t.size()) {

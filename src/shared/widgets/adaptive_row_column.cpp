@@ -7,7 +7,7 @@
 
 namespace quillion::shared {
 
-AdaptiveRowColumn::AdaptiveRowColumn(QList<QWidget *> children, QWidget *parent)
+AdaptiveRowColumn::AdaptiveRowColumn(const QList<QWidget *> &children, QWidget *parent)
     : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::TopToBottom, this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);

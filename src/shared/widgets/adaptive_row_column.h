@@ -15,7 +15,7 @@ namespace quillion::shared {
 class AdaptiveRowColumn : public QWidget {
     Q_OBJECT
 public:
-    explicit AdaptiveRowColumn(QList<QWidget *> children, QWidget *parent = nullptr);
+    explicit AdaptiveRowColumn(const QList<QWidget *> &children, QWidget *parent = nullptr);
 
     void setMainAxisAlignment(Qt::Alignment alignment);
     void setCrossAxisAlignment(Qt::Alignment alignment);

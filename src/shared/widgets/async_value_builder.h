@@ -107,8 +107,10 @@ private:
             if constexpr (async_value_detail::IsList<T>::value) {
                 if (value.value().empty()) {
                     w = m_empty ? m_empty() : nullptr;
-                    if (!w)
+                    if (!w) {
+                        // NOLINTNEXTLINE(bugprone-throw-keyword-missing): a widget, not an exception
                         w = new AppExceptionIndicator(m_emptyTitle.isEmpty() ? defaultEmptyTitle() : m_emptyTitle);
+                    }
                     break;
                 }
             }

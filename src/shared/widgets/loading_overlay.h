@@ -24,7 +24,7 @@ public:
 
     LoadingOverlay(QWidget *root, std::shared_ptr<LoadingProgressState> state);
     LoadingProgress *progress() const { return m_progress; }
-    static QColor barrierColor() { return QColor(0, 0, 0, int(0.87 * 255 + 0.5)); }
+    static QColor barrierColor() { return QColor(0, 0, 0, qRound(0.87 * 255)); }
 
 protected:
     bool event(QEvent *event) override;

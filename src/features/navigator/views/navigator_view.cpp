@@ -60,7 +60,7 @@ void NavigatorArrowButton::paintEvent(QPaintEvent *)
 // -------------------------------------------------------------------- pages
 
 NavigatorPage::NavigatorPage(const NavigatorViewImage &image, CarouselController &carousel, NavigatorContext &context,
-                             std::shared_ptr<HomeController> home, QWidget *parent)
+                             const std::shared_ptr<HomeController> &home, QWidget *parent)
     : QWidget(parent), m_image(image)
 {
     const QString title = navigatorPageTitle(image);

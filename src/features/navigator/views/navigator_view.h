@@ -38,7 +38,7 @@ class NavigatorPage : public QWidget {
     Q_OBJECT
 public:
     NavigatorPage(const NavigatorViewImage &image, CarouselController &carousel, NavigatorContext &context,
-                  std::shared_ptr<HomeController> home, QWidget *parent = nullptr);
+                  const std::shared_ptr<HomeController> &home, QWidget *parent = nullptr);
     const NavigatorViewImage &image() const { return m_image; }
     shared::ImageMap *imageMap() const { return m_map; }
     QLabel *title() const { return m_title; }

@@ -138,7 +138,7 @@ SearchList::SearchList(FindingContext &registry, SearchListControllerProvider &p
 }
 
 // Pinned header: the field and, while searching, a thin progress bar.
-QWidget *SearchList::buildHeader(FieldWrapper wrapField)
+QWidget *SearchList::buildHeader(const FieldWrapper &wrapField)
 {
     auto *header = new QWidget;
     auto *headerLayout = new QVBoxLayout(header);

@@ -94,7 +94,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *buildHeader(FieldWrapper wrapField);
+    QWidget *buildHeader(const FieldWrapper &wrapField);
     void moveIntoResults();
     // Enter in the field: the first result once the field's query has one.
     void openFirstWhenReady();
