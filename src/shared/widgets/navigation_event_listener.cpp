@@ -86,12 +86,14 @@ void NavigationEventListener::showNextSnackbar()
     auto *bar = new AppSnackbarView(m_root, m_pending.takeFirst());
     m_snackbar = bar;
     // The next one comes up once this one has faded out, not over it. A
-    // widget says it is destroyed while pointers to it still read non-null.
-    connect(bar, &QObject::destroyed, this, [this, bar] {
-        if (m_snackbar.data() == bar)
-            m_snackbar = nullptr;
-        if (!m_snackbar)
-            showNextSnackbar();
+    // widget says it is destroyed while pointers to it still read non-null,
+    // and is no longer a snack bar then: compare addresses only.
+    const QObject *shown = bar;
+    connect(bar, &QObject::destroyed, this, [this, shown](QObject *gone) {
+        if (gone != shown)
+            return;
+        m_snackbar.clear();
+        showNextSnackbar();
     });
 }
 
