@@ -240,7 +240,7 @@ void PaperTest::printDialogPrintsTheSameDocument()
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QCOMPARE(dialog->printer()->pageLayout().pageSize().id(), QPageSize::A4);
         if (!screenshotFolder().isEmpty()) {
-            QTest::qWait(200);
+            settleForScreenshot(200);
             saveScreenshot(dialog, QStringLiteral("print_dialog"));
         }
         // The reader picks a file printer and presses Print.

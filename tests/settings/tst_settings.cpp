@@ -213,7 +213,7 @@ void SettingsTest::sendRules()
     const int oneLine = f.form->emailField()->height();
     f.window->resize(200, 720);
     QTRY_VERIFY(f.form->emailField()->height() > oneLine);
-    QTest::qWait(200); // for the picture
+    settleForScreenshot(200); // for the picture
     saveScreenshot(f.window.get(), QStringLiteral("feedback_errors_narrow"));
     f.window->resize(360, 720);
     QTRY_COMPARE(f.form->emailField()->height(), oneLine);
